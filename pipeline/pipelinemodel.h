@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+class QTextDocument;
+
+// Fixed bounds of one run.
+namespace Bounds {
+constexpr int Records = 100;      // instruction-table rows (valid lines, labels included)
+constexpr int Labels = 100;       // label-table rows
+constexpr int Stages = 5;         // IF ID EX MEM WB
+constexpr int Cycles = 100;       // stage-table columns
+constexpr int RecordColumns = 7;
+constexpr int LabelColumns = 3;
+constexpr int LastIssueCycle = 29; // a record is issued only while the cursor is at or before it
+} // namespace Bounds
+
+// Cell colours of the pipeline table.
+namespace CellColor {
+inline QColor normal() { return QColor(0, 0, 255); }
+inline QColor forwarded() { return QColor(255, 255, 0); }
+inline QColor flushed() { return QColor(255, 140, 0); }
+inline QColor delayed() { return QColor(46, 139, 87); }
+inline QColor predicted() { return QColor(153, 50, 204); }
+} // namespace CellColor
+
+// The pipeline model of one run: the program as read from the editor's
+// document, the cycle-by-cycle stage table with its colours, the options and
+// the marks the scheduling steps share. A run is computed in full inside
+// StartAnimation(); a view then reveals the stage table column by column.
+//
+// The model knows nothing of widgets. What a view must show (signals of the
+// window, the visible table) reaches it through the virtual hooks below.
+class PipelineModel {
+public:
+    PipelineModel();
+    virtual ~PipelineModel();
+    PipelineModel(const PipelineModel &) = delete;
+    PipelineModel &operator=(const PipelineModel &) = delete;
+
+    // --- run driver ---
+    void StartAnimation();
+    void StopAnimation();
+    virtual void addcolumns(int cols); // the model keeps the column count; a view sizes its grid too
+    void ClearTable();
+    void SetNumberOfLines(int nl);
+    void SetContentString(QTextDocument *s);
+    void SetForwarding(int v);
+    void SetBranchPrediction(int v);
+    void SetDependence(int v);
+    void SetDelayedBranch(int v);
+    void UpdateFontSize(int fs);
+
+    void processCode();
+    void ClearAbstractTable();
+
+    // The reveal's recolouring of one cycle column, written back into the
+    // colour table: "NOP" cells become the delayed colour, and with branch
+    // prediction on, flush-coloured cells the predicted colour.
+    void recolourColumn(int cycle);
+
+    // --- validation ---
+    bool isInstructionValid(QStringList *ql, int textcount);
+    // Splits one editor line into tokens: at commas and any white space, after
+    // dropping a '#' comment.
+    static QStringList tokenize(const QString &line);
+
+    static bool isInstructionFormatTransfer(const QString &instruction_name);
+    static bool isInstructionFormatLoadTransfer(const QString &instruction_name);
+    static bool isInstructionFormatStoreTransfer(const QString &instruction_name);
+    static bool isInstructionFormatArithm_Brch_Logic(const QString &instruction_name);
+    static bool isInstructionFormatArithmLogic(const QString &instruction_name);
+    static bool isInstructionFormatArithm_Immediate_Logic(const QString &instruction_name);
+    static bool isInstructionFormatBranchLogic(const QString &instruction_name);
+    static bool isInstructionFormatUnconditionJump(const QString &instruction_name);
+    static bool isInstructionFormatLUI(const QString &instruction_name);
+
+    // --- scheduling ---
+    void PopulateAbstractPipeliningTable(const QString &op, int instructionIndex);
+    void processOperation(const QString &op, int row, int instructionIndex);
+    bool BubbleVertical(const QString &op, int row);
+    bool HandleArithmeticOperations(const QString &op, int row, int instructionIndex);
+    bool HandleBranchOperations(const QString &op, int row, int instructionIndex);
+    bool HandleLoadOperations(const QString &op, int row, int instructionIndex);
+    bool HandleImmediateOperations(const QString &op, int row, int instructionIndex);
+    bool HandleLUIOperations(const QString &op, int row, int instructionIndex);
+    bool HandleJROperations(const QString &op, int row, int instructionIndex);
+
+    // --- branches ---
+    void ProcessBranchOperations(const QString &op, int row, int instructionIndex);
+    int FindTakenBranch(const QString &label_to_jump_to) const;
+
+    // --- dependence detection and reordering ---
+    void RearrangeInstructions();
+    bool HasDependence(int f, int s) const;
+    static bool IsBlockInstruction(const QString &op);
+    int find_replacement(int first, int second) const;
+    void Inserting(int second, int third);
+    void SwapInstruction(int first, int second);
+
+    // --- state, shared with the view ---
+    bool timerON = false;
+    int Cycle = 0;
+    int abCycle = 0;
+    int tmpCycle = 0;
+    int count = 0;
+    int maxCycle = 0;
+    int maxLineInstructions = 0;
+    int numValidInstructions = 0;
+    int frameRate = 200;
+    int branchtakenindex = -1;
+    bool totakebranch = false;
+    const int IF = 0, ID = 1, EX = 2, ALU = 3, MEM = 4; // ALU is the row headed MEM, MEM the row headed WB
+    int labelcount = 0;
+    int mainfontsize = 8;
+    QTextDocument *ContentString = nullptr;
+    bool StageProcessed = false;
+    bool forwarding = false;
+    bool datadependence = false;
+    bool fwd_on = false;
+    bool dlb_on = false;
+    bool pred_on = false;
+    bool branchprediction = false;
+    bool delayedbranch = false;
+    bool flushed = false;
+    QString instr_abstract_table[Bounds::Records][Bounds::RecordColumns];
+    QString label_table[Bounds::Labels][Bounds::LabelColumns];
+    QString Abstract_Pipelining_Table[Bounds::Stages][Bounds::Cycles];
+    QColor Abstract_Pipelining_TableColor[Bounds::Stages][Bounds::Cycles];
+    QColor mainfontcolor;
+
+    // Instruction-table row of the entry in each stage cell, -1 for none. A
+    // "NOP" carries the row it was placed with, "_" the position it stood at.
+    int Abstract_Pipelining_TableRow[Bounds::Stages][Bounds::Cycles];
+
+    // Stage cell accessors that tolerate any index (out of range reads empty).
+    QString cellText(int stage, int cycle) const;
+    QColor cellColor(int stage, int cycle) const;
+    int cellRow(int stage, int cycle) const;
+
+protected:
+    // What the view does with the model's news; the model alone does nothing.
+    virtual void clearVisibleCells() {}
+    virtual void animationStopped() {}
+    virtual void invalidInstruction(int /*line*/) {}
+    virtual void uncheckPrediction(bool /*checked*/) {}
+    virtual void uncheckDelayedBranch(bool /*checked*/) {}
+    virtual void dataDependence(const QString & /*line*/) {}
+    virtual void showRearrangedInstructions() {}
+    virtual void removeRearrangedInstructions() {}
+
+private:
+    // Classes of every record, found once at validation.
+    unsigned recordKind[Bounds::Records];
+    // Classes of the entry in each stage cell.
+    unsigned cellKind[Bounds::Stages][Bounds::Cycles];
+    // Classes of the entry being placed.
+    unsigned opKind = 0;
+
+    bool inCycles(int c) const { return c >= 0 && c < Bounds::Cycles; }
+    void writeCell(int stage, int cycle, const QString &op, int instructionIndex);
+    unsigned kindAt(int stage, int cycle) const;
+    bool isRecord(int row) const { return row >= 0 && row < numValidInstructions; }
+    int producerRowAt(int cycle) const;
+    bool producerMatches(int consumerIndex, const int *columns, int ncolumns, int cycle) const;
+    bool branchTaken(int row) const;
+    QString lineText(int line) const;
+    bool handleAluConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns,
+                           bool reexamineAfterLoad);
+    bool handleIdConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns);
+    void registerSets(int row, QString *written, QString *read, int *nread) const;
+};

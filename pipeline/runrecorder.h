@@ -1,0 +1,79 @@
+#pragma once
+
+#include "pipelinemodel.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+class QTextDocument;
+
+struct RunOptions {
+    bool forwarding = false;
+    bool branchPrediction = false;
+    bool delayedBranch = false;
+    bool dependence = false;
+};
+
+// A model that keeps what a window would be told: the invalid lines, the
+// rearranged listing and how often the animation was reported stopped. Used
+// by the command line, the tests and the fuzzers.
+class RecordingModel : public PipelineModel {
+public:
+    QList<int> invalidLines;
+    QStringList rearranged;
+    int shownRearranged = 0;
+    int removedRearranged = 0;
+    int stoppedCount = 0;
+    int visibleClears = 0;
+    QList<bool> uncheckedPrediction;
+    QList<bool> uncheckedDelayedBranch;
+
+    // Ticks the option boxes, then hands over the document and its line count
+    // as "Start Pipeline" does, and reveals every column as the timer would.
+    void run(QTextDocument *doc, const RunOptions &options);
+    // Applies the reveal's recolouring to columns 0 .. maxCycle - 1.
+    void revealAll();
+
+protected:
+    void clearVisibleCells() override { ++visibleClears; }
+    void animationStopped() override { ++stoppedCount; }
+    void invalidInstruction(int line) override { invalidLines.append(line); }
+    void uncheckPrediction(bool checked) override { uncheckedPrediction.append(checked); }
+    void uncheckDelayedBranch(bool checked) override { uncheckedDelayedBranch.append(checked); }
+    void dataDependence(const QString &line) override { rearranged.append(line); }
+    void showRearrangedInstructions() override { ++shownRearranged; }
+    void removeRearrangedInstructions() override
+    {
+        ++removedRearranged;
+        rearranged.clear();
+    }
+};
+
+// The table as it stands once every column has been revealed.
+struct TableCell {
+    QString text;
+    QColor color;
+};
+
+struct RevealedTable {
+    int columns = 0;
+    QStringList stages;
+    QList<QList<TableCell>> cells; // one list per stage row, `columns` cells each
+    QList<int> invalidLines;
+    QStringList rearranged;
+};
+
+RevealedTable snapshot(const RecordingModel &model);
+// For any model: the cell at (stage, cycle) comes from `cell`.
+RevealedTable snapshot(int columns, const QStringList &stages,
+                       const std::function<TableCell(int stage, int cycle)> &cell);
+
+QJsonObject toJson(const RevealedTable &t);
+QString toCsv(const RevealedTable &t);
+QString toText(const RevealedTable &t);
+
+// Lines of a program text as the editor would hold them: split at "\n", a
+// "\r" before it dropped.
+QString normalizeProgramText(const QString &text);
