@@ -166,9 +166,12 @@ private:
     int producerRowAt(int cycle) const;
     bool producerMatches(int consumerIndex, const int *columns, int ncolumns, int cycle) const;
     bool branchTaken(int row) const;
+    // Text of editor line `line` of the document handed over; empty when none.
     QString lineText(int line) const;
     bool handleAluConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns,
                            bool reexamineAfterLoad);
     bool handleIdConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns);
-    void registerSets(int row, QString *written, QString *read, int *nread) const;
+
+    // -- reordering helpers (rearrange.cpp) begin --
+    // -- reordering helpers end --
 };
