@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QTextEdit>
+
+#include "instructioneditorbase.h"
+
+// The full build's editor: lines the model reports invalid show in red until
+// the editor is made editable again.
+class InstructionEditor : public InstructionEditorBase {
+    Q_OBJECT
+public:
+    explicit InstructionEditor(QWidget *parent = nullptr);
+
+    // The red marks of the invalid lines reported since the last MakeEditable.
+    QList<QTextEdit::ExtraSelection> extraSelections0;
+
+private slots:
+    void highlightLineByNumber(int num);
+    void MakeEditable() override;
+};

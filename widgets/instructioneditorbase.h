@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+class QPaintEvent;
+class QResizeEvent;
+class QTextDocument;
+class InstructionEditorBase;
+
+// The gutter of line numbers at the editor's left edge.
+class LineNumberArea : public QWidget {
+public:
+    explicit LineNumberArea(InstructionEditorBase *editor);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    InstructionEditorBase *instrEditor;
+};
+
+// The program editor both pipeline programs share: line-number gutter,
+// tint of the cursor's line, and the handover of the document and its line
+// count when a run starts. What an editor does on top (marking invalid
+// lines) lives in the build's own InstructionEditor.
+class InstructionEditorBase : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit InstructionEditorBase(QWidget *parent = nullptr);
+
+    void lineNumberAreaPaintEvent(QPaintEvent *event);
+    int lineNumberAreaWidth();
+
+    QString TextContent;
+
+signals:
+    void SignalNumberofLines(int);
+    void SignalTextContent(QTextDocument *);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+protected slots:
+    // Editable again once the animation has stopped.
+    virtual void MakeEditable();
+
+private slots:
+    void updateLineNumberAreaWidth(int newBlockCount);
+    void highlightCurrentLine();
+    void updateLineNumberArea(const QRect &rect, int dy);
+    // The order matters: the table stores the document first and starts
+    // the run on the line count.
+    void MakeUneditable();
+    int MaxNumberofLines();
+
+private:
+    QWidget *lineNumberArea;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include "genericbutton.h"
+
+class QCheckBox;
+class QCoreApplication;
+class QGridLayout;
+class QString;
+
+// What the windows of both pipeline programs have in common: the white
+// 1200 x 1000 window, the three command buttons, and the grid cells of the
+// buttons, the option boxes, the editor and the table. Each program adds its
+// own widgets and wiring between these steps, in its own order.
+class PipelineWindowFrame {
+public:
+    PipelineWindowFrame();
+    PipelineWindowFrame(const PipelineWindowFrame &) = delete;
+    PipelineWindowFrame &operator=(const PipelineWindowFrame &) = delete;
+
+    // An unchecked option box, child of the window.
+    QCheckBox *makeOptionBox(const QString &text);
+
+    // The grid, started with the buttons at row 0, columns 1 to 3.
+    void beginGrid();
+    // The option boxes at row 1, columns 1 to 4, in the order given.
+    void placeOptionBoxes(QCheckBox *col1, QCheckBox *col2, QCheckBox *col3, QCheckBox *col4);
+    // The editor at (2, 0) and the table at (4, 0), each spanning 5 x 5.
+    void placeEditorAndTable(QWidget *editor, QWidget *table);
+    void installGrid();
+
+    // Pressing "Start Pipeline" hands the editor's document, then its line
+    // count, to the table, which starts the run.
+    void connectRunStart(QObject *editor, QObject *table);
+    // The editor is editable again once the table stops animating.
+    void connectEditorRelease(QObject *table, QObject *editor);
+    void connectExit(QCoreApplication *app);
+    void connectClear(QObject *table);
+
+    QWidget window;
+    GenericButton Start;
+    GenericButton Clear;
+    GenericButton Exit;
+    QGridLayout *gridLayout = nullptr;
+
+private:
+    static void setUpButton(GenericButton &button, const QString &label);
+};

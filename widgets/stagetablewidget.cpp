@@ -1,0 +1,70 @@
+#include "stagetablewidget.h"
+
+#include <QAbstractItemView>
+#include <QColor>
+#include <QFont>
+#include <QTableWidget>
+#include <QTimerEvent>
+
+StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent)
+    : QWidget(parent), stageNames(rowLabels)
+{
+    setAutoFillBackground(true);
+    ptable = new QTableWidget(this);
+    // Nothing reads cells back; typing into them would only mislead.
+    ptable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void StageTableWidget::startClock(int frameRate)
+{
+    timer.start(frameRate, this);
+}
+
+void StageTableWidget::setUpGrid(int cols)
+{
+    ptable->setRowCount(StageRows);
+    ptable->setColumnCount(cols);
+    for (int c = 0; c < cols; ++c) {
+        if (c < StageRows)
+            ptable->setVerticalHeaderItem(c, new QTableWidgetItem(stageNames.value(c)));
+        ptable->setColumnWidth(c, GridWidth / cols);
+    }
+}
+
+void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize)
+{
+    auto *item = new QTableWidgetItem;
+    item->setTextAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("Times"));
+    font.setBold(true);
+    if (pointSize >= 1)
+        font.setPointSize(pointSize);
+    item->setFont(font);
+    item->setForeground(clr);
+    item->setText(instr);
+    ptable->setItem(r, c, item);
+}
+
+void StageTableWidget::removeCells()
+{
+    ptable->clearContents();
+}
+
+void StageTableWidget::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != timer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    int &cycle = revealedCycle();
+    if (cycle < columnCount() - 1) {
+        ++cycle;
+        for (int s = 0; s < StageRows; ++s)
+            revealCell(s, cycle);
+    } else {
+        revealFinished();
+    }
+    update();
+}
+
+void StageTableWidget::paintEvent(QPaintEvent * /*event*/) {}

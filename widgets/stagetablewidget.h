@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QStringList>
+#include <QWidget>
+
+class QColor;
+class QTableWidget;
+class QTimerEvent;
+
+// The visible side of a pipeline table, shared by both pipeline programs:
+// five stage rows by one column per clock cycle, and a clock that reveals the
+// finished stage table one cycle column per tick. Which cycle was revealed
+// last, how many columns there are and what a cell shows belong to the
+// build's model; the build answers through the hooks below.
+class StageTableWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int StageRows = 5;
+    // The width the columns share, whatever their number.
+    static constexpr int GridWidth = 960;
+
+    QTableWidget *ptable;
+    QBasicTimer timer;
+
+protected:
+    // rowLabels heads the stage rows, top to bottom.
+    StageTableWidget(const QStringList &rowLabels, QWidget *parent);
+
+    // The clock runs for the widget's whole life.
+    void startClock(int frameRate);
+
+    // Five rows and `cols` columns of 960 / cols pixels. Rows below `cols`
+    // are (re)labelled; the others keep the labels they had.
+    void setUpGrid(int cols);
+    // A new centred cell of bold "Times" at `pointSize` (the font's default
+    // size when below 1), replacing whatever stood there.
+    void placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize);
+    // Empties every cell; rows, columns, widths and labels stay.
+    void removeCells();
+
+    // One tick: the next column while columns are left, else the end.
+    void timerEvent(QTimerEvent *event) override;
+    // Everything is drawn by ptable.
+    void paintEvent(QPaintEvent *event) override;
+
+    virtual int &revealedCycle() = 0;
+    virtual int columnCount() const = 0;
+    // Shows stage row `stage` of the column being revealed.
+    virtual void revealCell(int stage, int cycle) = 0;
+    // Called on every tick once the last column is shown.
+    virtual void revealFinished() = 0;
+
+private:
+    QStringList stageNames;
+};
