@@ -1,0 +1,65 @@
+#include "mnemonics.h"
+#include "pipelinemodel.h"
+
+using namespace Mnemonic;
+
+int PipelineModel::FindTakenBranch(const QString &label_to_jump_to) const
+{
+    const int labels = qBound(0, labelcount, Bounds::Labels);
+    for (int i = 0; i < labels; ++i) {
+        if (label_table[i][0].compare(label_to_jump_to, Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const int row = label_table[i][1].toInt(&ok);
+            return ok ? row + 1 : -1;
+        }
+    }
+    return -1;
+}
+
+// Registers have no values: a beq is taken when its two operands are written
+// the same way, a bne when they differ.
+bool PipelineModel::branchTaken(int row) const
+{
+    if (!isRecord(row))
+        return false;
+    const unsigned kind = recordKind[row];
+    const bool same = instr_abstract_table[row][1] == instr_abstract_table[row][2];
+    return ((kind & Beq) && same) || ((kind & Bne) && !same);
+}
+
+void PipelineModel::ProcessBranchOperations(const QString &op, int row, int instructionIndex)
+{
+    Q_UNUSED(op);
+    if (row != ID)
+        return;
+    const int t = tmpCycle;
+    int examined = -1;
+    if (opKind & Nop) {
+        // A bubble carries the row it follows. The bubble behind a predicted
+        // wrong-path fetch follows that fetch, which decides nothing.
+        if (pred_on)
+            return;
+        examined = instructionIndex;
+    } else {
+        // The branch actually in EX now; a wrong-path one decides nothing.
+        if (!(kindAt(EX, t) & Branch) || cellColor(EX, t) == CellColor::flushed())
+            return;
+        examined = cellRow(EX, t);
+    }
+    if (!branchTaken(examined))
+        return;
+
+    const int target = FindTakenBranch(instr_abstract_table[examined][3]);
+    if (!(opKind & Nop) && target == instructionIndex && isRecord(target)) {
+        // the fetch behind the branch is its target: no wrong path at all
+        fellThroughToTarget = true;
+        return;
+    }
+    mainfontcolor = CellColor::flushed();
+    if (branchprediction)
+        pred_on = true;
+    else
+        flushed = true;
+    totakebranch = true;
+    branchtakenindex = target;
+}

@@ -1,0 +1,275 @@
+#include "pipelinemodel.h"
+
+#include "mnemonics.h"
+#include "trace.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+Q_LOGGING_CATEGORY(lcPipeline, "tavrin.pipeline")
+
+PipelineModel::PipelineModel() : mainfontcolor(CellColor::normal())
+{
+    for (int s = 0; s < Bounds::Stages; ++s)
+        for (int c = 0; c < Bounds::Cycles; ++c) {
+            Abstract_Pipelining_TableRow[s][c] = -1;
+            cellKind[s][c] = Mnemonic::None;
+        }
+    for (unsigned &k : recordKind)
+        k = Mnemonic::None;
+}
+
+PipelineModel::~PipelineModel() = default;
+
+void PipelineModel::StartAnimation()
+{
+    ClearTable();
+    ClearAbstractTable();
+    removeRearrangedInstructions();
+    Cycle = -1;
+    count = 0;
+    abCycle = 0;
+    labelcount = 0;
+    numValidInstructions = 0;
+    // A run that ended early (at a jr or a missing label) may leave a mark
+    // set; the next run must not inherit it.
+    StageProcessed = false;
+    fwd_on = false;
+    dlb_on = false;
+    pred_on = false;
+    flushed = false;
+    processCode();
+    timerON = true;
+}
+
+void PipelineModel::StopAnimation()
+{
+    timerON = false;
+    animationStopped();
+    ClearAbstractTable();
+}
+
+void PipelineModel::addcolumns(int cols)
+{
+    maxCycle = cols;
+}
+
+void PipelineModel::ClearTable()
+{
+    timerON = false;
+    StopAnimation();
+    clearVisibleCells();
+    count = 0;
+    numValidInstructions = 0;
+    abCycle = 0;
+    tmpCycle = 0;
+    totakebranch = false;
+    animationStopped();
+}
+
+void PipelineModel::SetNumberOfLines(int nl)
+{
+    maxLineInstructions = nl;
+    StartAnimation();
+}
+
+void PipelineModel::SetContentString(QTextDocument *s)
+{
+    ContentString = s;
+}
+
+void PipelineModel::SetForwarding(int v)
+{
+    forwarding = (v == 2);
+    StartAnimation();
+}
+
+void PipelineModel::SetDependence(int v)
+{
+    datadependence = (v == 2);
+    StartAnimation();
+}
+
+void PipelineModel::SetBranchPrediction(int v)
+{
+    if (v == 2) {
+        branchprediction = true;
+        uncheckDelayedBranch(false);
+        delayedbranch = false;
+    } else {
+        branchprediction = false;
+    }
+    StartAnimation();
+}
+
+void PipelineModel::SetDelayedBranch(int v)
+{
+    if (v == 2) {
+        delayedbranch = true;
+        uncheckPrediction(false);
+        branchprediction = false;
+    } else {
+        delayedbranch = false;
+    }
+    StartAnimation();
+}
+
+void PipelineModel::UpdateFontSize(int fs)
+{
+    mainfontsize = fs;
+    StartAnimation();
+}
+
+void PipelineModel::ClearAbstractTable()
+{
+    const QColor blue = CellColor::normal();
+    for (int s = 0; s < Bounds::Stages; ++s)
+        for (int c = 0; c < Bounds::Cycles; ++c) {
+            Abstract_Pipelining_Table[s][c] = QString();
+            Abstract_Pipelining_TableColor[s][c] = blue;
+            Abstract_Pipelining_TableRow[s][c] = -1;
+            cellKind[s][c] = Mnemonic::None;
+        }
+    for (auto &row : label_table)
+        for (QString &cell : row)
+            cell = QString();
+    for (int r = 0; r < Bounds::Records; ++r) {
+        for (QString &cell : instr_abstract_table[r])
+            cell = QString();
+        recordKind[r] = Mnemonic::None;
+    }
+}
+
+void PipelineModel::recolourColumn(int cycle)
+{
+    if (!inCycles(cycle))
+        return;
+    for (int s = 0; s < Bounds::Stages; ++s) {
+        QColor &color = Abstract_Pipelining_TableColor[s][cycle];
+        if (Abstract_Pipelining_Table[s][cycle].compare(QLatin1String("NOP"), Qt::CaseInsensitive) == 0)
+            color = CellColor::delayed();
+        if (branchprediction && color == CellColor::flushed())
+            color = CellColor::predicted();
+    }
+}
+
+QString PipelineModel::lineText(int line) const
+{
+    if (!ContentString || line < 0 || line >= ContentString->blockCount())
+        return QString();
+    return ContentString->findBlockByNumber(line).text();
+}
+
+QString PipelineModel::cellText(int stage, int cycle) const
+{
+    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+        return QString();
+    return Abstract_Pipelining_Table[stage][cycle];
+}
+
+QColor PipelineModel::cellColor(int stage, int cycle) const
+{
+    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+        return CellColor::normal();
+    return Abstract_Pipelining_TableColor[stage][cycle];
+}
+
+int PipelineModel::cellRow(int stage, int cycle) const
+{
+    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+        return -1;
+    return Abstract_Pipelining_TableRow[stage][cycle];
+}
+
+void PipelineModel::processCode()
+{
+    // Pass 1: read, validate and record every line handed over. Before the
+    // editor has handed over a document there is nothing to read.
+    if (ContentString) {
+        QTextBlock block = ContentString->begin();
+        while (count < maxLineInstructions) {
+            const QString text = block.isValid() ? block.text() : QString();
+            if (block.isValid())
+                block = block.next();
+            if (!text.isEmpty()) {
+                QStringList tokens = tokenize(text);
+                if (!tokens.isEmpty()) {
+                    if (isInstructionValid(&tokens, count))
+                        ++numValidInstructions;
+                    else
+                        invalidInstruction(count);
+                }
+            }
+            ++count;
+        }
+    }
+    if (datadependence) {
+        RearrangeInstructions();
+        if (numValidInstructions > 0)
+            showRearrangedInstructions();
+    }
+
+    // Pass 2: issue the records in execution order.
+    count = 0;
+    int takencount = -1;
+    while (count < numValidInstructions && tmpCycle <= Bounds::LastIssueCycle) {
+        if (totakebranch) {
+            count = branchtakenindex;
+            takencount = -1;
+            totakebranch = false;
+            if (!isRecord(count))
+                break;
+        }
+
+        const QString &op = instr_abstract_table[count][0];
+        qCDebug(lcPipeline).noquote() << "operation" << (QLatin1Char('"') + op + QLatin1Char('"')) << "count"
+                                      << count;
+        fellThroughToTarget = false;
+        PopulateAbstractPipeliningTable(op, count);
+        if (fellThroughToTarget) // fetched the pending target itself: nothing left to redirect
+            takencount = -1;
+
+        if (branchTaken(count))
+            takencount = FindTakenBranch(instr_abstract_table[count][3]);
+
+        if (recordKind[count] & Mnemonic::Jump) {
+            if (takencount == -1) {
+                if (recordKind[count] & Mnemonic::Jr)
+                    break;
+                count = FindTakenBranch(instr_abstract_table[count][1]);
+                if (count == -1)
+                    break;
+                count -= 1;
+            } else {
+                // a jump right behind a taken branch is on the wrong path
+                count = takencount - 1;
+                takencount = -1;
+            }
+        }
+
+        if (pred_on || dlb_on) {
+            // a predicted branch or a delay slot: one bubble, then the target
+            PopulateAbstractPipeliningTable(QStringLiteral("NOP"), count);
+            pred_on = false;
+            dlb_on = false;
+            if (totakebranch) {
+                takencount = -1;
+                if (branchtakenindex == -1)
+                    break;
+                count = branchtakenindex - 1;
+                totakebranch = false;
+            }
+        }
+
+        count += 1;
+        if (takencount != -1 && count == numValidInstructions) {
+            // the flow ran past the last record with a branch target pending
+            if (!flushed)
+                PopulateAbstractPipeliningTable(QStringLiteral("_"), count);
+            count = takencount;
+            takencount = -1;
+        }
+        flushed = false;
+    }
+    addcolumns(qMin(tmpCycle + 1, Bounds::Cycles));
+}

@@ -158,6 +158,9 @@ private:
     unsigned cellKind[Bounds::Stages][Bounds::Cycles];
     // Classes of the entry being placed.
     unsigned opKind = 0;
+    int opIndex = -1;
+    // Set when the fetch behind a taken branch is that branch's own target.
+    bool fellThroughToTarget = false;
 
     bool inCycles(int c) const { return c >= 0 && c < Bounds::Cycles; }
     void writeCell(int stage, int cycle, const QString &op, int instructionIndex);

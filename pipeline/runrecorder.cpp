@@ -1,0 +1,184 @@
+#include "runrecorder.h"
+
+#include <QJsonArray>
+#include <QTextDocument>
+
+void RecordingModel::run(QTextDocument *doc, const RunOptions &options)
+{
+    invalidLines.clear();
+    if (options.forwarding)
+        SetForwarding(2);
+    if (options.branchPrediction)
+        SetBranchPrediction(2);
+    if (options.delayedBranch)
+        SetDelayedBranch(2);
+    if (options.dependence)
+        SetDependence(2);
+    invalidLines.clear();
+    SetContentString(doc);
+    SetNumberOfLines(doc ? doc->blockCount() : 0);
+    revealAll();
+}
+
+void RecordingModel::revealAll()
+{
+    for (int c = 0; c < maxCycle && c < Bounds::Cycles; ++c)
+        recolourColumn(c);
+}
+
+RevealedTable snapshot(int columns, const QStringList &stages,
+                       const std::function<TableCell(int stage, int cycle)> &cell)
+{
+    RevealedTable t;
+    t.columns = qBound(0, columns, Bounds::Cycles);
+    t.stages = stages;
+    for (int s = 0; s < stages.size(); ++s) {
+        QList<TableCell> row;
+        row.reserve(t.columns);
+        for (int c = 0; c < t.columns; ++c)
+            row.append(cell(s, c));
+        t.cells.append(row);
+    }
+    return t;
+}
+
+RevealedTable snapshot(const RecordingModel &model)
+{
+    static const QStringList stages = {"IF", "ID", "EX", "MEM", "WB"};
+    RevealedTable t = snapshot(model.maxCycle, stages, [&model](int s, int c) {
+        return TableCell{model.cellText(s, c), model.cellColor(s, c)};
+    });
+    t.invalidLines = model.invalidLines;
+    t.rearranged = model.rearranged;
+    return t;
+}
+
+QJsonObject toJson(const RevealedTable &t)
+{
+    QJsonArray rows;
+    for (const QList<TableCell> &r : t.cells) {
+        QJsonArray row;
+        for (const TableCell &c : r)
+            row.append(QJsonObject{{"text", c.text}, {"color", c.color.name(QColor::HexRgb)}});
+        rows.append(row);
+    }
+    QJsonArray invalid;
+    for (int line : t.invalidLines)
+        invalid.append(line);
+    return QJsonObject{{"columns", t.columns},
+                       {"stages", QJsonArray::fromStringList(t.stages)},
+                       {"cells", rows},
+                       {"invalid_lines", invalid},
+                       {"rearranged", QJsonArray::fromStringList(t.rearranged)}};
+}
+
+static QString csvField(const QString &s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString toCsv(const RevealedTable &t)
+{
+    QString out = QStringLiteral("stage");
+    for (int c = 1; c <= t.columns; ++c)
+        out += QLatin1Char(',') + QString::number(c);
+    out += QLatin1Char('\n');
+    for (int s = 0; s < t.cells.size(); ++s) {
+        out += csvField(t.stages.value(s));
+        for (const TableCell &c : t.cells[s])
+            out += QLatin1Char(',') + csvField(c.text);
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+namespace {
+struct Mark {
+    QColor color;
+    QChar letter;
+    const char *legend;
+};
+const Mark marks[] = {
+    {CellColor::forwarded(), 'F', "forwarded"},
+    {CellColor::flushed(), 'X', "flushed"},
+    {CellColor::delayed(), 'D', "delayed (NOP)"},
+    {CellColor::predicted(), 'P', "predicted"},
+};
+
+QString markOf(const TableCell &c)
+{
+    if (c.text.isEmpty() || c.color == CellColor::normal())
+        return QString();
+    for (const Mark &m : marks)
+        if (m.color == c.color)
+            return QString(m.letter);
+    return QStringLiteral("?");
+}
+} // namespace
+
+QString toText(const RevealedTable &t)
+{
+    // every column as wide as its widest cell, marks included
+    QList<int> width(t.columns, 0);
+    for (int c = 0; c < t.columns; ++c) {
+        width[c] = QString::number(c + 1).size();
+        for (const QList<TableCell> &row : t.cells)
+            if (c < row.size())
+                width[c] = qMax(width[c], int((row[c].text + markOf(row[c])).size()));
+    }
+    int stageWidth = 0;
+    for (const QString &s : t.stages)
+        stageWidth = qMax(stageWidth, int(s.size()));
+
+    QString out = QString(stageWidth, QLatin1Char(' '));
+    for (int c = 0; c < t.columns; ++c)
+        out += QLatin1Char(' ') + QString::number(c + 1).leftJustified(width[c]);
+    out += QLatin1Char('\n');
+    QList<bool> used(std::size(marks), false);
+    for (int s = 0; s < t.cells.size(); ++s) {
+        QString line = t.stages.value(s).leftJustified(stageWidth);
+        for (int c = 0; c < t.cells[s].size(); ++c) {
+            const TableCell &cell = t.cells[s][c];
+            const QString mark = markOf(cell);
+            for (size_t m = 0; m < std::size(marks); ++m)
+                if (!cell.text.isEmpty() && cell.color == marks[m].color)
+                    used[m] = true;
+            line += QLatin1Char(' ') + (cell.text.isEmpty() ? QStringLiteral(".") : cell.text + mark)
+                                           .leftJustified(width[c]);
+        }
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        out += line + QLatin1Char('\n');
+    }
+    QStringList legend;
+    for (size_t m = 0; m < std::size(marks); ++m)
+        if (used[m])
+            legend << QString(marks[m].letter) + QLatin1Char('=') + QLatin1String(marks[m].legend);
+    if (!legend.isEmpty())
+        out += QStringLiteral("\n") + legend.join(QStringLiteral("  ")) + QLatin1Char('\n');
+    if (!t.invalidLines.isEmpty()) {
+        QStringList lines;
+        for (int l : t.invalidLines)
+            lines << QString::number(l);
+        out += QStringLiteral("\ninvalid lines (from 0): ") + lines.join(QStringLiteral(", ")) + QLatin1Char('\n');
+    }
+    if (!t.rearranged.isEmpty()) {
+        out += QStringLiteral("\nrearranged:\n");
+        for (const QString &l : t.rearranged)
+            out += QStringLiteral("  ") + l + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString normalizeProgramText(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    return lines.join(QLatin1Char('\n'));
+}
