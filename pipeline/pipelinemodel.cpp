@@ -15,8 +15,10 @@ PipelineModel::PipelineModel() : mainfontcolor(CellColor::normal())
             Abstract_Pipelining_TableRow[s][c] = -1;
             cellKind[s][c] = Mnemonic::None;
         }
-    for (unsigned &k : recordKind)
-        k = Mnemonic::None;
+    for (int r = 0; r < Bounds::Records; ++r) {
+        recordKind[r] = Mnemonic::None;
+        recordIsLabel[r] = false;
+    }
 }
 
 PipelineModel::~PipelineModel() = default;
@@ -137,6 +139,7 @@ void PipelineModel::ClearAbstractTable()
         for (QString &cell : instr_abstract_table[r])
             cell = QString();
         recordKind[r] = Mnemonic::None;
+        recordIsLabel[r] = false;
     }
 }
 

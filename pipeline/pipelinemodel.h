@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 class QTextDocument;
 
 // Fixed bounds of one run.
@@ -152,8 +154,10 @@ protected:
     virtual void removeRearrangedInstructions() {}
 
 private:
-    // Classes of every record, found once at validation.
+    // Classes of every record, found once at validation, and which records
+    // are label lines (a label may be named like a mnemonic).
     unsigned recordKind[Bounds::Records];
+    bool recordIsLabel[Bounds::Records];
     // Classes of the entry in each stage cell.
     unsigned cellKind[Bounds::Stages][Bounds::Cycles];
     // Classes of the entry being placed.
@@ -175,6 +179,12 @@ private:
                            bool reexamineAfterLoad);
     bool handleIdConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns);
 
-    // -- reordering helpers (rearrange.cpp) begin --
-    // -- reordering helpers end --
+    // Operand columns a record writes (0 for none) and reads (0 marks no column).
+    struct RegisterUse {
+        int written = 0;
+        std::array<int, 2> read{0, 0};
+    };
+    RegisterUse registerUse(int row) const;
+    bool canMoveAbove(int c, int k) const;
+    bool isBlockRow(int row) const;
 };

@@ -3,6 +3,33 @@
 
 using namespace Mnemonic;
 
+// Which operand columns of a record a row writes and reads. Stores, branches,
+// jumps and labels write no register; lui, j, jal and labels read none.
+PipelineModel::RegisterUse PipelineModel::registerUse(int row) const
+{
+    RegisterUse use;
+    if (!isRecord(row))
+        return use;
+    const unsigned k = recordKind[row];
+    if (k & (RegisterLogic | Immediate | Load | Lui))
+        use.written = 1;
+    if (k & RegisterLogic)
+        use.read = {2, 3};
+    else if (k & (Immediate | Load))
+        use.read = {2, 0};
+    else if (k & (Store | Branch))
+        use.read = {1, 2};
+    else if (k & Jr)
+        use.read = {1, 0};
+    return use;
+}
+
+// Label rows never move, whatever they are named, so every target stays put.
+bool PipelineModel::isBlockRow(int row) const
+{
+    return !isRecord(row) || recordIsLabel[row] || IsBlockInstruction(instr_abstract_table[row][0]);
+}
+
 bool PipelineModel::IsBlockInstruction(const QString &op)
 {
     const unsigned kind = kindOf(op);
@@ -11,17 +38,59 @@ bool PipelineModel::IsBlockInstruction(const QString &op)
     return !(kind & (ThreeOperand | Load | Store | Lui));
 }
 
+// Whether s would wait for f: s reads the register f writes. A store waits
+// only for its base register, as in the stall rules.
 bool PipelineModel::HasDependence(int f, int s) const
 {
-    Q_UNUSED(f);
-    Q_UNUSED(s);
+    if (!isRecord(f) || !isRecord(s))
+        return false;
+    const RegisterUse producer = registerUse(f);
+    if (!producer.written)
+        return false;
+    const QString &written = instr_abstract_table[f][producer.written];
+    if (recordKind[s] & Store)
+        return written == instr_abstract_table[s][2];
+    for (int column : registerUse(s).read)
+        if (column && written == instr_abstract_table[s][column])
+            return true;
     return false;
+}
+
+// Whether row c may move above row k without changing what either computes:
+// c reads nothing k writes, and writes nothing k reads or writes.
+bool PipelineModel::canMoveAbove(int c, int k) const
+{
+    const RegisterUse uc = registerUse(c);
+    const RegisterUse uk = registerUse(k);
+    const QString *rc = instr_abstract_table[c];
+    const QString *rk = instr_abstract_table[k];
+    if (uk.written)
+        for (int column : uc.read)
+            if (column && rc[column] == rk[uk.written])
+                return false;
+    if (uc.written) {
+        if (uk.written && rc[uc.written] == rk[uk.written])
+            return false;
+        for (int column : uk.read)
+            if (column && rc[uc.written] == rk[column])
+                return false;
+    }
+    return true;
 }
 
 int PipelineModel::find_replacement(int first, int second) const
 {
-    Q_UNUSED(first);
-    Q_UNUSED(second);
+    for (int c = second + 1; c < numValidInstructions && c < Bounds::Records; ++c) {
+        if (isBlockRow(c))
+            return -1; // never look past a branch, a jump or a label
+        if (HasDependence(c, second) || HasDependence(first, c))
+            continue;
+        bool safe = true;
+        for (int k = second; k < c && safe; ++k)
+            safe = canMoveAbove(c, k);
+        if (safe)
+            return c;
+    }
     return -1;
 }
 
@@ -38,10 +107,23 @@ void PipelineModel::SwapInstruction(int first, int second)
     for (int c = 0; c < Bounds::RecordColumns; ++c)
         instr_abstract_table[first][c].swap(instr_abstract_table[second][c]);
     std::swap(recordKind[first], recordKind[second]);
+    std::swap(recordIsLabel[first], recordIsLabel[second]);
 }
 
 void PipelineModel::RearrangeInstructions()
 {
+    for (int i = 0; i < numValidInstructions - 1; ++i) {
+        const int first = i;
+        const int second = i + 1;
+        if (isBlockRow(first) || isBlockRow(second))
+            continue;
+        if (!HasDependence(first, second))
+            continue;
+        const int third = find_replacement(first, second);
+        if (third > -1 && third > second)
+            Inserting(second, third);
+    }
+    // the new order, each line as it was typed
     for (int u = 0; u < numValidInstructions; ++u)
         dataDependence(lineText(instr_abstract_table[u][4].toInt()));
 }

@@ -102,5 +102,6 @@ bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
     }
     rec[4] = QString::number(textcount);
     recordKind[row] = kindOf(rec[0]);
+    recordIsLabel[row] = !(kind & (Transfer | ThreeOperand | Jump | Lui));
     return true;
 }
