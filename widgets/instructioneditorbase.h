@@ -10,6 +10,7 @@ class InstructionEditorBase;
 
 // The gutter of line numbers at the editor's left edge.
 class LineNumberArea : public QWidget {
+    Q_OBJECT
 public:
     explicit LineNumberArea(InstructionEditorBase *editor);
 

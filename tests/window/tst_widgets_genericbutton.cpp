@@ -1,0 +1,90 @@
+#include <QPushButton>
+#include <QtTest>
+
+#include "genericbutton.h"
+
+// The three looks of the colour button, through real pointer moves and clicks.
+class TestGenericButton : public QObject {
+    Q_OBJECT
+private slots:
+    // Each test starts with the pointer away from where the last button stood.
+    void init() { QCursor::setPos(QPoint(790, 790)); }
+    void looks_data();
+    void looks();
+    void hoverBeforeAnyColours();
+    void labelGoesToThePushButtonOnly();
+
+private:
+    static void moveOverButton(GenericButton &b) { QTest::mouseMove(b.gb, b.gb->rect().center()); }
+    // The layout margin around gb belongs to the wrapper alone.
+    static void moveOverMargin(GenericButton &b) { QTest::mouseMove(&b, QPoint(2, 2)); }
+};
+
+void TestGenericButton::looks_data()
+{
+    QTest::addColumn<QList<int>>("colours"); // r1 g1 b1 a1 r2 g2 b2 a2
+    QTest::addColumn<QString>("normal");
+    QTest::addColumn<QString>("hover");
+
+    QTest::newRow("window's buttons") << QList<int>{0, 0, 230, 255, 30, 144, 255, 255}
+                                      << "background-color: rgb(0,0,230)" << "background-color: rgb(30,144,255)";
+    QTest::newRow("alpha does not show") << QList<int>{0, 0, 230, 0, 30, 144, 255, 17}
+                                         << "background-color: rgb(0,0,230)"
+                                         << "background-color: rgb(30,144,255)";
+    QTest::newRow("other colours") << QList<int>{7, 200, 13, 255, 250, 1, 99, 255}
+                                   << "background-color: rgb(7,200,13)" << "background-color: rgb(250,1,99)";
+}
+
+void TestGenericButton::looks()
+{
+    QFETCH(QList<int>, colours);
+    QFETCH(QString, normal);
+    QFETCH(QString, hover);
+
+    GenericButton b;
+    b.setBColors(colours[0], colours[1], colours[2], colours[3], colours[4], colours[5], colours[6], colours[7]);
+    b.setLabel("Start Pipeline");
+    QCOMPARE(b.gb->styleSheet(), normal);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+
+    moveOverMargin(b);
+    QCOMPARE(b.gb->styleSheet(), normal);
+    moveOverButton(b);
+    QCOMPARE(b.gb->styleSheet(), hover);
+
+    QTest::mouseClick(b.gb, Qt::LeftButton);
+    QCOMPARE(b.gb->styleSheet(), QString("background-color: rgb(0, 0, 200)"));
+
+    moveOverMargin(b);
+    QCOMPARE(b.gb->styleSheet(), normal);
+
+    moveOverButton(b);
+    QCOMPARE(b.gb->styleSheet(), hover);
+}
+
+void TestGenericButton::hoverBeforeAnyColours()
+{
+    GenericButton b;
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    moveOverMargin(b);
+    moveOverButton(b);
+    QCOMPARE(b.gb->styleSheet(), QString("background-color: rgb(0,0,255)"));
+}
+
+void TestGenericButton::labelGoesToThePushButtonOnly()
+{
+    GenericButton b;
+    b.setFColors(255, 255, 255, 255);
+    b.setLabel("Clear Table");
+    QCOMPARE(b.gb->text(), QString("Clear Table"));
+    QVERIFY(b.buttonlabel.isEmpty());
+    QCOMPARE(b.gb->palette().color(b.gb->foregroundRole()), QColor(255, 255, 255, 255));
+    QCOMPARE(b.gb->font().family(), QString("Times"));
+    QCOMPARE(b.gb->font().pointSize(), 13);
+    QCOMPARE(b.gb->font().weight(), QFont::Bold);
+}
+
+QTEST_MAIN(TestGenericButton)
+#include "tst_widgets_genericbutton.moc"
