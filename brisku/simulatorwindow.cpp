@@ -1,0 +1,112 @@
+#include "simulatorwindow.h"
+
+#include <QColor>
+#include <QFont>
+#include <QGridLayout>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+QLCDNumber *numberDisplay(int digits)
+{
+    auto *display = new QLCDNumber(digits);
+    display->setMaximumSize(40, 50);
+    return display;
+}
+
+QSlider *horizontalSlider(int maximum)
+{
+    auto *slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, maximum);
+    return slider;
+}
+
+} // namespace
+
+SimulatorWindow::SimulatorWindow(RandomSource *random)
+    : SND(nullptr, random)
+{
+    window.resize(1200, 1000);
+    palette.setColor(QPalette::Window, QColor(255, 255, 255, 255));
+    window.setPalette(palette);
+
+    SND.setTable(10);
+
+    StartSimulationButton = new QPushButton;
+    StartSimulationButton->setFont(QFont(QStringLiteral("Times"), 13, QFont::Bold, false));
+    colorString = QStringLiteral("background-color: rgb(") + QString::number(0) + QStringLiteral(",")
+                  + QString::number(0) + QStringLiteral(",") + QString::number(255) + QStringLiteral(")");
+    str = colorString;
+    StartSimulationButton->setStyleSheet(str);
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 255));
+    StartSimulationButton->setPalette(palette);
+    StartSimulationButton->setText(QStringLiteral("Start Simulation"));
+    QObject::connect(StartSimulationButton, &QPushButton::clicked, &SND, &ZelvoNodeDriver::StartSimulation);
+
+    // The first value is set before wiring, so it does not rebuild the network made above.
+    max_num_nodes = new QLabel(QStringLiteral("Maximum Number of Nodes"));
+    MaxNumberOfZelvoNodesBlock = numberDisplay(3);
+    MaxNodeSlider = horizontalSlider(ZelvoNodeDriver::NodeLimit);
+    MaxNodeSlider->setValue(10);
+    MaxNumberOfZelvoNodesBlock->display(10);
+    QObject::connect(MaxNodeSlider, &QSlider::valueChanged, MaxNumberOfZelvoNodesBlock,
+                     qOverload<int>(&QLCDNumber::display));
+    QObject::connect(MaxNodeSlider, &QSlider::valueChanged, &SND, &ZelvoNodeDriver::ChangeNumberOfZelvoNodes);
+
+    message_drop_rate = new QLabel(QStringLiteral("Message Drop Rate"));
+    MessageDropRateBlock = numberDisplay(3);
+    MessageDropRateSlider = horizontalSlider(100);
+    QObject::connect(MessageDropRateSlider, &QSlider::valueChanged, MessageDropRateBlock,
+                     qOverload<int>(&QLCDNumber::display));
+    QObject::connect(MessageDropRateSlider, &QSlider::valueChanged, &SND, &ZelvoNodeDriver::ChangeMessageDropRate);
+    MessageDropRateSlider->setValue(5);
+
+    // Four digits: the run length goes up to 1800 seconds.
+    max_simulation_time = new QLabel(QStringLiteral("Simulation Time (seconds)"));
+    SimulationTimeBlock = numberDisplay(4);
+    SimulationTimeSlider = horizontalSlider(1800);
+    QObject::connect(SimulationTimeSlider, &QSlider::valueChanged, SimulationTimeBlock,
+                     qOverload<int>(&QLCDNumber::display));
+    QObject::connect(SimulationTimeSlider, &QSlider::valueChanged, &SND, &ZelvoNodeDriver::SetSimulationTimer);
+    SimulationTimeSlider->setValue(60);
+
+    const QFont statusFont(QStringLiteral("Times"), 12, QFont::Bold);
+
+    countdown = new QLabel(QStringLiteral("Time Left: 60 seconds"));
+    countdown->setFont(statusFont);
+    pal.setColor(QPalette::WindowText, QColor(199, 35, 25, 255));
+    countdown->setPalette(pal);
+    QObject::connect(&SND, &ZelvoNodeDriver::countdownalert, countdown, &QLabel::setText);
+
+    number_of_messages_per_minute = new QLabel(QStringLiteral("Message Rate: 0.00 messages/minute"));
+    number_of_messages_per_minute->setFont(statusFont);
+    pal.setColor(QPalette::WindowText, QColor(77, 77, 255, 255));
+    number_of_messages_per_minute->setPalette(pal);
+    QObject::connect(&SND, &ZelvoNodeDriver::messagealert, number_of_messages_per_minute, &QLabel::setText);
+
+    average_notification_time = new QLabel(QStringLiteral("Average Notification Time: 0.0 ms"));
+    average_notification_time->setFont(statusFont);
+    pal.setColor(QPalette::WindowText, QColor(0, 70, 51, 255));
+    average_notification_time->setPalette(pal);
+    QObject::connect(&SND, &ZelvoNodeDriver::notificationtimealert, average_notification_time, &QLabel::setText);
+
+    gridLayout = new QGridLayout;
+    gridLayout->addWidget(StartSimulationButton, 0, 0, 1, 1);
+    gridLayout->addWidget(max_num_nodes, 0, 1, 1, 1);
+    gridLayout->addWidget(MaxNumberOfZelvoNodesBlock, 0, 2, 1, 1);
+    gridLayout->addWidget(MaxNodeSlider, 0, 3, 1, 1);
+    gridLayout->addWidget(message_drop_rate, 0, 7, 1, 1);
+    gridLayout->addWidget(MessageDropRateBlock, 0, 8, 1, 1);
+    gridLayout->addWidget(MessageDropRateSlider, 0, 9, 1, 1);
+    gridLayout->addWidget(max_simulation_time, 0, 10, 1, 1);
+    gridLayout->addWidget(SimulationTimeBlock, 0, 11, 1, 1);
+    gridLayout->addWidget(SimulationTimeSlider, 0, 12, 1, 15);
+    gridLayout->addWidget(&SND, 1, 0, 8, 12);
+    gridLayout->addWidget(countdown, 2, 13, 1, 1);
+    gridLayout->addWidget(number_of_messages_per_minute, 3, 13, 1, 1);
+    gridLayout->addWidget(average_notification_time, 4, 13, 1, 1);
+    window.setLayout(gridLayout);
+}

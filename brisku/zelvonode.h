@@ -1,0 +1,77 @@
+#ifndef ZELVONODE_H
+#define ZELVONODE_H
+
+#include <QBasicTimer>
+#include <QImage>
+#include <QLabel>
+#include <QList>
+#include <QPainter>
+#include <QSize>
+#include <QString>
+
+class RandomSource;
+
+// One user of the presence network: a badge that goes online and offline on
+// its own random timer, announces each switch, and remembers what its buddies
+// last told it about themselves.
+class ZelvoNode : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit ZelvoNode(QWidget *parent = nullptr, RandomSource *random = nullptr);
+    ~ZelvoNode() override;
+
+    int getNodeID() const { return NodeID; }
+    void setNodeID(int x) { NodeID = x; }
+    int getState() const { return State; }
+    void setState(int x) { State = x; }
+    int getXposition() const { return Xposition; }
+    void setXposition(int x) { Xposition = x; }
+    int getYPosition() const { return Yposition; }
+    void setYposition(int x) { Yposition = x; }
+
+    void DrawText(const QString &stext);
+    void SetList_Of_Buddies(const QList<int> &L);
+    void updateNodeStatus(int nodeid, int state);
+
+    int NodeID = 0;
+    int State = 1; // 1 = ONLINE, 0 = OFFLINE
+    int MaxNumberOfBuddy = 0;
+    int Xposition = 0; // grid row
+    int Yposition = 0; // grid column
+    int switchingRate = 0; // ms until the next switch
+    QBasicTimer timer;
+    QList<int> List_Of_Buddies;
+    QList<int> List_Of_Buddies_State; // last state heard from each buddy
+    QImage image;
+    QSize textsize;
+    QPainter painter; // after image: it must end before the image goes
+    bool timerON = true;
+    RandomSource *random;
+
+signals:
+    void StateChanged(int x);
+    void StateChangedOffline(int Nodeid);
+    void StateChangedOnline(int Nodeid);
+
+public slots:
+    QString DataString();
+    void SetOfflineGradient();
+    void SetOnlineGradient();
+    void StartAnimation();
+    void StopAnimation();
+    void SetMaxNumberOfBuddy(int x);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void paintOfflinePicture();
+    void paintOnlinePicture();
+    void paintPicture(const QColor &at02, const QColor &at08, const QColor &at10);
+    void showDataTip();
+};
+
+#endif // ZELVONODE_H

@@ -1,0 +1,81 @@
+#ifndef ZELVONODEDRIVER_H
+#define ZELVONODEDRIVER_H
+
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QGridLayout;
+class QTableWidget;
+class RandomSource;
+class ZelvoNode;
+
+// Owns the presence network: draws the buddy relation, lays the nodes out in a
+// square grid, relays every switch to the switching node's buddies (dropping a
+// share of the messages), and during a timed run publishes the time left, the
+// message rate and the average notification time once a second.
+class ZelvoNodeDriver : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int NodeLimit = 100;
+
+    explicit ZelvoNodeDriver(QWidget *parent = nullptr, RandomSource *random = nullptr);
+
+    int MaxNumberOfNodes = 0;
+    int MessageDropRate = 0; // percent
+    int SimulationTimer = 0; // seconds in a run
+    int DroppedMessagesCount = 0; // in the broadcast under way
+    int timecounter = 0; // ticks of the current run
+    int NumberOfMessageSent = 0; // delivered since the run started
+    double AverageNotificationTime = 0.0; // ms
+    qint64 SumOfNotificationTime = 0; // ns, monotonic clock
+    int NotificationTimeCount = 0;
+    QList<QList<int>> AdjacencyList;
+    int buddyMatrix[NodeLimit][NodeLimit] = {};
+    QTableWidget *ptable = nullptr;
+    QGridLayout *gridLayout = nullptr;
+    QList<ZelvoNode *> NodeList; // index == node ID; the nodes are our children
+    QBasicTimer timer; // the 1 s run tick
+    bool timerON = false;
+
+    // Shared with every node made here.
+    RandomSource *random;
+    // Monotonic nanoseconds, for the delays and the run's elapsed time.
+    std::function<qint64()> monotonicNanos;
+    qint64 runStartedAt = 0;
+
+signals:
+    void countdownalert(const QString &text);
+    void messagealert(const QString &text);
+    void notificationtimealert(const QString &text);
+
+public slots:
+    void setTable(int numcells);
+    void ChangeNumberOfZelvoNodes(int x);
+    void ChangeMessageDropRate(int x);
+    void ClearTable();
+    QList<int> GenerateAdjacencyList(int NodeID);
+    void NotifyBuddiesOnline(int NodeID);
+    void NotifyBuddiesOffline(int NodeID);
+    void SetSimulationTimer(int x);
+    void StartSimulation();
+    void StopSimulation();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void broadcast(int NodeID, int state);
+    bool dropsNextMessage();
+    double secondsSinceRunStarted() const;
+
+    QElapsedTimer clock;
+};
+
+#endif // ZELVONODEDRIVER_H
