@@ -17,7 +17,7 @@ namespace {
 
 const char usage[] =
     "Usage: tavrin-cli [--forwarding] [--branch-prediction | --delayed-branch] [--dependence]\n"
-    "                  [--format text|csv|json] [--trace] [FILE]\n"
+    "                  [--format text|csv|json] [--trace] [--lite] [FILE]\n"
     "\n"
     "Schedules a MIPS-subset program through the five-stage pipeline and prints the table.\n"
     "Reads FILE, or standard input when FILE is absent or \"-\".\n"
@@ -28,6 +28,7 @@ const char usage[] =
     "  --dependence         move independent instructions between dependent ones\n"
     "  --format FORMAT      text (default), csv or json\n"
     "  --trace              print the issue trace to standard error\n"
+    "  --lite               the reduced build: one cycle apart, no hazards (other options ignored)\n"
     "  --help, --version\n";
 
 int fail(int code, const QString &message)
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
     RunOptions options;
     QString format = QStringLiteral("text");
     bool trace = false;
+    bool lite = false;
     QString file;
     bool haveFile = false;
 
@@ -69,6 +71,8 @@ int main(int argc, char **argv)
             options.delayedBranch = true;
         } else if (a == QLatin1String("--dependence")) {
             options.dependence = true;
+        } else if (a == QLatin1String("--lite")) {
+            lite = true;
         } else if (a == QLatin1String("--trace")) {
             trace = true;
         } else if (a == QLatin1String("--format") || a.startsWith(QLatin1String("--format="))) {
@@ -98,7 +102,7 @@ int main(int argc, char **argv)
             haveFile = true;
         }
     }
-    if (options.branchPrediction && options.delayedBranch)
+    if (options.branchPrediction && options.delayedBranch && !lite)
         return fail(2, QStringLiteral("--branch-prediction and --delayed-branch exclude each other"));
 
     QLoggingCategory::setFilterRules(trace ? QStringLiteral("tavrin.pipeline.debug=true")
@@ -116,9 +120,16 @@ int main(int argc, char **argv)
     QTextDocument doc;
     doc.setPlainText(normalizeProgramText(QString::fromUtf8(bytes)));
 
-    RecordingModel model;
-    model.run(&doc, options);
-    const RevealedTable table = snapshot(model);
+    RevealedTable table;
+    if (lite) {
+        RecordingLiteModel model;
+        model.run(&doc);
+        table = snapshot(model);
+    } else {
+        RecordingModel model;
+        model.run(&doc, options);
+        table = snapshot(model);
+    }
 
     QTextStream out(stdout);
     if (format == QLatin1String("json"))

@@ -1,6 +1,7 @@
 #include "pipelinemodel.h"
 
 #include "mnemonics.h"
+#include "programtext.h"
 #include "trace.h"
 
 #include <QTextBlock>
@@ -188,24 +189,12 @@ void PipelineModel::processCode()
 {
     // Pass 1: read, validate and record every line handed over. Before the
     // editor has handed over a document there is nothing to read.
-    if (ContentString) {
-        QTextBlock block = ContentString->begin();
-        while (count < maxLineInstructions) {
-            const QString text = block.isValid() ? block.text() : QString();
-            if (block.isValid())
-                block = block.next();
-            if (!text.isEmpty()) {
-                QStringList tokens = tokenize(text);
-                if (!tokens.isEmpty()) {
-                    if (isInstructionValid(&tokens, count))
-                        ++numValidInstructions;
-                    else
-                        invalidInstruction(count);
-                }
-            }
-            ++count;
-        }
-    }
+    readProgramLines(ContentString, maxLineInstructions, count, [this](QStringList &tokens, int line) {
+        if (isInstructionValid(&tokens, line))
+            ++numValidInstructions;
+        else
+            invalidInstruction(line);
+    });
     if (datadependence) {
         RearrangeInstructions();
         if (numValidInstructions > 0)

@@ -68,6 +68,8 @@ public:
     // Splits one editor line into tokens: at commas and any white space, after
     // dropping a '#' comment.
     static QStringList tokenize(const QString &line);
+    // Cuts a memory operand such as "4($sp)" into offset and base register.
+    static bool cutMemoryOperand(const QString &operand, QString *offset, QString *base);
 
     static bool isInstructionFormatTransfer(const QString &instruction_name);
     static bool isInstructionFormatLoadTransfer(const QString &instruction_name);

@@ -20,6 +20,13 @@ void RecordingModel::run(QTextDocument *doc, const RunOptions &options)
     revealAll();
 }
 
+void RecordingLiteModel::run(QTextDocument *doc)
+{
+    invalidLines.clear();
+    SetContentString(doc);
+    SetNumberOfLines(doc ? doc->blockCount() : 0);
+}
+
 void RecordingModel::revealAll()
 {
     for (int c = 0; c < maxCycle && c < Bounds::Cycles; ++c)
@@ -50,6 +57,16 @@ RevealedTable snapshot(const RecordingModel &model)
     });
     t.invalidLines = model.invalidLines;
     t.rearranged = model.rearranged;
+    return t;
+}
+
+RevealedTable snapshot(const RecordingLiteModel &model)
+{
+    static const QStringList stages = {"IF", "ID", "EX", "ALU", "WB"};
+    RevealedTable t = snapshot(model.maxCycle, stages, [&model](int s, int c) {
+        return TableCell{model.cellText(s, c), CellColor::normal()};
+    });
+    t.invalidLines = model.invalidLines;
     return t;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "litemodel.h"
 #include "pipelinemodel.h"
 
 #include <QJsonObject>
@@ -51,6 +52,22 @@ protected:
     }
 };
 
+// The reduced build's model, keeping the invalid lines it passes over.
+class RecordingLiteModel : public LitePipelineModel {
+public:
+    QList<int> invalidLines;
+    int stoppedCount = 0;
+    int visibleClears = 0;
+
+    // Hands over the document and its line count as "Start Pipeline" does.
+    void run(QTextDocument *doc);
+
+protected:
+    void clearVisibleCells() override { ++visibleClears; }
+    void animationStopped() override { ++stoppedCount; }
+    void invalidInstruction(int line) override { invalidLines.append(line); }
+};
+
 // The table as it stands once every column has been revealed.
 struct TableCell {
     QString text;
@@ -66,6 +83,8 @@ struct RevealedTable {
 };
 
 RevealedTable snapshot(const RecordingModel &model);
+// The reduced build draws every cell blue under "IF", "ID", "EX", "ALU", "WB".
+RevealedTable snapshot(const RecordingLiteModel &model);
 // For any model: the cell at (stage, cycle) comes from `cell`.
 RevealedTable snapshot(int columns, const QStringList &stages,
                        const std::function<TableCell(int stage, int cycle)> &cell);

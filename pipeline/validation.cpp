@@ -23,6 +23,20 @@ QStringList PipelineModel::tokenize(const QString &line)
     return tokens;
 }
 
+bool PipelineModel::cutMemoryOperand(const QString &operand, QString *offset, QString *base)
+{
+    // "4($sp)": the offset before the first "(", the base up to the next ")"
+    const QStringList pieces = operand.split(QLatin1Char('('), Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return false;
+    const QStringList inner = pieces[1].split(QLatin1Char(')'), Qt::SkipEmptyParts);
+    if (inner.isEmpty())
+        return false;
+    *offset = pieces[0];
+    *base = inner[0];
+    return true;
+}
+
 bool PipelineModel::isInstructionFormatTransfer(const QString &n) { return is(n, Transfer); }
 bool PipelineModel::isInstructionFormatLoadTransfer(const QString &n) { return is(n, Load); }
 bool PipelineModel::isInstructionFormatStoreTransfer(const QString &n) { return is(n, Store); }
@@ -51,16 +65,13 @@ bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
     if (kind & Transfer) {
         if (t.size() != 3)
             return false;
-        const QStringList pieces = t[2].split(QLatin1Char('('), Qt::SkipEmptyParts);
-        if (pieces.size() < 2)
-            return false;
-        const QStringList inner = pieces[1].split(QLatin1Char(')'), Qt::SkipEmptyParts);
-        if (inner.isEmpty())
+        QString offset, base;
+        if (!cutMemoryOperand(t[2], &offset, &base))
             return false;
         rec[0] = t[0];
         rec[1] = t[1];
-        rec[2] = inner[0];
-        rec[3] = pieces[0];
+        rec[2] = base;
+        rec[3] = offset;
     } else if (kind & ThreeOperand) {
         if (t.size() != 4)
             return false;
