@@ -59,6 +59,7 @@ void StageTableWidget::timerEvent(QTimerEvent *event)
     int &cycle = revealedCycle();
     if (cycle < columnCount() - 1) {
         ++cycle;
+        prepareColumn(cycle);
         for (int s = 0; s < StageRows; ++s)
             revealCell(s, cycle);
     } else {

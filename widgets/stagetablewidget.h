@@ -46,6 +46,8 @@ protected:
 
     virtual int &revealedCycle() = 0;
     virtual int columnCount() const = 0;
+    // The column about to be shown, before its cells are made.
+    virtual void prepareColumn(int /*cycle*/) {}
     // Shows stage row `stage` of the column being revealed.
     virtual void revealCell(int stage, int cycle) = 0;
     // Called on every tick once the last column is shown.

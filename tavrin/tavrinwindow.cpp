@@ -1,0 +1,107 @@
+#include "tavrinwindow.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGridLayout>
+#include <QPalette>
+#include <QTableWidget>
+
+namespace {
+
+// Label colours all go through the one palette, recoloured for each label.
+void setLabelLook(QLabel &label, const QString &text, int pointSize, int weight, QPalette &pal,
+                  const QColor &colour)
+{
+    label.setText(text);
+    label.setFont(QFont(QStringLiteral("Times"), pointSize, weight));
+    pal.setColor(QPalette::Text, colour);
+    pal.setColor(QPalette::WindowText, colour);
+    label.setPalette(pal);
+}
+
+} // namespace
+
+TavrinWindow::TavrinWindow(QCoreApplication *app)
+    : Forwarding(makeOptionBox(QStringLiteral("Forwarding"))),
+      BranchPrediction(makeOptionBox(QStringLiteral("Branch Prediction"))),
+      Dependence(makeOptionBox(QStringLiteral("Dependence Detection"))),
+      DelayedBranch(makeOptionBox(QStringLiteral("Delayed Branch"))),
+      slider(Qt::Horizontal),
+      label_invalid(new QLabel(&window))
+{
+    // Set before anything is connected, so start-up runs nothing.
+    slider.setRange(0, 14);
+    slider.setValue(8);
+
+    QPalette pal(QColor(255, 0, 255, 255));
+    setLabelLook(*label_invalid, QStringLiteral("Invalid Instructions (in red) are skipped!"), 10, QFont::DemiBold, pal,
+                 QColor(255, 0, 0, 255));
+    setLabelLook(label_fontsize,
+                 QStringLiteral("Use the slider below to adjust the font size. This is useful if you see dots or "
+                                "empty boxes."),
+                 14, QFont::DemiBold, pal, QColor(0, 0, 0, 255));
+    slider.setPalette(pal);
+
+    // The legend: the colours the table gives its cells.
+    setLabelLook(label_forwarding, QStringLiteral("-- FORWARDED INSTRUCTIONS"), 10, QFont::Bold, pal,
+                 CellColor::forwarded());
+    setLabelLook(label_flushed, QStringLiteral("-- FLUSHED INSTRUCTIONS"), 10, QFont::Bold, pal, CellColor::flushed());
+    setLabelLook(label_delayed, QStringLiteral("-- DELAYED INSTRUCTIONS"), 10, QFont::Bold, pal, CellColor::delayed());
+    setLabelLook(label_prediction, QStringLiteral("-- PREDICTED INSTRUCTIONS"), 10, QFont::Bold, pal,
+                 CellColor::predicted());
+
+    pipeliningTable.addcolumns(10);
+    pipeliningTable.ptable->resize(1000, 180);
+
+    instruction_editor.setWindowTitle(QCoreApplication::translate("TavrinWindow", "Instruction Editor"));
+    instructionResult.setWindowTitle(
+        QCoreApplication::translate("TavrinWindow", "Instruction Resulting from Dependence"));
+    instructionResult.resize(350, 150);
+    instructionResult.move(300, 150);
+
+    placeInGrid();
+    connectAll(app);
+}
+
+void TavrinWindow::placeInGrid()
+{
+    beginGrid();
+    gridLayout->addWidget(label_invalid, 0, 0);
+    placeOptionBoxes(Forwarding, BranchPrediction, DelayedBranch, Dependence);
+    placeEditorAndTable(&instruction_editor, &pipeliningTable);
+    // The spans overlap; the legend and the slider sit as the layout makes them.
+    gridLayout->addWidget(&label_forwarding, 5, 0, 4, 4);
+    gridLayout->addWidget(&label_flushed, 5, 1, 4, 4);
+    gridLayout->addWidget(&label_delayed, 6, 0, 3, 3);
+    gridLayout->addWidget(&label_prediction, 6, 1, 3, 3);
+    gridLayout->addWidget(&label_fontsize, 7, 0, 3, 3);
+    gridLayout->addWidget(&slider, 7, 1, 4, 4);
+    installGrid();
+}
+
+void TavrinWindow::connectAll(QCoreApplication *app)
+{
+    PipeliningTable *table = &pipeliningTable;
+    InstructionEditor *result = &instructionResult;
+
+    connectRunStart(&instruction_editor, table);
+    QObject::connect(Forwarding, SIGNAL(stateChanged(int)), table, SLOT(SetForwarding(int)));
+    QObject::connect(Dependence, SIGNAL(stateChanged(int)), table, SLOT(SetDependence(int)));
+    QObject::connect(DelayedBranch, SIGNAL(stateChanged(int)), table, SLOT(SetDelayedBranch(int)));
+    // Each branch box, once ticked, unticks the other: the two modes exclude each other.
+    QObject::connect(table, SIGNAL(UncheckPrediction(bool)), BranchPrediction, SLOT(setChecked(bool)));
+    QObject::connect(BranchPrediction, SIGNAL(stateChanged(int)), table, SLOT(SetBranchPrediction(int)));
+    QObject::connect(table, SIGNAL(UncheckDelayedBranch(bool)), DelayedBranch, SLOT(setChecked(bool)));
+    connectEditorRelease(table, &instruction_editor);
+    QObject::connect(table, SIGNAL(SignalInvalidInstruction(int)), &instruction_editor,
+                     SLOT(highlightLineByNumber(int)));
+    connectExit(app);
+    connectClear(table);
+    QObject::connect(&slider, SIGNAL(valueChanged(int)), table, SLOT(UpdateFontSize(int)));
+    QObject::connect(table, SIGNAL(SignalDataDependence(QString)), result, SLOT(appendPlainText(QString)));
+    QObject::connect(table, SIGNAL(ShowRearrangedInstructions()), result, SLOT(show()));
+    // Emptied first, then hidden.
+    QObject::connect(table, SIGNAL(RemoveRearrangedInstructions()), result, SLOT(clear()));
+    QObject::connect(table, SIGNAL(RemoveRearrangedInstructions()), result, SLOT(hide()));
+}
