@@ -179,9 +179,7 @@ void TestTavrinWindow::gridPlacement()
 void TestTavrinWindow::invalidLineShowsRed()
 {
     TavrinWindow w(qApp);
-    takeOverClock(w.pipeliningTable);
-    typeProgram(w, {"add R1 R2 R3", "frob R1", "sub R4 R5 R6"});
-    pressStart(w);
+    runProgram(w, {"add R1 R2 R3", "frob R1", "sub R4 R5 R6"});
     QCOMPARE(w.instruction_editor.extraSelections0.size(), 1);
     QCOMPARE(w.instruction_editor.extraSelections0[0].cursor.blockNumber(), 1);
     QCOMPARE(w.instruction_editor.extraSelections()[0].format.foreground().color(), QColor(Qt::red));

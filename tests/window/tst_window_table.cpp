@@ -70,11 +70,7 @@ void TestPipeliningTableReveal::revealsOneColumnPerTick()
 
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
-    takeOverClock(t);
-    typeProgram(w, program);
-    if (forwarding)
-        tickBox(w.Forwarding);
-    pressStart(w);
+    runProgram(w, program, forwarding ? w.Forwarding : nullptr);
 
     const int n = columns.size();
     QCOMPARE(t.maxCycle, n);
@@ -101,9 +97,7 @@ void TestPipeliningTableReveal::stopsOnEveryTickAfterTheEnd()
 {
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
-    takeOverClock(t);
-    typeProgram(w, {"add $t0 $t1 $t2"});
-    pressStart(w);
+    runProgram(w, {"add $t0 $t1 $t2"});
     QSignalSpy stopped(&t, SIGNAL(SignalAnimationStopped()));
 
     tick(t, 6);
@@ -155,11 +149,7 @@ void TestPipeliningTableReveal::recolouringIsWrittenBack()
 
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
-    takeOverClock(t);
-    typeProgram(w, programText);
-    if (option)
-        tickBox(w.*option);
-    pressStart(w);
+    runProgram(w, programText, option ? w.*option : nullptr);
 
     for (int c = 0; c < t.maxCycle; ++c) {
         tick(t);
@@ -185,9 +175,7 @@ void TestPipeliningTableReveal::otherTimersChangeNothing()
 {
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
-    takeOverClock(t);
-    typeProgram(w, {"add $t0 $t1 $t2"});
-    pressStart(w);
+    runProgram(w, {"add $t0 $t1 $t2"});
     QSignalSpy stopped(&t, SIGNAL(SignalAnimationStopped()));
 
     QTimerEvent other(t.timer.timerId() + 1000);
@@ -224,9 +212,7 @@ void TestPipeliningTableReveal::columnsShareTheWidth()
 
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
-    takeOverClock(t);
-    typeProgram(w, program);
-    pressStart(w);
+    runProgram(w, program);
     QCOMPARE(t.ptable->columnCount(), columns);
     for (int c = 0; c < columns; ++c)
         QCOMPARE(t.ptable->columnWidth(c), width);
@@ -267,9 +253,7 @@ void TestPipeliningTableReveal::cellFontFollowsTheSlider()
 
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
-    takeOverClock(t);
-    typeProgram(w, {"add $t0 $t1 $t2"});
-    pressStart(w);
+    runProgram(w, {"add $t0 $t1 $t2"});
     tick(t, 3);
     QVERIFY(filledCells(t) > 0);
 

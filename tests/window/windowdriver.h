@@ -45,6 +45,16 @@ inline void tickBox(QCheckBox *box)
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
 }
 
+// Types the program, ticks the option box if one is given, presses "Start Pipeline".
+inline void runProgram(TavrinWindow &w, const QStringList &program, QCheckBox *option = nullptr)
+{
+    takeOverClock(w.pipeliningTable);
+    typeProgram(w, program);
+    if (option)
+        tickBox(option);
+    pressStart(w);
+}
+
 inline QTableWidgetItem *cell(PipeliningTable &t, int r, int c)
 {
     return t.ptable->item(r, c);
