@@ -1,6 +1,6 @@
 #include "mnemonics.h"
 
-#include <cstring>
+#include <array>
 
 namespace Mnemonic {
 namespace {
@@ -30,6 +30,32 @@ const Entry table[] = {
 
 constexpr int LongestName = 5;
 
+// Names are at most five ASCII letters, so a lower-cased name packs into one
+// integer and the lookup is a handful of integer compares.
+constexpr quint64 pack(const char *name)
+{
+    quint64 key = 0;
+    for (int i = 0; name[i]; ++i)
+        key = (key << 8) | quint64(quint8(name[i]));
+    return key;
+}
+
+struct Key {
+    quint64 key;
+    unsigned kind;
+};
+
+template <size_t N>
+constexpr std::array<Key, N> keysOf(const Entry (&entries)[N])
+{
+    std::array<Key, N> keys{};
+    for (size_t i = 0; i < N; ++i)
+        keys[i] = Key{pack(entries[i].name), entries[i].kind};
+    return keys;
+}
+
+constexpr auto keys = keysOf(table);
+
 } // namespace
 
 unsigned kindOf(QStringView word)
@@ -37,20 +63,18 @@ unsigned kindOf(QStringView word)
     const qsizetype n = word.size();
     if (n == 0 || n > LongestName)
         return None;
-    char lower[LongestName + 1];
+    quint64 key = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = word[i].unicode();
+        char16_t c = word[i].unicode();
         if (c >= 'A' && c <= 'Z')
-            lower[i] = char(c - 'A' + 'a');
-        else if ((c >= 'a' && c <= 'z') || c == '_')
-            lower[i] = char(c);
-        else
+            c = char16_t(c - 'A' + 'a');
+        else if (!((c >= 'a' && c <= 'z') || c == '_'))
             return None;
+        key = (key << 8) | c;
     }
-    lower[n] = '\0';
-    for (const Entry &e : table)
-        if (std::strcmp(e.name, lower) == 0)
-            return e.kind;
+    for (const Key &k : keys)
+        if (k.key == key)
+            return k.kind;
     return None;
 }
 

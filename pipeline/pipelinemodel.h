@@ -136,7 +136,7 @@ public:
     QColor mainfontcolor;
 
     // Instruction-table row of the entry in each stage cell, -1 for none. A
-    // "NOP" carries the row it was placed with, "_" the position it stood at.
+    // "NOP" carries the row it was placed with; "_" stands for no record.
     int Abstract_Pipelining_TableRow[Bounds::Stages][Bounds::Cycles];
 
     // Stage cell accessors that tolerate any index (out of range reads empty).

@@ -27,7 +27,10 @@ PipelineModel::RegisterUse PipelineModel::registerUse(int row) const
 // Label rows never move, whatever they are named, so every target stays put.
 bool PipelineModel::isBlockRow(int row) const
 {
-    return !isRecord(row) || recordIsLabel[row] || IsBlockInstruction(instr_abstract_table[row][0]);
+    if (!isRecord(row) || recordIsLabel[row])
+        return true;
+    const unsigned kind = recordKind[row];
+    return (kind & (Jump | Branch)) || !(kind & (ThreeOperand | Load | Store | Lui));
 }
 
 bool PipelineModel::IsBlockInstruction(const QString &op)

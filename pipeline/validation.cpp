@@ -6,6 +6,7 @@ using namespace Mnemonic;
 QStringList PipelineModel::tokenize(const QString &line)
 {
     QStringList tokens;
+    tokens.reserve(4);
     qsizetype end = line.indexOf(QLatin1Char('#'));
     if (end < 0)
         end = line.size();
