@@ -1,18 +1,10 @@
 #include "pipeliningtable.h"
 
 PipeliningTable::PipeliningTable(QWidget *parent)
-    : StageTableWidget({QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"), QStringLiteral("MEM"),
-                        QStringLiteral("WB")},
-                       parent)
+    : ModelStageTable({QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"), QStringLiteral("MEM"),
+                       QStringLiteral("WB")},
+                      parent)
 {
-    frameRate = 200;
-    startClock(frameRate);
-}
-
-void PipeliningTable::addcolumns(int cols)
-{
-    PipelineModel::addcolumns(cols);
-    setUpGrid(cols);
 }
 
 void PipeliningTable::add_instruction_to_table(int r, int c, QColor clr, QString instr)

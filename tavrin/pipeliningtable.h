@@ -3,15 +3,15 @@
 #include <QColor>
 #include <QString>
 
+#include "modelstagetable.h"
 #include "pipelinemodel.h"
-#include "stagetablewidget.h"
 
 class QTextDocument;
 
 // The full build's pipeline table: the model of a run and the widget that
 // reveals it. The slots hand over to the model; the model's news come back
 // through its hooks and leave as signals.
-class PipeliningTable : public StageTableWidget, public PipelineModel {
+class PipeliningTable : public ModelStageTable<PipelineModel> {
     Q_OBJECT
 public:
     explicit PipeliningTable(QWidget *parent = nullptr);
@@ -28,7 +28,7 @@ signals:
 public slots:
     void StartAnimation() { PipelineModel::StartAnimation(); }
     void StopAnimation() { PipelineModel::StopAnimation(); }
-    void addcolumns(int cols) override;
+    void addcolumns(int cols) override { sizeGrid(cols); }
     void add_instruction_to_table(int r, int c, QColor clr, QString instr);
     void ClearTable() { PipelineModel::ClearTable(); }
     void SetNumberOfLines(int nl) { PipelineModel::SetNumberOfLines(nl); }
@@ -40,15 +40,10 @@ public slots:
     void UpdateFontSize(int fs) { PipelineModel::UpdateFontSize(fs); }
 
 protected:
-    // The reveal.
-    int &revealedCycle() override { return Cycle; }
-    int columnCount() const override { return maxCycle; }
+    // The tick's recolouring, kept in the colour table.
     void prepareColumn(int cycle) override { recolourColumn(cycle); }
     void revealCell(int stage, int cycle) override;
-    void revealFinished() override { StopAnimation(); }
 
-    // The model's news.
-    void clearVisibleCells() override { removeCells(); }
     void animationStopped() override { emit SignalAnimationStopped(); }
     void invalidInstruction(int line) override { emit SignalInvalidInstruction(line); }
     void uncheckPrediction(bool checked) override { emit UncheckPrediction(checked); }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+#include "stagetablewidget.h"
+
+// A stage table that shows a pipeline model of its own: the reveal walks the
+// model's cycle cursor up to its column count and stops the model at the end,
+// and clearing the model empties the visible cells. Each build's
+// PipeliningTable is one of these over its model; it adds its signals and
+// slots and says what a revealed cell looks like.
+template <class Model>
+class ModelStageTable : public StageTableWidget, public Model {
+protected:
+    ModelStageTable(const QStringList &rowLabels, QWidget *parent) : StageTableWidget(rowLabels, parent)
+    {
+        Model::frameRate = 200;
+        startClock(Model::frameRate);
+    }
+
+    // The model keeps the count; the grid follows it.
+    void sizeGrid(int cols)
+    {
+        Model::addcolumns(cols);
+        setUpGrid(cols);
+    }
+
+    int &revealedCycle() override { return Model::Cycle; }
+    int columnCount() const override { return Model::maxCycle; }
+    void revealFinished() override { Model::StopAnimation(); }
+    void clearVisibleCells() override { removeCells(); }
+};
