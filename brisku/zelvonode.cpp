@@ -11,6 +11,8 @@
 #include <QTimerEvent>
 #include <QToolTip>
 
+#include <algorithm>
+
 ZelvoNode::ZelvoNode(QWidget *parent, RandomSource *random)
     : QLabel(parent)
     , random(random ? random : &RandomSource::processDefault())
@@ -100,7 +102,11 @@ void ZelvoNode::SetList_Of_Buddies(const QList<int> &L)
 
 void ZelvoNode::updateNodeStatus(int nodeid, int state)
 {
-    const qsizetype at = List_Of_Buddies.indexOf(nodeid);
+    // The driver hands out buddy lists in ascending order, so a binary search
+    // finds the sender's first entry; any other list falls back to a scan.
+    auto it = std::lower_bound(List_Of_Buddies.cbegin(), List_Of_Buddies.cend(), nodeid);
+    qsizetype at = (it != List_Of_Buddies.cend() && *it == nodeid) ? it - List_Of_Buddies.cbegin()
+                                                                    : List_Of_Buddies.indexOf(nodeid);
     if (at >= 0 && at < List_Of_Buddies_State.size())
         List_Of_Buddies_State[at] = state;
 }

@@ -72,6 +72,10 @@ void TestZelvoNode::dataString_data()
         << 12 << 1 << QList<int>{0, 5, 40} << QList<int>{}
         << "NodeID =12\nState = ONLINE\nMaximum Number of Buddies = 3\nBuddy(0) =0 (Offline)\n"
            "Buddy(1) =5 (Offline)\nBuddy(2) =40 (Offline)\n";
+    QTest::newRow("list not in ID order")
+        << 6 << 1 << QList<int>{9, 2, 30} << QList<int>{2, 1, 30, 1, 30, 0}
+        << "NodeID =6\nState = ONLINE\nMaximum Number of Buddies = 3\nBuddy(0) =9 (Offline)\n"
+           "Buddy(1) =2 (Online)\nBuddy(2) =30 (Offline)\n";
     QTest::newRow("last word counts")
         << 0 << 0 << QList<int>{2, 9} << QList<int>{2, 1, 9, 1, 2, 0}
         << "NodeID =0\nState = OFFLINE\nMaximum Number of Buddies = 2\nBuddy(0) =2 (Offline)\nBuddy(1) =9 (Online)\n";
