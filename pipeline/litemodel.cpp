@@ -134,7 +134,7 @@ void LitePipelineModel::PopulateAbstractPipeliningTable(const QString &op)
 
 void LitePipelineModel::processCode()
 {
-    readProgramLines(ContentString, maxLineInstructions, count, [this](QStringList &tokens, int line) {
+    readProgramLines(ContentString, maxLineInstructions, count, [this](const QString &, QStringList &tokens, int line) {
         if (isInstructionValid(&tokens, line))
             ++numValidInstructions;
         else

@@ -127,21 +127,25 @@ void PipelineModel::ClearAbstractTable()
 {
     const QColor blue = CellColor::normal();
     for (int s = 0; s < Bounds::Stages; ++s)
-        for (int c = 0; c < Bounds::Cycles; ++c) {
+        for (int c = 0; c < dirtyCycles; ++c) {
             Abstract_Pipelining_Table[s][c] = QString();
             Abstract_Pipelining_TableColor[s][c] = blue;
             Abstract_Pipelining_TableRow[s][c] = -1;
             cellKind[s][c] = Mnemonic::None;
         }
-    for (auto &row : label_table)
-        for (QString &cell : row)
+    for (int l = 0; l < dirtyLabels; ++l)
+        for (QString &cell : label_table[l])
             cell = QString();
-    for (int r = 0; r < Bounds::Records; ++r) {
+    for (int r = 0; r < dirtyRecords; ++r) {
         for (QString &cell : instr_abstract_table[r])
             cell = QString();
+        recordLine[r] = QString();
         recordKind[r] = Mnemonic::None;
         recordIsLabel[r] = false;
     }
+    dirtyCycles = 0;
+    dirtyRecords = 0;
+    dirtyLabels = 0;
 }
 
 void PipelineModel::recolourColumn(int cycle)
@@ -149,19 +153,11 @@ void PipelineModel::recolourColumn(int cycle)
     if (!inCycles(cycle))
         return;
     for (int s = 0; s < Bounds::Stages; ++s) {
-        QColor &color = Abstract_Pipelining_TableColor[s][cycle];
         if (Abstract_Pipelining_Table[s][cycle].compare(QLatin1String("NOP"), Qt::CaseInsensitive) == 0)
-            color = CellColor::delayed();
-        if (branchprediction && color == CellColor::flushed())
-            color = CellColor::predicted();
+            setColor(s, cycle, CellColor::delayed());
+        if (branchprediction && Abstract_Pipelining_TableColor[s][cycle] == CellColor::flushed())
+            setColor(s, cycle, CellColor::predicted());
     }
-}
-
-QString PipelineModel::lineText(int line) const
-{
-    if (!ContentString || line < 0 || line >= ContentString->blockCount())
-        return QString();
-    return ContentString->findBlockByNumber(line).text();
 }
 
 QString PipelineModel::cellText(int stage, int cycle) const
@@ -189,12 +185,15 @@ void PipelineModel::processCode()
 {
     // Pass 1: read, validate and record every line handed over. Before the
     // editor has handed over a document there is nothing to read.
-    readProgramLines(ContentString, maxLineInstructions, count, [this](QStringList &tokens, int line) {
-        if (isInstructionValid(&tokens, line))
-            ++numValidInstructions;
-        else
-            invalidInstruction(line);
-    });
+    readProgramLines(ContentString, maxLineInstructions, count,
+                     [this](const QString &text, QStringList &tokens, int line) {
+                         if (isInstructionValid(&tokens, line)) {
+                             recordLine[numValidInstructions] = text;
+                             ++numValidInstructions;
+                         } else {
+                             invalidInstruction(line);
+                         }
+                     });
     if (datadependence) {
         RearrangeInstructions();
         if (numValidInstructions > 0)

@@ -170,13 +170,20 @@ private:
 
     bool inCycles(int c) const { return c >= 0 && c < Bounds::Cycles; }
     void writeCell(int stage, int cycle, const QString &op, int instructionIndex);
+    void setColor(int stage, int cycle, const QColor &color);
+
+    // How much of each table a run has written since the last clearing, so
+    // that clearing touches only that part. All of it before the first.
+    int dirtyCycles = Bounds::Cycles;
+    int dirtyRecords = Bounds::Records;
+    int dirtyLabels = Bounds::Labels;
+    // Text of each record's editor line, read once in the validation pass.
+    QString recordLine[Bounds::Records];
     unsigned kindAt(int stage, int cycle) const;
     bool isRecord(int row) const { return row >= 0 && row < numValidInstructions; }
     int producerRowAt(int cycle) const;
     bool producerMatches(int consumerIndex, const int *columns, int ncolumns, int cycle) const;
     bool branchTaken(int row) const;
-    // Text of editor line `line` of the document handed over; empty when none.
-    QString lineText(int line) const;
     bool handleAluConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns,
                            bool reexamineAfterLoad);
     bool handleIdConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns);

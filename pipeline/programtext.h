@@ -7,7 +7,7 @@
 
 // Walks the first `maxLines` editor lines of `doc` from line `count` on,
 // advancing `count`, and hands every line that holds tokens to
-// `onTokens(tokens, line)`. With no document nothing is read.
+// `onTokens(text, tokens, line)`. With no document nothing is read.
 template <typename OnTokens>
 void readProgramLines(QTextDocument *doc, int maxLines, int &count, OnTokens onTokens)
 {
@@ -21,7 +21,7 @@ void readProgramLines(QTextDocument *doc, int maxLines, int &count, OnTokens onT
             if (!text.isEmpty()) {
                 QStringList tokens = PipelineModel::tokenize(text);
                 if (!tokens.isEmpty())
-                    onTokens(tokens, count);
+                    onTokens(text, tokens, count);
             }
         }
         ++count;

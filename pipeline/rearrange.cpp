@@ -111,6 +111,7 @@ void PipelineModel::SwapInstruction(int first, int second)
         instr_abstract_table[first][c].swap(instr_abstract_table[second][c]);
     std::swap(recordKind[first], recordKind[second]);
     std::swap(recordIsLabel[first], recordIsLabel[second]);
+    recordLine[first].swap(recordLine[second]);
 }
 
 void PipelineModel::RearrangeInstructions()
@@ -128,5 +129,5 @@ void PipelineModel::RearrangeInstructions()
     }
     // the new order, each line as it was typed
     for (int u = 0; u < numValidInstructions; ++u)
-        dataDependence(lineText(instr_abstract_table[u][4].toInt()));
+        dataDependence(recordLine[u]);
 }

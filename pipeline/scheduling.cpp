@@ -15,9 +15,18 @@ void PipelineModel::writeCell(int stage, int cycle, const QString &op, int instr
 {
     if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
         return;
+    dirtyCycles = qMax(dirtyCycles, cycle + 1);
     Abstract_Pipelining_Table[stage][cycle] = op;
     Abstract_Pipelining_TableRow[stage][cycle] = isRecord(instructionIndex) ? instructionIndex : -1;
     cellKind[stage][cycle] = opKind;
+}
+
+void PipelineModel::setColor(int stage, int cycle, const QColor &color)
+{
+    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+        return;
+    dirtyCycles = qMax(dirtyCycles, cycle + 1);
+    Abstract_Pipelining_TableColor[stage][cycle] = color;
 }
 
 unsigned PipelineModel::kindAt(int stage, int cycle) const
@@ -65,14 +74,11 @@ void PipelineModel::processOperation(const QString &op, int row, int instruction
         return;
 
     const int t = tmpCycle;
-    if (inCycles(t)) {
-        writeCell(row, t, op, instructionIndex);
-        QColor &color = Abstract_Pipelining_TableColor[row][t];
-        if (fwd_on && !(opKind & (Branch | Jr)))
-            color = CellColor::forwarded();
-        if (flushed || pred_on)
-            color = mainfontcolor;
-    }
+    writeCell(row, t, op, instructionIndex);
+    if (fwd_on && !(opKind & (Branch | Jr)))
+        setColor(row, t, CellColor::forwarded());
+    if (flushed || pred_on)
+        setColor(row, t, mainfontcolor);
     StageProcessed = true;
     fwd_on = false;
     ++tmpCycle;
@@ -131,8 +137,7 @@ bool PipelineModel::handleAluConsumer(const QString &op, int instructionIndex, c
             ++tmpCycle;
             return true;
         }
-        if (inCycles(t - 1))
-            Abstract_Pipelining_TableColor[EX][t - 1] = CellColor::forwarded();
+        setColor(EX, t - 1, CellColor::forwarded());
         fwd_on = true;
     }
     t = tmpCycle;
@@ -147,8 +152,7 @@ bool PipelineModel::handleAluConsumer(const QString &op, int instructionIndex, c
         }
         ++tmpCycle;
         fwd_on = true;
-        if (inCycles(tmpCycle - 1))
-            Abstract_Pipelining_TableColor[ALU][tmpCycle - 1] = CellColor::forwarded();
+        setColor(ALU, tmpCycle - 1, CellColor::forwarded());
         return reexamineAfterLoad;
     }
     return false;
@@ -166,10 +170,8 @@ bool PipelineModel::handleIdConsumer(const QString &op, int instructionIndex, co
             ++tmpCycle;
             return true;
         }
-        if (inCycles(t - 1))
-            Abstract_Pipelining_TableColor[EX][t - 1] = CellColor::forwarded();
-        if (inCycles(t))
-            Abstract_Pipelining_TableColor[ID][t] = CellColor::forwarded();
+        setColor(EX, t - 1, CellColor::forwarded());
+        setColor(ID, t, CellColor::forwarded());
         ++tmpCycle;
         fwd_on = true;
     }
@@ -185,10 +187,8 @@ bool PipelineModel::handleIdConsumer(const QString &op, int instructionIndex, co
             ++tmpCycle;
             return true;
         }
-        if (inCycles(tmpCycle - 1))
-            Abstract_Pipelining_TableColor[ALU][tmpCycle - 1] = CellColor::forwarded();
-        if (inCycles(tmpCycle))
-            Abstract_Pipelining_TableColor[ID][tmpCycle] = CellColor::forwarded();
+        setColor(ALU, tmpCycle - 1, CellColor::forwarded());
+        setColor(ID, tmpCycle, CellColor::forwarded());
         ++tmpCycle;
         fwd_on = true;
         return false;

@@ -26,15 +26,34 @@ QStringList PipelineModel::tokenize(const QString &line)
 
 bool PipelineModel::cutMemoryOperand(const QString &operand, QString *offset, QString *base)
 {
-    // "4($sp)": the offset before the first "(", the base up to the next ")"
-    const QStringList pieces = operand.split(QLatin1Char('('), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
+    // "4($sp)": the offset is the text before the first "(" (empty pieces
+    // between parentheses do not count), the base the next piece up to ")".
+    const qsizetype n = operand.size();
+    qsizetype i = 0;
+    while (i < n && operand[i] == QLatin1Char('('))
+        ++i;
+    const qsizetype offsetStart = i;
+    while (i < n && operand[i] != QLatin1Char('('))
+        ++i;
+    const qsizetype offsetEnd = i;
+    if (offsetEnd == offsetStart)
         return false;
-    const QStringList inner = pieces[1].split(QLatin1Char(')'), Qt::SkipEmptyParts);
-    if (inner.isEmpty())
+    while (i < n && operand[i] == QLatin1Char('('))
+        ++i;
+    // the second piece runs to the next "(" ; its first non-empty part before a ")" is the base
+    qsizetype pieceEnd = i;
+    while (pieceEnd < n && operand[pieceEnd] != QLatin1Char('('))
+        ++pieceEnd;
+    qsizetype j = i;
+    while (j < pieceEnd && operand[j] == QLatin1Char(')'))
+        ++j;
+    const qsizetype baseStart = j;
+    while (j < pieceEnd && operand[j] != QLatin1Char(')'))
+        ++j;
+    if (j == baseStart)
         return false;
-    *offset = pieces[0];
-    *base = inner[0];
+    *offset = operand.mid(offsetStart, offsetEnd - offsetStart);
+    *base = operand.mid(baseStart, j - baseStart);
     return true;
 }
 
@@ -59,6 +78,7 @@ bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
         return false;
 
     const int row = numValidInstructions;
+    dirtyRecords = qMax(dirtyRecords, row + 1);
     QString *rec = instr_abstract_table[row];
     const unsigned kind = kindOf(t[0]);
     const QString na = QStringLiteral("N/A");
@@ -107,6 +127,7 @@ bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
         rec[1] = na;
         rec[2] = na;
         rec[3] = na;
+        dirtyLabels = qMax(dirtyLabels, labelcount + 1);
         label_table[labelcount][0] = name;
         label_table[labelcount][1] = QString::number(row);
         label_table[labelcount][2] = QString::number(textcount);
