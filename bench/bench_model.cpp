@@ -60,6 +60,27 @@ void BM_Run_100Records_AllOptions(benchmark::State &state)
 }
 BENCHMARK(BM_Run_100Records_AllOptions);
 
+// The first run after an edit reads and checks every line again: two
+// documents take turns, so no run finds the last one's reading.
+void BM_Run_100Records_AllOptions_AfterEdit(benchmark::State &state)
+{
+    QTextDocument docs[2] = {QTextDocument(hundredRecords()), QTextDocument(hundredRecords())};
+    RecordingModel model;
+    model.SetForwarding(2);
+    model.SetBranchPrediction(2);
+    model.SetDependence(2);
+    int turn = 0;
+    for (auto _ : state) {
+        model.rearranged.clear();
+        model.SetContentString(&docs[turn]);
+        turn ^= 1;
+        model.SetNumberOfLines(100);
+        benchmark::DoNotOptimize(model.tmpCycle);
+    }
+    state.counters["columns"] = model.maxCycle;
+}
+BENCHMARK(BM_Run_100Records_AllOptions_AfterEdit);
+
 void BM_Run_EndlessLoop(benchmark::State &state)
 {
     runProgram(state, QStringLiteral("L:\nj L"), RunOptions{});

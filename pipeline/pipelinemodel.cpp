@@ -181,19 +181,86 @@ int PipelineModel::cellRow(int stage, int cycle) const
     return Abstract_Pipelining_TableRow[stage][cycle];
 }
 
-void PipelineModel::processCode()
+// Pass 1: read, validate and record every line handed over. Before the
+// editor has handed over a document there is nothing to read.
+void PipelineModel::readProgram()
 {
-    // Pass 1: read, validate and record every line handed over. Before the
-    // editor has handed over a document there is nothing to read.
+    const bool fromStart = count == 0 && numValidInstructions == 0 && labelcount == 0;
+    if (fromStart && restoreReadPass())
+        return;
+    lastRead.invalid.clear();
     readProgramLines(ContentString, maxLineInstructions, count,
                      [this](const QString &text, QStringList &tokens, int line) {
                          if (isInstructionValid(&tokens, line)) {
                              recordLine[numValidInstructions] = text;
                              ++numValidInstructions;
                          } else {
+                             lastRead.invalid.append(line);
                              invalidInstruction(line);
                          }
                      });
+    if (fromStart)
+        keepReadPass();
+}
+
+bool PipelineModel::restoreReadPass()
+{
+    ReadPass &r = lastRead;
+    if (!ContentString || r.document != ContentString || r.revision != ContentString->revision() ||
+        r.lines != maxLineInstructions)
+        return false;
+    for (int row = 0; row < r.records; ++row) {
+        for (int c = 0; c < Bounds::RecordColumns; ++c)
+            instr_abstract_table[row][c] = r.table[row][c];
+        recordKind[row] = r.kind[row];
+        recordIsLabel[row] = r.isLabel[row];
+        recordLine[row] = r.line[row];
+    }
+    for (int l = 0; l < r.labels; ++l)
+        for (int c = 0; c < Bounds::LabelColumns; ++c)
+            label_table[l][c] = r.labelTable[l][c];
+    dirtyRecords = qMax(dirtyRecords, r.records);
+    dirtyLabels = qMax(dirtyLabels, r.labels);
+    numValidInstructions = r.records;
+    labelcount = r.labels;
+    count = r.linesRead;
+    for (int line : r.invalid)
+        invalidInstruction(line);
+    return true;
+}
+
+void PipelineModel::keepReadPass()
+{
+    ReadPass &r = lastRead;
+    r.document = ContentString;
+    r.revision = ContentString ? ContentString->revision() : -1;
+    r.lines = maxLineInstructions;
+    r.linesRead = count;
+    for (int row = 0; row < numValidInstructions; ++row) {
+        for (int c = 0; c < Bounds::RecordColumns; ++c)
+            r.table[row][c] = instr_abstract_table[row][c];
+        r.kind[row] = recordKind[row];
+        r.isLabel[row] = recordIsLabel[row];
+        r.line[row] = recordLine[row];
+    }
+    for (int row = numValidInstructions; row < r.records; ++row) {
+        for (QString &cell : r.table[row])
+            cell = QString();
+        r.line[row] = QString();
+    }
+    for (int l = 0; l < labelcount; ++l)
+        for (int c = 0; c < Bounds::LabelColumns; ++c)
+            r.labelTable[l][c] = label_table[l][c];
+    for (int l = labelcount; l < r.labels; ++l)
+        for (QString &cell : r.labelTable[l])
+            cell = QString();
+    r.records = numValidInstructions;
+    r.labels = labelcount;
+}
+
+void PipelineModel::processCode()
+{
+    readProgram();
     if (datadependence) {
         RearrangeInstructions();
         if (numValidInstructions > 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -179,6 +180,27 @@ private:
     int dirtyLabels = Bounds::Labels;
     // Text of each record's editor line, read once in the validation pass.
     QString recordLine[Bounds::Records];
+
+    // The validation pass of the last run. Every box tick and slider step
+    // runs again on an unchanged document, so its records are copied back
+    // instead of being read and checked again.
+    struct ReadPass {
+        QPointer<QTextDocument> document;
+        int revision = -1;
+        int lines = -1;
+        int linesRead = 0;
+        int records = 0;
+        int labels = 0;
+        QList<int> invalid;
+        QString table[Bounds::Records][Bounds::RecordColumns];
+        unsigned kind[Bounds::Records];
+        bool isLabel[Bounds::Records];
+        QString line[Bounds::Records];
+        QString labelTable[Bounds::Labels][Bounds::LabelColumns];
+    } lastRead;
+    void readProgram();
+    bool restoreReadPass();
+    void keepReadPass();
     unsigned kindAt(int stage, int cycle) const;
     bool isRecord(int row) const { return row >= 0 && row < numValidInstructions; }
     int producerRowAt(int cycle) const;

@@ -1,0 +1,116 @@
+// A run repeated on an unchanged document reuses the validation pass of the
+// last one; any edit, another document or another line count reads afresh.
+
+#include "runrecorder.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+
+class TestModelRerun : public QObject {
+    Q_OBJECT
+
+    static QString records(const PipelineModel &m)
+    {
+        QStringList rows;
+        for (int r = 0; r < m.numValidInstructions; ++r) {
+            QStringList cols;
+            for (int c = 0; c < 5; ++c)
+                cols << m.instr_abstract_table[r][c];
+            rows << cols.join(QLatin1Char(' '));
+        }
+        return rows.join(QLatin1String(" / "));
+    }
+
+private slots:
+    void repeatedRunMatchesFirst()
+    {
+        QTextDocument doc(QStringLiteral("L:\nlw R1 0(R2)\nbogus x y z w\nadd R3 R1 R4\nbeq R3 R3 L"));
+        RecordingModel m;
+        m.SetContentString(&doc);
+        m.SetNumberOfLines(doc.blockCount());
+        const QString first = records(m);
+        const QList<int> invalid = m.invalidLines;
+        const int labels = m.labelcount;
+        const int columns = m.maxCycle;
+        QCOMPARE(invalid, QList<int>{2});
+
+        for (int v : {2, 0, 2}) {
+            m.invalidLines.clear();
+            m.SetForwarding(v);
+            QCOMPARE(records(m), first);
+            QCOMPARE(m.invalidLines, invalid);
+            QCOMPARE(m.labelcount, labels);
+            QCOMPARE(m.label_table[0][0], QStringLiteral("L"));
+        }
+        m.SetForwarding(0);
+        QCOMPARE(m.maxCycle, columns);
+    }
+
+    void editReadsAfresh()
+    {
+        QTextDocument doc(QStringLiteral("add R1 R2 R3\nsub R4 R1 R5"));
+        RecordingModel m;
+        m.SetContentString(&doc);
+        m.SetNumberOfLines(doc.blockCount());
+        QCOMPARE(m.instr_abstract_table[1][0], QStringLiteral("sub"));
+
+        QTextCursor cursor(doc.findBlockByNumber(1));
+        cursor.insertText(QStringLiteral("x"));
+        m.SetNumberOfLines(doc.blockCount());
+        QCOMPARE(m.numValidInstructions, 1);
+        QCOMPARE(m.invalidLines, QList<int>{1});
+
+        // an edit that leaves the same text still reads afresh and agrees
+        cursor.deletePreviousChar();
+        m.invalidLines.clear();
+        m.SetNumberOfLines(doc.blockCount());
+        QCOMPARE(m.instr_abstract_table[1][0], QStringLiteral("sub"));
+        QVERIFY(m.invalidLines.isEmpty());
+    }
+
+    void otherLineCountOrDocument()
+    {
+        QTextDocument doc(QStringLiteral("add R1 R2 R3\nsub R4 R1 R5\nor R6 R7 R8"));
+        RecordingModel m;
+        m.SetContentString(&doc);
+        m.SetNumberOfLines(3);
+        QCOMPARE(m.numValidInstructions, 3);
+        m.SetNumberOfLines(1);
+        QCOMPARE(m.numValidInstructions, 1);
+
+        // a document that takes the place (and perhaps the address) of a deleted one
+        auto first = std::make_unique<QTextDocument>(QStringLiteral("add R1 R2 R3"));
+        m.SetContentString(first.get());
+        m.SetNumberOfLines(1);
+        QCOMPARE(m.instr_abstract_table[0][0], QStringLiteral("add"));
+        first.reset();
+        auto second = std::make_unique<QTextDocument>(QStringLiteral("lw R1 0(R2)"));
+        m.SetContentString(second.get());
+        m.SetNumberOfLines(1);
+        QCOMPARE(m.instr_abstract_table[0][0], QStringLiteral("lw"));
+    }
+
+    // Reordering works on the restored records; switching it off restores
+    // the editor's order.
+    void reorderingOnRestoredRecords()
+    {
+        QTextDocument doc(QStringLiteral("lw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7"));
+        RecordingModel m;
+        m.SetContentString(&doc);
+        m.SetNumberOfLines(doc.blockCount());
+        m.SetDependence(2);
+        QCOMPARE(m.instr_abstract_table[1][0], QStringLiteral("sub"));
+        QCOMPARE(m.rearranged, (QStringList{"lw R1 0(R2)", "sub R5 R6 R7", "add R3 R1 R4"}));
+        m.SetDependence(0);
+        QCOMPARE(m.instr_abstract_table[1][0], QStringLiteral("add"));
+        m.SetDependence(2);
+        QCOMPARE(m.rearranged, (QStringList{"lw R1 0(R2)", "sub R5 R6 R7", "add R3 R1 R4"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModelRerun)
+#include "tst_model_rerun.moc"
