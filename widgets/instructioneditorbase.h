@@ -44,10 +44,6 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *e) override;
 
-protected slots:
-    // Editable again once the animation has stopped.
-    virtual void MakeEditable();
-
 private slots:
     void updateLineNumberAreaWidth(int newBlockCount);
     void highlightCurrentLine();
@@ -55,6 +51,13 @@ private slots:
     // The order matters: the table stores the document first and starts
     // the run on the line count.
     void MakeUneditable();
+
+protected slots:
+    // Editable again once the animation has stopped; all the reduced build's
+    // editor does.
+    virtual void MakeEditable();
+
+private slots:
     int MaxNumberofLines();
 
 private:

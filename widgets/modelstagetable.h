@@ -6,11 +6,19 @@
 
 // A stage table that shows a pipeline model of its own: the reveal walks the
 // model's cycle cursor up to its column count and stops the model at the end,
-// and clearing the model empties the visible cells. Each build's
-// PipeliningTable is one of these over its model; it adds its signals and
-// slots and says what a revealed cell looks like.
+// clearing the model empties the visible cells, and the shared slots reach the
+// model. Each build's PipeliningTable is one of these over its model; it adds
+// its own signals and slots and says what a revealed cell looks like.
 template <class Model>
 class ModelStageTable : public StageTableWidget, public Model {
+public:
+    void StartAnimation() override { Model::StartAnimation(); }
+    void StopAnimation() override { Model::StopAnimation(); }
+    void addcolumns(int cols) override { sizeGrid(cols); }
+    void ClearTable() override { Model::ClearTable(); }
+    void SetNumberOfLines(int nl) override { Model::SetNumberOfLines(nl); }
+    void SetContentString(QTextDocument *s) override { Model::SetContentString(s); }
+
 protected:
     ModelStageTable(const QStringList &rowLabels, QWidget *parent) : StageTableWidget(rowLabels, parent)
     {
@@ -29,4 +37,5 @@ protected:
     int columnCount() const override { return Model::maxCycle; }
     void revealFinished() override { Model::StopAnimation(); }
     void clearVisibleCells() override { removeCells(); }
+    void animationStopped() override { emit SignalAnimationStopped(); }
 };

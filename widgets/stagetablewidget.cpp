@@ -45,6 +45,11 @@ void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString 
     ptable->setItem(r, c, item);
 }
 
+void StageTableWidget::add_instruction_to_table(int r, int c, QColor clr, QString instr)
+{
+    placeCell(r, c, clr, instr, cellPointSize());
+}
+
 void StageTableWidget::removeCells()
 {
     ptable->clearContents();

@@ -4,8 +4,11 @@
 #include <QStringList>
 #include <QWidget>
 
-class QColor;
+#include <QColor>
+#include <QString>
+
 class QTableWidget;
+class QTextDocument;
 class QTimerEvent;
 
 // The visible side of a pipeline table, shared by both pipeline programs:
@@ -23,7 +26,25 @@ public:
     QTableWidget *ptable;
     QBasicTimer timer;
 
+    // What both builds' tables answer to. The model side comes from
+    // ModelStageTable; a build adds its own signals and slots on top.
+signals:
+    void SignalAnimationStopped();
+
+public slots:
+    virtual void StartAnimation() = 0;
+    virtual void StopAnimation() = 0;
+    virtual void addcolumns(int cols) = 0;
+    // A cell at the build's size (cellPointSize).
+    virtual void add_instruction_to_table(int r, int c, QColor clr, QString instr);
+    virtual void ClearTable() = 0;
+    virtual void SetNumberOfLines(int nl) = 0;
+    virtual void SetContentString(QTextDocument *s) = 0;
+
 protected:
+    // The cell font's point size; below 1 keeps the font's default size.
+    virtual int cellPointSize() const { return 0; }
+
     // rowLabels heads the stage rows, top to bottom.
     StageTableWidget(const QStringList &rowLabels, QWidget *parent);
 

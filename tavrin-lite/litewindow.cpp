@@ -1,0 +1,31 @@
+#include "litewindow.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QTableWidget>
+
+namespace lite {
+
+TavrinLiteWindow::TavrinLiteWindow(QCoreApplication *app)
+    : Forwarding(makeOptionBox(QStringLiteral("Forwarding"))),
+      BranchPrediction(makeOptionBox(QStringLiteral("Branch Prediction"))),
+      Dependence(makeOptionBox(QStringLiteral("Dependence Detection"))),
+      Other(makeOptionBox(QStringLiteral("Other")))
+{
+    pipeliningTable.addcolumns(10);
+    pipeliningTable.ptable->resize(1000, 180);
+    instruction_editor.setWindowTitle(QCoreApplication::translate("TavrinLiteWindow", "Instruction Editor"));
+
+    // Cell (0, 0) stays empty: there is no note on invalid lines to put there.
+    beginGrid();
+    placeOptionBoxes(Forwarding, BranchPrediction, Dependence, Other);
+    placeEditorAndTable(&instruction_editor, &pipeliningTable);
+    installGrid();
+
+    connectRunStart(&instruction_editor, &pipeliningTable);
+    connectEditorRelease(&pipeliningTable, &instruction_editor);
+    connectExit(app);
+    connectClear(&pipeliningTable);
+}
+
+} // namespace lite
