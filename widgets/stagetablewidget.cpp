@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QColor>
 #include <QFont>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTimerEvent>
 
@@ -13,6 +14,8 @@ StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent
     ptable = new QTableWidget(this);
     // Nothing reads cells back; typing into them would only mislead.
     ptable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Many cycles make narrow columns; the style's minimum would widen them.
+    ptable->horizontalHeader()->setMinimumSectionSize(1);
 }
 
 void StageTableWidget::startClock(int frameRate)
