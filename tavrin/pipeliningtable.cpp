@@ -7,11 +7,6 @@ PipeliningTable::PipeliningTable(QWidget *parent)
 {
 }
 
-void PipeliningTable::add_instruction_to_table(int r, int c, QColor clr, QString instr)
-{
-    placeCell(r, c, clr, instr, mainfontsize);
-}
-
 void PipeliningTable::revealCell(int stage, int cycle)
 {
     add_instruction_to_table(stage, cycle, cellColor(stage, cycle), cellText(stage, cycle));

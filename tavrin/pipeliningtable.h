@@ -16,8 +16,8 @@ class PipeliningTable : public ModelStageTable<PipelineModel> {
 public:
     explicit PipeliningTable(QWidget *parent = nullptr);
 
+    // SignalAnimationStopped() and the run slots are the shared table's.
 signals:
-    void SignalAnimationStopped();
     void SignalInvalidInstruction(int);
     void UncheckPrediction(bool);
     void UncheckDelayedBranch(bool);
@@ -26,13 +26,6 @@ signals:
     void RemoveRearrangedInstructions();
 
 public slots:
-    void StartAnimation() { PipelineModel::StartAnimation(); }
-    void StopAnimation() { PipelineModel::StopAnimation(); }
-    void addcolumns(int cols) override { sizeGrid(cols); }
-    void add_instruction_to_table(int r, int c, QColor clr, QString instr);
-    void ClearTable() { PipelineModel::ClearTable(); }
-    void SetNumberOfLines(int nl) { PipelineModel::SetNumberOfLines(nl); }
-    void SetContentString(QTextDocument *s) { PipelineModel::SetContentString(s); }
     void SetForwarding(int v) { PipelineModel::SetForwarding(v); }
     void SetBranchPrediction(int v) { PipelineModel::SetBranchPrediction(v); }
     void SetDependence(int v) { PipelineModel::SetDependence(v); }
@@ -40,11 +33,11 @@ public slots:
     void UpdateFontSize(int fs) { PipelineModel::UpdateFontSize(fs); }
 
 protected:
+    int cellPointSize() const override { return mainfontsize; }
     // The tick's recolouring, kept in the colour table.
     void prepareColumn(int cycle) override { recolourColumn(cycle); }
     void revealCell(int stage, int cycle) override;
 
-    void animationStopped() override { emit SignalAnimationStopped(); }
     void invalidInstruction(int line) override { emit SignalInvalidInstruction(line); }
     void uncheckPrediction(bool checked) override { emit UncheckPrediction(checked); }
     void uncheckDelayedBranch(bool checked) override { emit UncheckDelayedBranch(checked); }
