@@ -16,7 +16,7 @@ constexpr unsigned R = ThreeOperand | RegisterLogic;
 constexpr unsigned RM = R | Mult;
 constexpr unsigned I = ThreeOperand | Immediate;
 
-const Entry table[] = {
+constexpr Entry table[] = {
     {"lw", TL},        {"lh", TL},        {"lhu", TL},       {"lbu", TL},       {"ll", TL},
     {"sw", TS},        {"sb", TS},        {"sh", TS},        {"sc", TS},
     {"add", R},        {"sub", R},        {"mult", RM},      {"div", RM},       {"addu", RM},
