@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QTableWidget>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// Shared by the widget benchmark binaries. Each binary has its own start-up
+// benchmarks, bare window included, so that every ratio comes from one run.
+namespace BenchGui {
+
+// Shows `window` and returns once its first paint has been processed by the
+// event loop, as a user's first frame would be.
+void showAndPaint(QWidget &window);
+
+// Builds every window of the binary once, so that fonts and caches are warm
+// for all its benchmarks alike, and checks that showAndPaint really paints.
+// Defined by each binary. False on failure.
+bool warmUp();
+
+// The yardstick: the programs' window size, one empty 5 x 10 table in a grid.
+struct BareWindow {
+    BareWindow()
+    {
+        window_.resize(1200, 1000);
+        auto *grid = new QGridLayout(&window_);
+        grid->addWidget(new QTableWidget(5, 10));
+    }
+    QWidget &window() { return window_; }
+    QWidget window_;
+};
+
+// One start: built, shown, painted, destroyed.
+template <class W> void startOnce()
+{
+    auto w = std::make_unique<W>();
+    showAndPaint(w->window());
+    w.reset();
+    // What went by deleteLater goes now, inside the same start.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+template <class W> void BM_Startup(benchmark::State &state)
+{
+    for (auto _ : state)
+        startOnce<W>();
+}
+
+// True when showing a W paints it by the time showAndPaint returns.
+bool paintsOnShow(QWidget &window, const char *name);
+
+template <class W> bool paintsOnShow(const char *name)
+{
+    auto w = std::make_unique<W>();
+    const bool ok = paintsOnShow(w->window(), name);
+    w.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ok;
+}
+
+} // namespace BenchGui
+
+#define BENCH_STARTUP(Type, label)                                                                        \
+    BENCHMARK_TEMPLATE(BM_Startup, Type)                                                        \
+        ->Name("BM_Startup/" label)                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                   \
+        ->UseRealTime()
