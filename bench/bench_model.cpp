@@ -17,7 +17,7 @@ QString hundredRecords()
     QString text;
     for (int i = 0; i < 10; ++i)
         for (const char *line : block)
-            text += QString::fromLatin1(line).arg(i) + QLatin1Char('\n');
+            text += QString::fromLatin1(line).replace(QLatin1String("%1"), QString::number(i)) + QLatin1Char('\n');
     return text;
 }
 
