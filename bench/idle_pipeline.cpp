@@ -3,7 +3,6 @@
 // event loop. Prints "settled" once there.
 
 #include "tavrinwindow.h"
-#ifdef BENCH_HAVE_LITE
 #include "litewindow.h"
 #endif
 
@@ -55,7 +54,4 @@ int main(int argc, char **argv)
         return settleAndIdle<TavrinWindow>(app);
 #ifdef BENCH_HAVE_LITE
     return settleAndIdle<lite::TavrinLiteWindow>(app);
-#else
-    return 2;
-#endif
 }
