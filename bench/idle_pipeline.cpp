@@ -4,7 +4,6 @@
 
 #include "tavrinwindow.h"
 #include "litewindow.h"
-#endif
 
 #include <QApplication>
 #include <QPushButton>
@@ -52,6 +51,5 @@ int main(int argc, char **argv)
     const bool wantLite = argc > 1 && std::strcmp(argv[1], "tavrin-lite") == 0;
     if (!wantLite)
         return settleAndIdle<TavrinWindow>(app);
-#ifdef BENCH_HAVE_LITE
     return settleAndIdle<lite::TavrinLiteWindow>(app);
 }
