@@ -24,16 +24,9 @@ PipelineModel::PipelineModel() : mainfontcolor(CellColor::normal())
 
 PipelineModel::~PipelineModel() = default;
 
-void PipelineModel::StartAnimation()
+void PipelineModel::startingRun()
 {
-    ClearTable();
-    ClearAbstractTable();
     removeRearrangedInstructions();
-    Cycle = -1;
-    count = 0;
-    abCycle = 0;
-    labelcount = 0;
-    numValidInstructions = 0;
     // A run that ended early (at a jr or a missing label) may leave a mark
     // set; the next run must not inherit it.
     StageProcessed = false;
@@ -41,44 +34,13 @@ void PipelineModel::StartAnimation()
     dlb_on = false;
     pred_on = false;
     flushed = false;
-    processCode();
-    timerON = true;
 }
 
-void PipelineModel::StopAnimation()
+void PipelineModel::clearCounters()
 {
-    timerON = false;
-    animationStopped();
-    ClearAbstractTable();
-}
-
-void PipelineModel::addcolumns(int cols)
-{
-    maxCycle = cols;
-}
-
-void PipelineModel::ClearTable()
-{
-    timerON = false;
-    StopAnimation();
-    clearVisibleCells();
-    count = 0;
-    numValidInstructions = 0;
-    abCycle = 0;
+    RunModel::clearCounters();
     tmpCycle = 0;
     totakebranch = false;
-    animationStopped();
-}
-
-void PipelineModel::SetNumberOfLines(int nl)
-{
-    maxLineInstructions = nl;
-    StartAnimation();
-}
-
-void PipelineModel::SetContentString(QTextDocument *s)
-{
-    ContentString = s;
 }
 
 void PipelineModel::SetForwarding(int v)
@@ -158,13 +120,6 @@ void PipelineModel::recolourColumn(int cycle)
         if (branchprediction && Abstract_Pipelining_TableColor[s][cycle] == CellColor::flushed())
             setColor(s, cycle, CellColor::predicted());
     }
-}
-
-QString PipelineModel::cellText(int stage, int cycle) const
-{
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
-        return QString();
-    return Abstract_Pipelining_Table[stage][cycle];
 }
 
 QColor PipelineModel::cellColor(int stage, int cycle) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runmodel.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QString>
@@ -9,26 +11,6 @@
 
 class QTextDocument;
 
-// Fixed bounds of one run.
-namespace Bounds {
-constexpr int Records = 100;      // instruction-table rows (valid lines, labels included)
-constexpr int Labels = 100;       // label-table rows
-constexpr int Stages = 5;         // IF ID EX MEM WB
-constexpr int Cycles = 100;       // stage-table columns
-constexpr int RecordColumns = 7;
-constexpr int LabelColumns = 3;
-constexpr int LastIssueCycle = 29; // a record is issued only while the cursor is at or before it
-} // namespace Bounds
-
-// Cell colours of the pipeline table.
-namespace CellColor {
-inline QColor normal() { return QColor(0, 0, 255); }
-inline QColor forwarded() { return QColor(255, 255, 0); }
-inline QColor flushed() { return QColor(255, 140, 0); }
-inline QColor delayed() { return QColor(46, 139, 87); }
-inline QColor predicted() { return QColor(153, 50, 204); }
-} // namespace CellColor
-
 // The pipeline model of one run: the program as read from the editor's
 // document, the cycle-by-cycle stage table with its colours, the options and
 // the marks the scheduling steps share. A run is computed in full inside
@@ -36,28 +18,22 @@ inline QColor predicted() { return QColor(153, 50, 204); }
 //
 // The model knows nothing of widgets. What a view must show (signals of the
 // window, the visible table) reaches it through the virtual hooks below.
-class PipelineModel {
+class PipelineModel : public RunModel {
 public:
     PipelineModel();
     virtual ~PipelineModel();
     PipelineModel(const PipelineModel &) = delete;
     PipelineModel &operator=(const PipelineModel &) = delete;
 
-    // --- run driver ---
-    void StartAnimation();
-    void StopAnimation();
-    virtual void addcolumns(int cols); // the model keeps the column count; a view sizes its grid too
-    void ClearTable();
-    void SetNumberOfLines(int nl);
-    void SetContentString(QTextDocument *s);
+    // --- run driver (starting, stopping and clearing are the shared ones) ---
     void SetForwarding(int v);
     void SetBranchPrediction(int v);
     void SetDependence(int v);
     void SetDelayedBranch(int v);
     void UpdateFontSize(int fs);
 
-    void processCode();
-    void ClearAbstractTable();
+    void processCode() override;
+    void ClearAbstractTable() override;
 
     // The reveal's recolouring of one cycle column, written back into the
     // colour table: "NOP" cells become the delayed colour, and with branch
@@ -66,11 +42,6 @@ public:
 
     // --- validation ---
     bool isInstructionValid(QStringList *ql, int textcount);
-    // Splits one editor line into tokens: at commas and any white space, after
-    // dropping a '#' comment.
-    static QStringList tokenize(const QString &line);
-    // Cuts a memory operand such as "4($sp)" into offset and base register.
-    static bool cutMemoryOperand(const QString &operand, QString *offset, QString *base);
 
     static bool isInstructionFormatTransfer(const QString &instruction_name);
     static bool isInstructionFormatLoadTransfer(const QString &instruction_name);
@@ -105,22 +76,11 @@ public:
     void Inserting(int second, int third);
     void SwapInstruction(int first, int second);
 
-    // --- state, shared with the view ---
-    bool timerON = false;
-    int Cycle = 0;
-    int abCycle = 0;
-    int tmpCycle = 0;
-    int count = 0;
-    int maxCycle = 0;
-    int maxLineInstructions = 0;
-    int numValidInstructions = 0;
-    int frameRate = 200;
+    // --- state, shared with the view (the run's counters and tables are the
+    // shared ones; ALU is the row headed MEM, MEM the row headed WB) ---
     int branchtakenindex = -1;
     bool totakebranch = false;
-    const int IF = 0, ID = 1, EX = 2, ALU = 3, MEM = 4; // ALU is the row headed MEM, MEM the row headed WB
-    int labelcount = 0;
     int mainfontsize = 8;
-    QTextDocument *ContentString = nullptr;
     bool StageProcessed = false;
     bool forwarding = false;
     bool datadependence = false;
@@ -131,8 +91,6 @@ public:
     bool delayedbranch = false;
     bool flushed = false;
     QString instr_abstract_table[Bounds::Records][Bounds::RecordColumns];
-    QString label_table[Bounds::Labels][Bounds::LabelColumns];
-    QString Abstract_Pipelining_Table[Bounds::Stages][Bounds::Cycles];
     QColor Abstract_Pipelining_TableColor[Bounds::Stages][Bounds::Cycles];
     QColor mainfontcolor;
 
@@ -140,16 +98,15 @@ public:
     // "NOP" carries the row it was placed with; "_" stands for no record.
     int Abstract_Pipelining_TableRow[Bounds::Stages][Bounds::Cycles];
 
-    // Stage cell accessors that tolerate any index (out of range reads empty).
-    QString cellText(int stage, int cycle) const;
+    // Stage cell accessors that tolerate any index.
     QColor cellColor(int stage, int cycle) const;
     int cellRow(int stage, int cycle) const;
 
 protected:
-    // What the view does with the model's news; the model alone does nothing.
-    virtual void clearVisibleCells() {}
-    virtual void animationStopped() {}
-    virtual void invalidInstruction(int /*line*/) {}
+    void startingRun() override;
+    void clearCounters() override;
+
+    // More news for the view (see RunModel for the shared ones).
     virtual void uncheckPrediction(bool /*checked*/) {}
     virtual void uncheckDelayedBranch(bool /*checked*/) {}
     virtual void dataDependence(const QString & /*line*/) {}

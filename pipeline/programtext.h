@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pipelinemodel.h"
+#include "runmodel.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -19,7 +19,7 @@ void readProgramLines(QTextDocument *doc, int maxLines, int &count, OnTokens onT
             const QString text = block.text();
             block = block.next();
             if (!text.isEmpty()) {
-                QStringList tokens = PipelineModel::tokenize(text);
+                QStringList tokens = RunModel::tokenize(text);
                 if (!tokens.isEmpty())
                     onTokens(text, tokens, count);
             }

@@ -3,60 +3,6 @@
 
 using namespace Mnemonic;
 
-QStringList PipelineModel::tokenize(const QString &line)
-{
-    QStringList tokens;
-    tokens.reserve(4);
-    qsizetype end = line.indexOf(QLatin1Char('#'));
-    if (end < 0)
-        end = line.size();
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= end; ++i) {
-        const bool separator = i == end || line[i].isSpace() || line[i] == QLatin1Char(',');
-        if (separator) {
-            if (start >= 0)
-                tokens.append(line.mid(start, i - start));
-            start = -1;
-        } else if (start < 0) {
-            start = i;
-        }
-    }
-    return tokens;
-}
-
-bool PipelineModel::cutMemoryOperand(const QString &operand, QString *offset, QString *base)
-{
-    // "4($sp)": the offset is the text before the first "(" (empty pieces
-    // between parentheses do not count), the base the next piece up to ")".
-    const qsizetype n = operand.size();
-    qsizetype i = 0;
-    while (i < n && operand[i] == QLatin1Char('('))
-        ++i;
-    const qsizetype offsetStart = i;
-    while (i < n && operand[i] != QLatin1Char('('))
-        ++i;
-    const qsizetype offsetEnd = i;
-    if (offsetEnd == offsetStart)
-        return false;
-    while (i < n && operand[i] == QLatin1Char('('))
-        ++i;
-    // the second piece runs to the next "(" ; its first non-empty part before a ")" is the base
-    qsizetype pieceEnd = i;
-    while (pieceEnd < n && operand[pieceEnd] != QLatin1Char('('))
-        ++pieceEnd;
-    qsizetype j = i;
-    while (j < pieceEnd && operand[j] == QLatin1Char(')'))
-        ++j;
-    const qsizetype baseStart = j;
-    while (j < pieceEnd && operand[j] != QLatin1Char(')'))
-        ++j;
-    if (j == baseStart)
-        return false;
-    *offset = operand.mid(offsetStart, offsetEnd - offsetStart);
-    *base = operand.mid(baseStart, j - baseStart);
-    return true;
-}
-
 bool PipelineModel::isInstructionFormatTransfer(const QString &n) { return is(n, Transfer); }
 bool PipelineModel::isInstructionFormatLoadTransfer(const QString &n) { return is(n, Load); }
 bool PipelineModel::isInstructionFormatStoreTransfer(const QString &n) { return is(n, Store); }
@@ -69,43 +15,26 @@ bool PipelineModel::isInstructionFormatLUI(const QString &n) { return is(n, Lui)
 
 bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
 {
-    if (!ql || ql->isEmpty())
-        return false;
-    if (numValidInstructions < 0 || numValidInstructions >= Bounds::Records)
+    if (!roomForRecord(ql))
         return false;
     const QStringList &t = *ql;
-    if (t.size() >= 5)
-        return false;
-
     const int row = numValidInstructions;
-    dirtyRecords = qMax(dirtyRecords, row + 1);
     QString *rec = instr_abstract_table[row];
     const unsigned kind = kindOf(t[0]);
-    const QString na = QStringLiteral("N/A");
+    const bool label = !(kind & (Transfer | ThreeOperand | Jump | Lui));
+    QString name;
 
     if (kind & Transfer) {
-        if (t.size() != 3)
+        if (!storeTransfer(t, rec))
             return false;
-        QString offset, base;
-        if (!cutMemoryOperand(t[2], &offset, &base))
-            return false;
-        rec[0] = t[0];
-        rec[1] = t[1];
-        rec[2] = base;
-        rec[3] = offset;
     } else if (kind & ThreeOperand) {
-        if (t.size() != 4)
+        if (!storeTokens(t, 4, rec))
             return false;
-        for (int i = 0; i < 4; ++i)
-            rec[i] = t[i];
     } else if (kind & Jump) {
-        if (t.size() != 2)
+        if (!storeTokens(t, 2, rec))
             return false;
-        rec[0] = t[0];
-        rec[1] = t[1];
-        rec[2] = na;
-        rec[3] = na;
     } else if (kind & Lui) {
+        // lui keeps its immediate in column 3, as a branch its label
         if (t.size() != 3)
             return false;
         rec[0] = t[0];
@@ -116,25 +45,26 @@ bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
         // a label line: "loop:", ":loop", "loop::" and "loop" all name loop
         if (t.size() != 1 || labelcount < 0 || labelcount >= Bounds::Labels)
             return false;
-        QString name = t[0];
+        name = t[0];
         if (name.contains(QLatin1Char(':'))) {
             const QStringList pieces = name.split(QLatin1Char(':'), Qt::SkipEmptyParts);
             if (pieces.size() != 1)
                 return false;
             name = pieces[0];
         }
+        storeTokens(t, 1, rec);
         rec[0] = name;
-        rec[1] = na;
-        rec[2] = na;
-        rec[3] = na;
+    }
+    dirtyRecords = qMax(dirtyRecords, row + 1);
+    storeLine(rec, textcount);
+    recordKind[row] = kindOf(rec[0]);
+    recordIsLabel[row] = label;
+    if (label) {
         dirtyLabels = qMax(dirtyLabels, labelcount + 1);
         label_table[labelcount][0] = name;
         label_table[labelcount][1] = QString::number(row);
         label_table[labelcount][2] = QString::number(textcount);
         ++labelcount;
     }
-    rec[4] = QString::number(textcount);
-    recordKind[row] = kindOf(rec[0]);
-    recordIsLabel[row] = !(kind & (Transfer | ThreeOperand | Jump | Lui));
     return true;
 }

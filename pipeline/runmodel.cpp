@@ -1,0 +1,143 @@
+#include "runmodel.h"
+
+void RunModel::StartAnimation()
+{
+    ClearTable();
+    ClearAbstractTable();
+    startingRun();
+    Cycle = -1;
+    count = 0;
+    abCycle = 0;
+    labelcount = 0;
+    numValidInstructions = 0;
+    processCode();
+    timerON = true;
+}
+
+void RunModel::StopAnimation()
+{
+    timerON = false;
+    animationStopped();
+    ClearAbstractTable();
+}
+
+void RunModel::addcolumns(int cols)
+{
+    maxCycle = cols;
+}
+
+void RunModel::ClearTable()
+{
+    timerON = false;
+    StopAnimation();
+    clearVisibleCells();
+    clearCounters();
+    animationStopped();
+}
+
+void RunModel::clearCounters()
+{
+    count = 0;
+    numValidInstructions = 0;
+    abCycle = 0;
+}
+
+void RunModel::SetNumberOfLines(int nl)
+{
+    maxLineInstructions = nl;
+    StartAnimation();
+}
+
+void RunModel::SetContentString(QTextDocument *s)
+{
+    ContentString = s;
+}
+
+QString RunModel::cellText(int stage, int cycle) const
+{
+    if (stage < 0 || stage >= Bounds::Stages || cycle < 0 || cycle >= Bounds::Cycles)
+        return QString();
+    return Abstract_Pipelining_Table[stage][cycle];
+}
+
+QStringList RunModel::tokenize(const QString &line)
+{
+    QStringList tokens;
+    tokens.reserve(4);
+    qsizetype end = line.indexOf(QLatin1Char('#'));
+    if (end < 0)
+        end = line.size();
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= end; ++i) {
+        const bool separator = i == end || line[i].isSpace() || line[i] == QLatin1Char(',');
+        if (separator) {
+            if (start >= 0)
+                tokens.append(line.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    return tokens;
+}
+
+bool RunModel::cutMemoryOperand(const QString &operand, QString *offset, QString *base)
+{
+    // "4($sp)": the offset is the text before the first "(" (empty pieces
+    // between parentheses do not count), the base the next piece up to ")".
+    const qsizetype n = operand.size();
+    qsizetype i = 0;
+    while (i < n && operand[i] == QLatin1Char('('))
+        ++i;
+    const qsizetype offsetStart = i;
+    while (i < n && operand[i] != QLatin1Char('('))
+        ++i;
+    const qsizetype offsetEnd = i;
+    if (offsetEnd == offsetStart)
+        return false;
+    while (i < n && operand[i] == QLatin1Char('('))
+        ++i;
+    // the second piece runs to the next "("; its first part before a ")" is the base
+    qsizetype pieceEnd = i;
+    while (pieceEnd < n && operand[pieceEnd] != QLatin1Char('('))
+        ++pieceEnd;
+    qsizetype j = i;
+    while (j < pieceEnd && operand[j] == QLatin1Char(')'))
+        ++j;
+    const qsizetype baseStart = j;
+    while (j < pieceEnd && operand[j] != QLatin1Char(')'))
+        ++j;
+    if (j == baseStart)
+        return false;
+    *offset = operand.mid(offsetStart, offsetEnd - offsetStart);
+    *base = operand.mid(baseStart, j - baseStart);
+    return true;
+}
+
+bool RunModel::roomForRecord(const QStringList *ql) const
+{
+    return ql && !ql->isEmpty() && ql->size() < 5 && numValidInstructions >= 0 &&
+           numValidInstructions < Bounds::Records;
+}
+
+bool RunModel::storeTransfer(const QStringList &t, QString *rec)
+{
+    QString offset, base;
+    if (t.size() != 3 || !cutMemoryOperand(t[2], &offset, &base))
+        return false;
+    rec[0] = t[0];
+    rec[1] = t[1];
+    rec[2] = base;
+    rec[3] = offset;
+    return true;
+}
+
+bool RunModel::storeTokens(const QStringList &t, int tokens, QString *rec)
+{
+    if (t.size() != tokens)
+        return false;
+    const QString na = QStringLiteral("N/A");
+    for (int i = 0; i < 4; ++i)
+        rec[i] = i < tokens ? t[i] : na;
+    return true;
+}
