@@ -4,6 +4,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "soakconfig.h"
 #include "brisku_testing.h"
 #include "randomsource.h"
 #include "simulatorwindow.h"
@@ -26,19 +27,6 @@ namespace {
 constexpr quint32 DefaultSeed = 20240612;
 constexpr int DefaultActions = 1000;
 
-quint32 seedFromEnvironment()
-{
-    bool ok = false;
-    const quint32 s = qEnvironmentVariable("BRISKU_SOAK_SEED").toUInt(&ok);
-    return ok ? s : DefaultSeed;
-}
-
-int actionsFromEnvironment()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("BRISKU_SOAK_ACTIONS", &ok);
-    return ok && n > 0 ? n : DefaultActions;
-}
 
 // What the session expects of the run, kept apart from the driver's own state.
 struct RunModel
@@ -107,8 +95,8 @@ QString networkFault(const ZelvoNodeDriver &d, const RunModel &run)
 
 void TestSoakBrisku::randomSession()
 {
-    const quint32 seed = seedFromEnvironment();
-    const int actions = actionsFromEnvironment();
+    const quint32 seed = soak::seedFromEnvironment("BRISKU_SOAK_SEED", DefaultSeed);
+    const int actions = soak::actionsFromEnvironment("BRISKU_SOAK_ACTIONS", DefaultActions);
     QRandomGenerator rng(seed);
     auto below = [&rng](int n) { return int(rng.bounded(quint32(n))); };
     RandomSource random(seed);

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include "soakconfig.h"
 #include "windowdriver.h"
 
 using namespace WindowDriver;
@@ -24,19 +25,6 @@ namespace {
 constexpr quint32 DefaultSeed = 20240611;
 constexpr int DefaultActions = 2000;
 
-quint32 seedFromEnvironment()
-{
-    bool ok = false;
-    const quint32 s = qEnvironmentVariable("TAVRIN_SOAK_SEED").toUInt(&ok);
-    return ok ? s : DefaultSeed;
-}
-
-int actionsFromEnvironment()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("TAVRIN_SOAK_ACTIONS", &ok);
-    return ok && n > 0 ? n : DefaultActions;
-}
 
 // Program lines of every kind the editor may hold.
 class LineMaker {
@@ -256,8 +244,8 @@ QString shortened(const QString &s)
 
 void TestSoakTavrin::randomSession()
 {
-    const quint32 seed = seedFromEnvironment();
-    const int actions = actionsFromEnvironment();
+    const quint32 seed = soak::seedFromEnvironment("TAVRIN_SOAK_SEED", DefaultSeed);
+    const int actions = soak::actionsFromEnvironment("TAVRIN_SOAK_ACTIONS", DefaultActions);
     QRandomGenerator rng(seed);
     LineMaker make(rng);
 
