@@ -160,8 +160,8 @@ private:
     void keepReadPass();
     unsigned kindAt(int stage, int cycle) const;
     bool isRecord(int row) const { return row >= 0 && row < numValidInstructions; }
-    int producerRowAt(int cycle) const;
-    bool producerMatches(int consumerIndex, const int *columns, int ncolumns, int cycle) const;
+    bool waitsFor(unsigned producerKind, int consumerIndex, const int *columns, int ncolumns) const;
+    void stallInId(const QString &op, int instructionIndex);
     bool branchTaken(int row) const;
     bool handleAluConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns,
                            bool reexamineAfterLoad);

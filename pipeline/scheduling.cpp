@@ -103,14 +103,14 @@ bool PipelineModel::BubbleVertical(const QString &op, int row)
     return false;
 }
 
-int PipelineModel::producerRowAt(int cycle) const
+// Whether the entry in MEM now, of the given kind and not on a wrong path,
+// writes the register one of the consumer's columns reads.
+bool PipelineModel::waitsFor(unsigned producerKind, int consumerIndex, const int *columns, int ncolumns) const
 {
-    return cellRow(ALU, cycle);
-}
-
-bool PipelineModel::producerMatches(int consumerIndex, const int *columns, int ncolumns, int cycle) const
-{
-    const int producer = producerRowAt(cycle);
+    const int t = tmpCycle;
+    if (!(kindAt(ALU, t) & producerKind) || cellColor(ALU, t) == CellColor::flushed())
+        return false;
+    const int producer = cellRow(ALU, t);
     if (!isRecord(producer) || !isRecord(consumerIndex))
         return false;
     const QString &written = instr_abstract_table[producer][1];
@@ -120,37 +120,30 @@ bool PipelineModel::producerMatches(int consumerIndex, const int *columns, int n
     return false;
 }
 
-// A producer in MEM at `cycle` of the given kind, not on a wrong path.
-static bool producerIs(unsigned kind, unsigned wanted, const QColor &color)
+// One stall cycle: the consumer is shown in ID once more.
+void PipelineModel::stallInId(const QString &op, int instructionIndex)
 {
-    return (kind & wanted) && color != CellColor::flushed();
+    writeCell(ID, tmpCycle, op, instructionIndex);
+    ++tmpCycle;
 }
 
 bool PipelineModel::handleAluConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns,
                                       bool reexamineAfterLoad)
 {
-    int t = tmpCycle;
-    if (producerIs(kindAt(ALU, t), AluProducer, cellColor(ALU, t)) &&
-        producerMatches(instructionIndex, columns, ncolumns, t)) {
+    if (waitsFor(AluProducer, instructionIndex, columns, ncolumns)) {
         if (!forwarding) {
-            writeCell(ID, t, op, instructionIndex);
-            ++tmpCycle;
+            stallInId(op, instructionIndex);
             return true;
         }
-        setColor(EX, t - 1, CellColor::forwarded());
+        setColor(EX, tmpCycle - 1, CellColor::forwarded());
         fwd_on = true;
     }
-    t = tmpCycle;
-    if (producerIs(kindAt(ALU, t), LoadProducer, cellColor(ALU, t)) &&
-        producerMatches(instructionIndex, columns, ncolumns, t)) {
-        writeCell(ID, t, op, instructionIndex);
+    if (waitsFor(LoadProducer, instructionIndex, columns, ncolumns)) {
+        stallInId(op, instructionIndex);
         if (!forwarding) {
-            ++tmpCycle;
-            writeCell(ID, tmpCycle, op, instructionIndex);
-            ++tmpCycle;
+            stallInId(op, instructionIndex);
             return true;
         }
-        ++tmpCycle;
         fwd_on = true;
         setColor(ALU, tmpCycle - 1, CellColor::forwarded());
         return reexamineAfterLoad;
@@ -160,36 +153,28 @@ bool PipelineModel::handleAluConsumer(const QString &op, int instructionIndex, c
 
 bool PipelineModel::handleIdConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns)
 {
-    int t = tmpCycle;
-    if (producerIs(kindAt(ALU, t), AluProducer, cellColor(ALU, t)) &&
-        producerMatches(instructionIndex, columns, ncolumns, t)) {
-        writeCell(ID, t, op, instructionIndex);
+    if (waitsFor(AluProducer, instructionIndex, columns, ncolumns)) {
         if (!forwarding) {
-            ++tmpCycle;
-            writeCell(ID, tmpCycle, op, instructionIndex);
-            ++tmpCycle;
+            stallInId(op, instructionIndex);
+            stallInId(op, instructionIndex);
             return true;
         }
-        setColor(EX, t - 1, CellColor::forwarded());
-        setColor(ID, t, CellColor::forwarded());
-        ++tmpCycle;
+        setColor(EX, tmpCycle - 1, CellColor::forwarded());
+        setColor(ID, tmpCycle, CellColor::forwarded());
+        stallInId(op, instructionIndex);
         fwd_on = true;
     }
-    t = tmpCycle;
-    if (producerIs(kindAt(ALU, t), LoadProducer, cellColor(ALU, t)) &&
-        producerMatches(instructionIndex, columns, ncolumns, t)) {
-        writeCell(ID, t, op, instructionIndex);
-        ++tmpCycle;
-        writeCell(ID, tmpCycle, op, instructionIndex);
+    if (waitsFor(LoadProducer, instructionIndex, columns, ncolumns)) {
+        stallInId(op, instructionIndex);
         if (!forwarding) {
-            ++tmpCycle;
-            writeCell(ID, tmpCycle, op, instructionIndex);
-            ++tmpCycle;
+            stallInId(op, instructionIndex);
+            stallInId(op, instructionIndex);
             return true;
         }
+        // the operand arrives in the second stall cycle
         setColor(ALU, tmpCycle - 1, CellColor::forwarded());
         setColor(ID, tmpCycle, CellColor::forwarded());
-        ++tmpCycle;
+        stallInId(op, instructionIndex);
         fwd_on = true;
         return false;
     }
