@@ -5,7 +5,8 @@
 namespace {
 
 // Counts the paints a widget receives; it only watches.
-class PaintCounter : public QObject {
+class PaintCounter : public QObject
+{
 public:
     int paints = 0;
     bool eventFilter(QObject *, QEvent *e) override

@@ -64,8 +64,8 @@ template <class W> bool paintsOnShow(const char *name)
 
 } // namespace BenchGui
 
-#define BENCH_STARTUP(Type, label)                                                                        \
-    BENCHMARK_TEMPLATE(BM_Startup, Type)                                                        \
-        ->Name("BM_Startup/" label)                                                                       \
-        ->Unit(benchmark::kMillisecond)                                                                   \
+#define BENCH_STARTUP(Type, label)                                                                           \
+    BENCHMARK_TEMPLATE(BM_Startup, Type)                                                                     \
+        ->Name("BM_Startup/" label)                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                                      \
         ->UseRealTime()

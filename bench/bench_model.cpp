@@ -11,13 +11,14 @@ namespace {
 QString hundredRecords()
 {
     // loads, dependent arithmetic, stores, a taken branch and labels
-    const char *block[] = {"lw R1 0(R2)",  "add R3 R1 R4", "sub R5 R6 R7", "and R8 R9 R10",
-                           "sw R3 4(R2)",  "addi R11 R3 8", "beq R5 R5 L%1", "or R12 R13 R14",
-                           "L%1:",         "slt R15 R11 R12"};
+    const char *block[] = {"lw R1 0(R2)", "add R3 R1 R4",   "sub R5 R6 R7",  "and R8 R9 R10",
+                           "sw R3 4(R2)", "addi R11 R3 8",  "beq R5 R5 L%1", "or R12 R13 R14",
+                           "L%1:",        "slt R15 R11 R12"};
     QString text;
     for (int i = 0; i < 10; ++i)
         for (const char *line : block)
-            text += QString::fromLatin1(line).replace(QLatin1String("%1"), QString::number(i)) + QLatin1Char('\n');
+            text += QString::fromLatin1(line).replace(QLatin1String("%1"), QString::number(i))
+                    + QLatin1Char('\n');
     return text;
 }
 

@@ -1,21 +1,27 @@
 // Start-up of tavrin and tavrin-lite beside the bare window.
 
 #include "bench_gui.h"
-#include "tavrinwindow.h"
 #include "litewindow.h"
+#include "tavrinwindow.h"
 
 #include <QApplication>
 
 namespace {
 
 struct TavrinProgram {
-    TavrinProgram() : w(qApp) {}
+    TavrinProgram()
+        : w(qApp)
+    {
+    }
     QWidget &window() { return w.window; }
     TavrinWindow w;
 };
 
 struct LiteProgram {
-    LiteProgram() : w(qApp) {}
+    LiteProgram()
+        : w(qApp)
+    {
+    }
     QWidget &window() { return w.window; }
     lite::TavrinLiteWindow w;
 };

@@ -2,8 +2,8 @@
 // worked example typed, Start pressed, the reveal run to its end, then the
 // event loop. Prints "settled" once there.
 
-#include "tavrinwindow.h"
 #include "litewindow.h"
+#include "tavrinwindow.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,5 +1,4 @@
-#ifndef RANDOMSOURCE_H
-#define RANDOMSOURCE_H
+#pragma once
 
 #include <cstdint>
 #include <random>
@@ -25,5 +24,3 @@ public:
 private:
     std::mt19937 engine;
 };
-
-#endif // RANDOMSOURCE_H

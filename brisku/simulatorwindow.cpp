@@ -61,7 +61,8 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     MessageDropRateSlider = horizontalSlider(100);
     QObject::connect(MessageDropRateSlider, &QSlider::valueChanged, MessageDropRateBlock,
                      qOverload<int>(&QLCDNumber::display));
-    QObject::connect(MessageDropRateSlider, &QSlider::valueChanged, &SND, &ZelvoNodeDriver::ChangeMessageDropRate);
+    QObject::connect(MessageDropRateSlider, &QSlider::valueChanged, &SND,
+                     &ZelvoNodeDriver::ChangeMessageDropRate);
     MessageDropRateSlider->setValue(5);
 
     // Four digits: the run length goes up to 1800 seconds.
@@ -70,7 +71,8 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     SimulationTimeSlider = horizontalSlider(1800);
     QObject::connect(SimulationTimeSlider, &QSlider::valueChanged, SimulationTimeBlock,
                      qOverload<int>(&QLCDNumber::display));
-    QObject::connect(SimulationTimeSlider, &QSlider::valueChanged, &SND, &ZelvoNodeDriver::SetSimulationTimer);
+    QObject::connect(SimulationTimeSlider, &QSlider::valueChanged, &SND,
+                     &ZelvoNodeDriver::SetSimulationTimer);
     SimulationTimeSlider->setValue(60);
 
     const QFont statusFont(QStringLiteral("Times"), 12, QFont::Bold);
@@ -91,7 +93,8 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     average_notification_time->setFont(statusFont);
     pal.setColor(QPalette::WindowText, QColor(0, 70, 51, 255));
     average_notification_time->setPalette(pal);
-    QObject::connect(&SND, &ZelvoNodeDriver::notificationtimealert, average_notification_time, &QLabel::setText);
+    QObject::connect(&SND, &ZelvoNodeDriver::notificationtimealert, average_notification_time,
+                     &QLabel::setText);
 
     gridLayout = new QGridLayout;
     gridLayout->addWidget(StartSimulationButton, 0, 0, 1, 1);

@@ -1,5 +1,4 @@
-#ifndef SIMULATORWINDOW_H
-#define SIMULATORWINDOW_H
+#pragma once
 
 #include <QPalette>
 #include <QString>
@@ -18,8 +17,7 @@ class RandomSource;
 // status labels to its right. Built whole by the constructor and wired; the
 // caller shows it. The members are in the order they must be destroyed in
 // reverse: the driver goes before the window that holds it in its layout.
-struct SimulatorWindow
-{
+struct SimulatorWindow {
     explicit SimulatorWindow(RandomSource *random = nullptr);
 
     QWidget window;
@@ -44,5 +42,3 @@ struct SimulatorWindow
     QString colorString;
     QGridLayout *gridLayout = nullptr;
 };
-
-#endif // SIMULATORWINDOW_H

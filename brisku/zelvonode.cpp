@@ -106,7 +106,7 @@ void ZelvoNode::updateNodeStatus(int nodeid, int state)
     // finds the sender's first entry; any other list falls back to a scan.
     auto it = std::lower_bound(List_Of_Buddies.cbegin(), List_Of_Buddies.cend(), nodeid);
     qsizetype at = (it != List_Of_Buddies.cend() && *it == nodeid) ? it - List_Of_Buddies.cbegin()
-                                                                    : List_Of_Buddies.indexOf(nodeid);
+                                                                   : List_Of_Buddies.indexOf(nodeid);
     if (at >= 0 && at < List_Of_Buddies_State.size())
         List_Of_Buddies_State[at] = state;
 }

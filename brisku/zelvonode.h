@@ -1,5 +1,4 @@
-#ifndef ZELVONODE_H
-#define ZELVONODE_H
+#pragma once
 
 #include <QBasicTimer>
 #include <QImage>
@@ -38,8 +37,8 @@ public:
     int NodeID = 0;
     int State = 1; // 1 = ONLINE, 0 = OFFLINE
     int MaxNumberOfBuddy = 0;
-    int Xposition = 0; // grid row
-    int Yposition = 0; // grid column
+    int Xposition = 0;     // grid row
+    int Yposition = 0;     // grid column
     int switchingRate = 0; // ms until the next switch
     QBasicTimer timer;
     QList<int> List_Of_Buddies;
@@ -73,5 +72,3 @@ private:
     void paintPicture(const QColor &at02, const QColor &at08, const QColor &at10);
     void showDataTip();
 };
-
-#endif // ZELVONODE_H

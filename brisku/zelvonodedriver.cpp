@@ -189,8 +189,8 @@ void ZelvoNodeDriver::timerEvent(QTimerEvent *event)
     const int left = SimulationTimer - timecounter + 1;
     const double rate = NumberOfMessageSent * 60.0 / secondsSinceRunStarted();
     AverageNotificationTime = NotificationTimeCount > 0
-        ? static_cast<double>(SumOfNotificationTime) / 1e6 / NotificationTimeCount
-        : 0.0;
+                                  ? static_cast<double>(SumOfNotificationTime) / 1e6 / NotificationTimeCount
+                                  : 0.0;
 
     emit countdownalert(QStringLiteral("Time Left: ") + QString::number(left) + QStringLiteral(" seconds"));
     emit messagealert(QStringLiteral("Message Rate: ") + QString::number(rate, 'g', 6)

@@ -1,5 +1,4 @@
-#ifndef ZELVONODEDRIVER_H
-#define ZELVONODEDRIVER_H
+#pragma once
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
@@ -28,20 +27,20 @@ public:
     explicit ZelvoNodeDriver(QWidget *parent = nullptr, RandomSource *random = nullptr);
 
     int MaxNumberOfNodes = 0;
-    int MessageDropRate = 0; // percent
-    int SimulationTimer = 0; // seconds in a run
-    int DroppedMessagesCount = 0; // in the broadcast under way
-    int timecounter = 0; // ticks of the current run
-    int NumberOfMessageSent = 0; // delivered since the run started
+    int MessageDropRate = 0;              // percent
+    int SimulationTimer = 0;              // seconds in a run
+    int DroppedMessagesCount = 0;         // in the broadcast under way
+    int timecounter = 0;                  // ticks of the current run
+    int NumberOfMessageSent = 0;          // delivered since the run started
     double AverageNotificationTime = 0.0; // ms
-    qint64 SumOfNotificationTime = 0; // ns, monotonic clock
+    qint64 SumOfNotificationTime = 0;     // ns, monotonic clock
     int NotificationTimeCount = 0;
     QList<QList<int>> AdjacencyList;
     int buddyMatrix[NodeLimit][NodeLimit] = {};
     QTableWidget *ptable = nullptr;
     QGridLayout *gridLayout = nullptr;
     QList<ZelvoNode *> NodeList; // index == node ID; the nodes are our children
-    QBasicTimer timer; // the 1 s run tick
+    QBasicTimer timer;           // the 1 s run tick
     bool timerON = false;
 
     // Shared with every node made here.
@@ -77,5 +76,3 @@ private:
 
     QElapsedTimer clock;
 };
-
-#endif // ZELVONODEDRIVER_H

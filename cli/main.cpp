@@ -83,7 +83,8 @@ int main(int argc, char **argv)
             } else {
                 return fail(2, QStringLiteral("--format needs a value: text, csv or json"));
             }
-            if (format != QLatin1String("text") && format != QLatin1String("csv") && format != QLatin1String("json"))
+            if (format != QLatin1String("text") && format != QLatin1String("csv")
+                && format != QLatin1String("json"))
                 return fail(2, QStringLiteral("unknown format '%1' (text, csv or json)").arg(format));
         } else if (a == QLatin1String("--")) {
             if (i + 1 < args.size()) {
@@ -110,12 +111,15 @@ int main(int argc, char **argv)
 
     QFile in;
     const bool fromStdin = !haveFile || file == QLatin1String("-");
-    const bool opened = fromStdin ? in.open(stdin, QIODevice::ReadOnly) : (in.setFileName(file), in.open(QIODevice::ReadOnly));
+    const bool opened = fromStdin ? in.open(stdin, QIODevice::ReadOnly)
+                                  : (in.setFileName(file), in.open(QIODevice::ReadOnly));
     if (!opened)
-        return fail(1, QStringLiteral("cannot read '%1': %2").arg(fromStdin ? QStringLiteral("-") : file, in.errorString()));
+        return fail(1, QStringLiteral("cannot read '%1': %2")
+                           .arg(fromStdin ? QStringLiteral("-") : file, in.errorString()));
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        return fail(1, QStringLiteral("cannot read '%1': %2").arg(fromStdin ? QStringLiteral("-") : file, in.errorString()));
+        return fail(1, QStringLiteral("cannot read '%1': %2")
+                           .arg(fromStdin ? QStringLiteral("-") : file, in.errorString()));
 
     QTextDocument doc;
     doc.setPlainText(normalizeProgramText(QString::fromUtf8(bytes)));

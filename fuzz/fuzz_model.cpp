@@ -102,10 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int step = 0; step < 6; ++step, order = order * 5 + 3) {
         const int v = (order & 1) ? 2 : 0;
         switch ((order >> 1) % 4) {
-        case 0: toggled.SetForwarding(v); break;
-        case 1: toggled.SetBranchPrediction(v); break;
-        case 2: toggled.SetDelayedBranch(v); break;
-        case 3: toggled.SetDependence(v); break;
+        case 0:
+            toggled.SetForwarding(v);
+            break;
+        case 1:
+            toggled.SetBranchPrediction(v);
+            break;
+        case 2:
+            toggled.SetDelayedBranch(v);
+            break;
+        case 3:
+            toggled.SetDependence(v);
+            break;
         }
         FUZZ_CHECK(!(toggled.branchprediction && toggled.delayedbranch));
         checkTable(toggled);

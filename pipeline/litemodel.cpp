@@ -53,12 +53,13 @@ void LitePipelineModel::PopulateAbstractPipeliningTable(const QString &op)
 
 void LitePipelineModel::processCode()
 {
-    readProgramLines(ContentString, maxLineInstructions, count, [this](const QString &, QStringList &tokens, int line) {
-        if (isInstructionValid(&tokens, line))
-            ++numValidInstructions;
-        else
-            invalidInstruction(line);
-    });
+    readProgramLines(ContentString, maxLineInstructions, count,
+                     [this](const QString &, QStringList &tokens, int line) {
+                         if (isInstructionValid(&tokens, line))
+                             ++numValidInstructions;
+                         else
+                             invalidInstruction(line);
+                     });
     for (count = 0; count < numValidInstructions; ++count) {
         // the next instruction and the empty column behind it must fit the table
         if (abCycle + Bounds::Stages >= Bounds::Cycles)

@@ -5,7 +5,8 @@
 // The reduced build's model: a smaller instruction set checked by shape only,
 // and every instruction issued one cycle after the previous one, with no
 // hazards, branches, options or reordering.
-class LitePipelineModel : public RunModel {
+class LitePipelineModel : public RunModel
+{
 public:
     LitePipelineModel() = default;
 

@@ -17,15 +17,43 @@ constexpr unsigned RM = R | Mult;
 constexpr unsigned I = ThreeOperand | Immediate;
 
 constexpr Entry table[] = {
-    {"lw", TL},        {"lh", TL},        {"lhu", TL},       {"lbu", TL},       {"ll", TL},
-    {"sw", TS},        {"sb", TS},        {"sh", TS},        {"sc", TS},
-    {"add", R},        {"sub", R},        {"mult", RM},      {"div", RM},       {"addu", RM},
-    {"subu", RM},      {"multu", RM},     {"divu", RM},      {"and", R},        {"or", R},
-    {"nor", R},        {"sll", R},        {"srl", R},        {"slt", R},        {"sltu", R},
-    {"addi", I},       {"andi", I},       {"ori", I},        {"slti", I},       {"sltiu", I},
-    {"beq", ThreeOperand | Branch | Beq},  {"bne", ThreeOperand | Branch | Bne},
-    {"j", Jump},       {"jr", Jump | Jr}, {"jal", Jump},     {"lui", Lui},
-    {"nop", Nop},      {"_", EndSlot},
+    {"lw", TL},
+    {"lh", TL},
+    {"lhu", TL},
+    {"lbu", TL},
+    {"ll", TL},
+    {"sw", TS},
+    {"sb", TS},
+    {"sh", TS},
+    {"sc", TS},
+    {"add", R},
+    {"sub", R},
+    {"mult", RM},
+    {"div", RM},
+    {"addu", RM},
+    {"subu", RM},
+    {"multu", RM},
+    {"divu", RM},
+    {"and", R},
+    {"or", R},
+    {"nor", R},
+    {"sll", R},
+    {"srl", R},
+    {"slt", R},
+    {"sltu", R},
+    {"addi", I},
+    {"andi", I},
+    {"ori", I},
+    {"slti", I},
+    {"sltiu", I},
+    {"beq", ThreeOperand | Branch | Beq},
+    {"bne", ThreeOperand | Branch | Bne},
+    {"j", Jump},
+    {"jr", Jump | Jr},
+    {"jal", Jump},
+    {"lui", Lui},
+    {"nop", Nop},
+    {"_", EndSlot},
 };
 
 constexpr int LongestName = 5;
@@ -45,8 +73,7 @@ struct Key {
     unsigned kind;
 };
 
-template <size_t N>
-constexpr std::array<Key, N> keysOf(const Entry (&entries)[N])
+template <size_t N> constexpr std::array<Key, N> keysOf(const Entry (&entries)[N])
 {
     std::array<Key, N> keys{};
     for (size_t i = 0; i < N; ++i)

@@ -9,7 +9,8 @@
 
 Q_LOGGING_CATEGORY(lcPipeline, "tavrin.pipeline")
 
-PipelineModel::PipelineModel() : mainfontcolor(CellColor::normal())
+PipelineModel::PipelineModel()
+    : mainfontcolor(CellColor::normal())
 {
     for (int s = 0; s < Bounds::Stages; ++s)
         for (int c = 0; c < Bounds::Cycles; ++c) {
@@ -161,8 +162,8 @@ void PipelineModel::readProgram()
 bool PipelineModel::restoreReadPass()
 {
     ReadPass &r = lastRead;
-    if (!ContentString || r.document != ContentString || r.revision != ContentString->revision() ||
-        r.lines != maxLineInstructions)
+    if (!ContentString || r.document != ContentString || r.revision != ContentString->revision()
+        || r.lines != maxLineInstructions)
         return false;
     for (int row = 0; row < r.records; ++row) {
         for (int c = 0; c < Bounds::RecordColumns; ++c)
@@ -235,8 +236,8 @@ void PipelineModel::processCode()
         }
 
         const QString &op = instr_abstract_table[count][0];
-        qCDebug(lcPipeline).noquote() << "operation" << (QLatin1Char('"') + op + QLatin1Char('"')) << "count"
-                                      << count;
+        qCDebug(lcPipeline).noquote()
+            << "operation" << (QLatin1Char('"') + op + QLatin1Char('"')) << "count" << count;
         fellThroughToTarget = false;
         PopulateAbstractPipeliningTable(op, count);
         if (fellThroughToTarget) // fetched the pending target itself: nothing left to redirect

@@ -18,7 +18,8 @@ class QTextDocument;
 //
 // The model knows nothing of widgets. What a view must show (signals of the
 // window, the visible table) reaches it through the virtual hooks below.
-class PipelineModel : public RunModel {
+class PipelineModel : public RunModel
+{
 public:
     PipelineModel();
     virtual ~PipelineModel();

@@ -116,8 +116,8 @@ bool RunModel::cutMemoryOperand(const QString &operand, QString *offset, QString
 
 bool RunModel::roomForRecord(const QStringList *ql) const
 {
-    return ql && !ql->isEmpty() && ql->size() < 5 && numValidInstructions >= 0 &&
-           numValidInstructions < Bounds::Records;
+    return ql && !ql->isEmpty() && ql->size() < 5 && numValidInstructions >= 0
+           && numValidInstructions < Bounds::Records;
 }
 
 bool RunModel::storeTransfer(const QStringList &t, QString *rec)

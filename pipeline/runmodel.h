@@ -8,10 +8,10 @@ class QTextDocument;
 
 // Fixed bounds of one run.
 namespace Bounds {
-constexpr int Records = 100;      // instruction-table rows (valid lines, labels included)
-constexpr int Labels = 100;       // label-table rows
-constexpr int Stages = 5;         // IF ID EX MEM WB
-constexpr int Cycles = 100;       // stage-table columns
+constexpr int Records = 100; // instruction-table rows (valid lines, labels included)
+constexpr int Labels = 100;  // label-table rows
+constexpr int Stages = 5;    // IF ID EX MEM WB
+constexpr int Cycles = 100;  // stage-table columns
 constexpr int RecordColumns = 7;
 constexpr int LabelColumns = 3;
 constexpr int LastIssueCycle = 29; // a record is issued only while the cursor is at or before it
@@ -19,18 +19,34 @@ constexpr int LastIssueCycle = 29; // a record is issued only while the cursor i
 
 // Cell colours of the pipeline table.
 namespace CellColor {
-inline QColor normal() { return QColor(0, 0, 255); }
-inline QColor forwarded() { return QColor(255, 255, 0); }
-inline QColor flushed() { return QColor(255, 140, 0); }
-inline QColor delayed() { return QColor(46, 139, 87); }
-inline QColor predicted() { return QColor(153, 50, 204); }
+inline QColor normal()
+{
+    return QColor(0, 0, 255);
+}
+inline QColor forwarded()
+{
+    return QColor(255, 255, 0);
+}
+inline QColor flushed()
+{
+    return QColor(255, 140, 0);
+}
+inline QColor delayed()
+{
+    return QColor(46, 139, 87);
+}
+inline QColor predicted()
+{
+    return QColor(153, 50, 204);
+}
 } // namespace CellColor
 
 // What both pipeline builds keep of a run, and the parts of the run driver
 // they share: the handover of the editor's document and line count, the start,
 // stop and clearing of a run, and the shapes of a record. Each build says how
 // it reads and schedules a program and what its tables hold.
-class RunModel {
+class RunModel
+{
 public:
     virtual ~RunModel() = default;
     RunModel(const RunModel &) = delete;

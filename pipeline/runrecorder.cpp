@@ -164,8 +164,8 @@ QString toText(const RevealedTable &t)
             for (size_t m = 0; m < std::size(marks); ++m)
                 if (!cell.text.isEmpty() && cell.color == marks[m].color)
                     used[m] = true;
-            line += QLatin1Char(' ') + (cell.text.isEmpty() ? QStringLiteral(".") : cell.text + mark)
-                                           .leftJustified(width[c]);
+            line += QLatin1Char(' ')
+                    + (cell.text.isEmpty() ? QStringLiteral(".") : cell.text + mark).leftJustified(width[c]);
         }
         while (line.endsWith(QLatin1Char(' ')))
             line.chop(1);
@@ -181,7 +181,8 @@ QString toText(const RevealedTable &t)
         QStringList lines;
         for (int l : t.invalidLines)
             lines << QString::number(l);
-        out += QStringLiteral("\ninvalid lines (from 0): ") + lines.join(QStringLiteral(", ")) + QLatin1Char('\n');
+        out += QStringLiteral("\ninvalid lines (from 0): ") + lines.join(QStringLiteral(", "))
+               + QLatin1Char('\n');
     }
     if (!t.rearranged.isEmpty()) {
         out += QStringLiteral("\nrearranged:\n");

@@ -20,7 +20,8 @@ struct RunOptions {
 // A model that keeps what a window would be told: the invalid lines, the
 // rearranged listing and how often the animation was reported stopped. Used
 // by the command line, the tests and the fuzzers.
-class RecordingModel : public PipelineModel {
+class RecordingModel : public PipelineModel
+{
 public:
     QList<int> invalidLines;
     QStringList rearranged;
@@ -53,7 +54,8 @@ protected:
 };
 
 // The reduced build's model, keeping the invalid lines it passes over.
-class RecordingLiteModel : public LitePipelineModel {
+class RecordingLiteModel : public LitePipelineModel
+{
 public:
     QList<int> invalidLines;
     int stoppedCount = 0;

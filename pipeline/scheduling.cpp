@@ -68,9 +68,11 @@ void PipelineModel::processOperation(const QString &op, int row, int instruction
         ProcessBranchOperations(op, row, instructionIndex);
     if (BubbleVertical(op, row))
         return;
-    if (HandleArithmeticOperations(op, row, instructionIndex) || HandleBranchOperations(op, row, instructionIndex) ||
-        HandleLoadOperations(op, row, instructionIndex) || HandleImmediateOperations(op, row, instructionIndex) ||
-        HandleLUIOperations(op, row, instructionIndex) || HandleJROperations(op, row, instructionIndex))
+    if (HandleArithmeticOperations(op, row, instructionIndex)
+        || HandleBranchOperations(op, row, instructionIndex)
+        || HandleLoadOperations(op, row, instructionIndex)
+        || HandleImmediateOperations(op, row, instructionIndex)
+        || HandleLUIOperations(op, row, instructionIndex) || HandleJROperations(op, row, instructionIndex))
         return;
 
     const int t = tmpCycle;
@@ -127,8 +129,8 @@ void PipelineModel::stallInId(const QString &op, int instructionIndex)
     ++tmpCycle;
 }
 
-bool PipelineModel::handleAluConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns,
-                                      bool reexamineAfterLoad)
+bool PipelineModel::handleAluConsumer(const QString &op, int instructionIndex, const int *columns,
+                                      int ncolumns, bool reexamineAfterLoad)
 {
     if (waitsFor(AluProducer, instructionIndex, columns, ncolumns)) {
         if (!forwarding) {
@@ -151,7 +153,8 @@ bool PipelineModel::handleAluConsumer(const QString &op, int instructionIndex, c
     return false;
 }
 
-bool PipelineModel::handleIdConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns)
+bool PipelineModel::handleIdConsumer(const QString &op, int instructionIndex, const int *columns,
+                                     int ncolumns)
 {
     if (waitsFor(AluProducer, instructionIndex, columns, ncolumns)) {
         if (!forwarding) {

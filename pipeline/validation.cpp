@@ -3,15 +3,42 @@
 
 using namespace Mnemonic;
 
-bool PipelineModel::isInstructionFormatTransfer(const QString &n) { return is(n, Transfer); }
-bool PipelineModel::isInstructionFormatLoadTransfer(const QString &n) { return is(n, Load); }
-bool PipelineModel::isInstructionFormatStoreTransfer(const QString &n) { return is(n, Store); }
-bool PipelineModel::isInstructionFormatArithm_Brch_Logic(const QString &n) { return is(n, ThreeOperand); }
-bool PipelineModel::isInstructionFormatArithmLogic(const QString &n) { return is(n, RegisterLogic); }
-bool PipelineModel::isInstructionFormatArithm_Immediate_Logic(const QString &n) { return is(n, Immediate); }
-bool PipelineModel::isInstructionFormatBranchLogic(const QString &n) { return is(n, Branch); }
-bool PipelineModel::isInstructionFormatUnconditionJump(const QString &n) { return is(n, Jump); }
-bool PipelineModel::isInstructionFormatLUI(const QString &n) { return is(n, Lui); }
+bool PipelineModel::isInstructionFormatTransfer(const QString &n)
+{
+    return is(n, Transfer);
+}
+bool PipelineModel::isInstructionFormatLoadTransfer(const QString &n)
+{
+    return is(n, Load);
+}
+bool PipelineModel::isInstructionFormatStoreTransfer(const QString &n)
+{
+    return is(n, Store);
+}
+bool PipelineModel::isInstructionFormatArithm_Brch_Logic(const QString &n)
+{
+    return is(n, ThreeOperand);
+}
+bool PipelineModel::isInstructionFormatArithmLogic(const QString &n)
+{
+    return is(n, RegisterLogic);
+}
+bool PipelineModel::isInstructionFormatArithm_Immediate_Logic(const QString &n)
+{
+    return is(n, Immediate);
+}
+bool PipelineModel::isInstructionFormatBranchLogic(const QString &n)
+{
+    return is(n, Branch);
+}
+bool PipelineModel::isInstructionFormatUnconditionJump(const QString &n)
+{
+    return is(n, Jump);
+}
+bool PipelineModel::isInstructionFormatLUI(const QString &n)
+{
+    return is(n, Lui);
+}
 
 bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
 {

@@ -15,7 +15,8 @@ using InstructionEditor = InstructionEditorBase;
 
 // The reduced build's pipeline table. Its signal and slots are the shared
 // ones; the model reports nothing but the end of an animation.
-class PipeliningTable : public ModelStageTable<LitePipelineModel> {
+class PipeliningTable : public ModelStageTable<LitePipelineModel>
+{
     Q_OBJECT
 public:
     explicit PipeliningTable(QWidget *parent = nullptr);

@@ -7,10 +7,10 @@
 namespace lite {
 
 TavrinLiteWindow::TavrinLiteWindow(QCoreApplication *app)
-    : Forwarding(makeOptionBox(QStringLiteral("Forwarding"))),
-      BranchPrediction(makeOptionBox(QStringLiteral("Branch Prediction"))),
-      Dependence(makeOptionBox(QStringLiteral("Dependence Detection"))),
-      Other(makeOptionBox(QStringLiteral("Other")))
+    : Forwarding(makeOptionBox(QStringLiteral("Forwarding")))
+    , BranchPrediction(makeOptionBox(QStringLiteral("Branch Prediction")))
+    , Dependence(makeOptionBox(QStringLiteral("Dependence Detection")))
+    , Other(makeOptionBox(QStringLiteral("Other")))
 {
     pipeliningTable.addcolumns(10);
     pipeliningTable.ptable->resize(1000, 180);

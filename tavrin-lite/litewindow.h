@@ -10,7 +10,8 @@ namespace lite {
 
 // The reduced visualiser's window, built and wired: what main shows. The
 // option boxes are only shown; the reduced model has no options to switch.
-class TavrinLiteWindow : public PipelineWindowFrame {
+class TavrinLiteWindow : public PipelineWindowFrame
+{
 public:
     explicit TavrinLiteWindow(QCoreApplication *app);
 

@@ -1,8 +1,8 @@
 #include "pipeliningtable.h"
 
 PipeliningTable::PipeliningTable(QWidget *parent)
-    : ModelStageTable({QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"), QStringLiteral("MEM"),
-                       QStringLiteral("WB")},
+    : ModelStageTable({QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"),
+                       QStringLiteral("MEM"), QStringLiteral("WB")},
                       parent)
 {
 }

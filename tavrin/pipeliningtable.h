@@ -11,7 +11,8 @@ class QTextDocument;
 // The full build's pipeline table: the model of a run and the widget that
 // reveals it. The slots hand over to the model; the model's news come back
 // through its hooks and leave as signals.
-class PipeliningTable : public ModelStageTable<PipelineModel> {
+class PipeliningTable : public ModelStageTable<PipelineModel>
+{
     Q_OBJECT
 public:
     explicit PipeliningTable(QWidget *parent = nullptr);

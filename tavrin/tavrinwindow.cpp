@@ -23,31 +23,34 @@ void setLabelLook(QLabel &label, const QString &text, int pointSize, int weight,
 } // namespace
 
 TavrinWindow::TavrinWindow(QCoreApplication *app)
-    : Forwarding(makeOptionBox(QStringLiteral("Forwarding"))),
-      BranchPrediction(makeOptionBox(QStringLiteral("Branch Prediction"))),
-      Dependence(makeOptionBox(QStringLiteral("Dependence Detection"))),
-      DelayedBranch(makeOptionBox(QStringLiteral("Delayed Branch"))),
-      slider(Qt::Horizontal),
-      label_invalid(new QLabel(&window))
+    : Forwarding(makeOptionBox(QStringLiteral("Forwarding")))
+    , BranchPrediction(makeOptionBox(QStringLiteral("Branch Prediction")))
+    , Dependence(makeOptionBox(QStringLiteral("Dependence Detection")))
+    , DelayedBranch(makeOptionBox(QStringLiteral("Delayed Branch")))
+    , slider(Qt::Horizontal)
+    , label_invalid(new QLabel(&window))
 {
     // Set before anything is connected, so start-up runs nothing.
     slider.setRange(0, 14);
     slider.setValue(8);
 
     QPalette pal(QColor(255, 0, 255, 255));
-    setLabelLook(*label_invalid, QStringLiteral("Invalid Instructions (in red) are skipped!"), 10, QFont::DemiBold, pal,
-                 QColor(255, 0, 0, 255));
-    setLabelLook(label_fontsize,
-                 QStringLiteral("Use the slider below to adjust the font size. This is useful if you see dots or "
-                                "empty boxes."),
-                 14, QFont::DemiBold, pal, QColor(0, 0, 0, 255));
+    setLabelLook(*label_invalid, QStringLiteral("Invalid Instructions (in red) are skipped!"), 10,
+                 QFont::DemiBold, pal, QColor(255, 0, 0, 255));
+    setLabelLook(
+        label_fontsize,
+        QStringLiteral("Use the slider below to adjust the font size. This is useful if you see dots or "
+                       "empty boxes."),
+        14, QFont::DemiBold, pal, QColor(0, 0, 0, 255));
     slider.setPalette(pal);
 
     // The legend: the colours the table gives its cells.
     setLabelLook(label_forwarding, QStringLiteral("-- FORWARDED INSTRUCTIONS"), 10, QFont::Bold, pal,
                  CellColor::forwarded());
-    setLabelLook(label_flushed, QStringLiteral("-- FLUSHED INSTRUCTIONS"), 10, QFont::Bold, pal, CellColor::flushed());
-    setLabelLook(label_delayed, QStringLiteral("-- DELAYED INSTRUCTIONS"), 10, QFont::Bold, pal, CellColor::delayed());
+    setLabelLook(label_flushed, QStringLiteral("-- FLUSHED INSTRUCTIONS"), 10, QFont::Bold, pal,
+                 CellColor::flushed());
+    setLabelLook(label_delayed, QStringLiteral("-- DELAYED INSTRUCTIONS"), 10, QFont::Bold, pal,
+                 CellColor::delayed());
     setLabelLook(label_prediction, QStringLiteral("-- PREDICTED INSTRUCTIONS"), 10, QFont::Bold, pal,
                  CellColor::predicted());
 

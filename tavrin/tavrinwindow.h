@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QSlider>
 #include <QLabel>
+#include <QSlider>
 
 #include "instructioneditor.h"
-#include "pipeliningtable.h"
 #include "pipelinewindowframe.h"
+#include "pipeliningtable.h"
 
 class QCheckBox;
 class QCoreApplication;
@@ -14,7 +14,8 @@ class QCoreApplication;
 // The members are the window's parts, in the order they are made; those
 // without a parent of their own live here and join the window through its
 // grid, except instructionResult, which stays a window of its own.
-class TavrinWindow : public PipelineWindowFrame {
+class TavrinWindow : public PipelineWindowFrame
+{
 public:
     explicit TavrinWindow(QCoreApplication *app);
 

@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GenericButton::GenericButton(QWidget *parent) : QWidget(parent), gb(new QPushButton)
+GenericButton::GenericButton(QWidget *parent)
+    : QWidget(parent)
+    , gb(new QPushButton)
 {
     QFont font(QStringLiteral("Times"), 13, QFont::Bold);
     gb->setFont(font);
@@ -83,8 +85,8 @@ void GenericButton::mouseMoveEvent(QMouseEvent *event)
 
 QString GenericButton::backgroundStyle(int r, int g, int b)
 {
-    return QLatin1String("background-color: rgb(") + QString::number(r) + QLatin1Char(',') + QString::number(g)
-           + QLatin1Char(',') + QString::number(b) + QLatin1Char(')');
+    return QLatin1String("background-color: rgb(") + QString::number(r) + QLatin1Char(',')
+           + QString::number(g) + QLatin1Char(',') + QString::number(b) + QLatin1Char(')');
 }
 
 void GenericButton::showNormal()

@@ -9,7 +9,8 @@ class QPushButton;
 // A push button with its own colours: a normal and a hover background, a text
 // colour, and a dark blue background once clicked. Users connect to gb's
 // clicked() signal directly.
-class GenericButton : public QWidget {
+class GenericButton : public QWidget
+{
     Q_OBJECT
 public:
     explicit GenericButton(QWidget *parent = nullptr);
@@ -22,7 +23,7 @@ public:
     QPushButton *gb;
     // The normal background. Style sheets carry no alpha, so A1 and A2 never show.
     int R1 = 0, G1 = 0, B1 = 0, A1 = 255;
-    int R2, G2, B2, A2; // the hover background
+    int R2, G2, B2, A2;                   // the hover background
     int R3 = 0, G3 = 0, B3 = 0, A3 = 255; // the text
     QString buttonlabel;
     bool IsPixmap;

@@ -2,7 +2,10 @@
 
 #include <QTextBlock>
 
-InstructionEditor::InstructionEditor(QWidget *parent) : InstructionEditorBase(parent) {}
+InstructionEditor::InstructionEditor(QWidget *parent)
+    : InstructionEditorBase(parent)
+{
+}
 
 void InstructionEditor::highlightLineByNumber(int num)
 {

@@ -7,7 +7,8 @@
 
 // The full build's editor: lines the model reports invalid show in red until
 // the editor is made editable again.
-class InstructionEditor : public InstructionEditorBase {
+class InstructionEditor : public InstructionEditorBase
+{
     Q_OBJECT
 public:
     explicit InstructionEditor(QWidget *parent = nullptr);

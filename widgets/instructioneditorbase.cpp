@@ -3,7 +3,11 @@
 #include <QPainter>
 #include <QTextBlock>
 
-LineNumberArea::LineNumberArea(InstructionEditorBase *editor) : QWidget(editor), instrEditor(editor) {}
+LineNumberArea::LineNumberArea(InstructionEditorBase *editor)
+    : QWidget(editor)
+    , instrEditor(editor)
+{
+}
 
 QSize LineNumberArea::sizeHint() const
 {
@@ -16,7 +20,8 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
 }
 
 InstructionEditorBase::InstructionEditorBase(QWidget *parent)
-    : QPlainTextEdit(parent), lineNumberArea(new LineNumberArea(this))
+    : QPlainTextEdit(parent)
+    , lineNumberArea(new LineNumberArea(this))
 {
     connect(this, SIGNAL(blockCountChanged(int)), this, SLOT(updateLineNumberAreaWidth(int)));
     connect(this, SIGNAL(updateRequest(QRect, int)), this, SLOT(updateLineNumberArea(QRect, int)));

@@ -9,7 +9,8 @@ class QTextDocument;
 class InstructionEditorBase;
 
 // The gutter of line numbers at the editor's left edge.
-class LineNumberArea : public QWidget {
+class LineNumberArea : public QWidget
+{
     Q_OBJECT
 public:
     explicit LineNumberArea(InstructionEditorBase *editor);
@@ -27,7 +28,8 @@ private:
 // tint of the cursor's line, and the handover of the document and its line
 // count when a run starts. What an editor does on top (marking invalid
 // lines) lives in the build's own InstructionEditor.
-class InstructionEditorBase : public QPlainTextEdit {
+class InstructionEditorBase : public QPlainTextEdit
+{
     Q_OBJECT
 public:
     explicit InstructionEditorBase(QWidget *parent = nullptr);

@@ -9,8 +9,8 @@
 // clearing the model empties the visible cells, and the shared slots reach the
 // model. Each build's PipeliningTable is one of these over its model; it adds
 // its own signals and slots and says what a revealed cell looks like.
-template <class Model>
-class ModelStageTable : public StageTableWidget, public Model {
+template <class Model> class ModelStageTable : public StageTableWidget, public Model
+{
 public:
     void StartAnimation() override { Model::StartAnimation(); }
     void StopAnimation() override { Model::StopAnimation(); }
@@ -20,7 +20,8 @@ public:
     void SetContentString(QTextDocument *s) override { Model::SetContentString(s); }
 
 protected:
-    ModelStageTable(const QStringList &rowLabels, QWidget *parent) : StageTableWidget(rowLabels, parent)
+    ModelStageTable(const QStringList &rowLabels, QWidget *parent)
+        : StageTableWidget(rowLabels, parent)
     {
         Model::frameRate = 200;
         startClock(Model::frameRate);

@@ -60,8 +60,8 @@ void PipelineWindowFrame::installGrid()
 void PipelineWindowFrame::connectRunStart(QObject *editor, QObject *table)
 {
     QObject::connect(Start.gb, SIGNAL(clicked()), editor, SLOT(MakeUneditable()));
-    QObject::connect(editor, SIGNAL(SignalTextContent(QTextDocument*)), table,
-                     SLOT(SetContentString(QTextDocument*)));
+    QObject::connect(editor, SIGNAL(SignalTextContent(QTextDocument *)), table,
+                     SLOT(SetContentString(QTextDocument *)));
     QObject::connect(editor, SIGNAL(SignalNumberofLines(int)), table, SLOT(SetNumberOfLines(int)));
 }
 

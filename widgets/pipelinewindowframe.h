@@ -13,7 +13,8 @@ class QString;
 // 1200 x 1000 window, the three command buttons, and the grid cells of the
 // buttons, the option boxes, the editor and the table. Each program adds its
 // own widgets and wiring between these steps, in its own order.
-class PipelineWindowFrame {
+class PipelineWindowFrame
+{
 public:
     PipelineWindowFrame();
     PipelineWindowFrame(const PipelineWindowFrame &) = delete;

@@ -8,7 +8,8 @@
 #include <QTimerEvent>
 
 StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent)
-    : QWidget(parent), stageNames(rowLabels)
+    : QWidget(parent)
+    , stageNames(rowLabels)
 {
     setAutoFillBackground(true);
     ptable = new QTableWidget(this);

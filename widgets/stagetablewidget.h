@@ -16,7 +16,8 @@ class QTimerEvent;
 // finished stage table one cycle column per tick. Which cycle was revealed
 // last, how many columns there are and what a cell shows belong to the
 // build's model; the build answers through the hooks below.
-class StageTableWidget : public QWidget {
+class StageTableWidget : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int StageRows = 5;

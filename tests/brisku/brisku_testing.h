@@ -1,5 +1,4 @@
-#ifndef BRISKU_TESTING_H
-#define BRISKU_TESTING_H
+#pragma once
 
 #include <QBasicTimer>
 #include <QCoreApplication>
@@ -13,8 +12,7 @@ inline void fire(QObject *receiver, const QBasicTimer &timer)
 }
 
 // A monotonic clock the test moves by hand; every read advances it by step.
-struct FakeClock
-{
+struct FakeClock {
     qint64 now = 0;
     qint64 step = 0;
     qint64 operator()()
@@ -24,5 +22,3 @@ struct FakeClock
         return v;
     }
 };
-
-#endif // BRISKU_TESTING_H

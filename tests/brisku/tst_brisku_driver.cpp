@@ -56,8 +56,7 @@ void tellAllBuddies(ZelvoNodeDriver &d, int sender, int state)
         d.NodeList.at(b)->updateNodeStatus(sender, state);
 }
 
-struct TextSpies
-{
+struct TextSpies {
     explicit TextSpies(ZelvoNodeDriver *d)
         : countdown(d, &ZelvoNodeDriver::countdownalert)
         , rate(d, &ZelvoNodeDriver::messagealert)
@@ -464,7 +463,8 @@ void TestZelvoNodeDriver::tickTexts_data()
     QTest::newRow("no delivery") << 0 << s << qint64(0) << 0 << "Message Rate: 0 messages/minute"
                                  << "Average Notification Time: 0 ms";
     QTest::newRow("30 in a minute") << 30 << 60 * s << qint64(30'000'000) << 30
-                                    << "Message Rate: 30 messages/minute" << "Average Notification Time: 1 ms";
+                                    << "Message Rate: 30 messages/minute"
+                                    << "Average Notification Time: 1 ms";
     QTest::newRow("30 in a second") << 30 << s << qint64(4'500'000) << 30
                                     << "Message Rate: 1800 messages/minute"
                                     << "Average Notification Time: 0.15 ms";

@@ -29,8 +29,7 @@ int darkPixels(const QImage &image, const QRect &area)
 {
     int dark = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-        {
+        for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb c = image.pixel(x, y);
             if (qAlpha(c) == 255 && qMax(qRed(c), qMax(qGreen(c), qBlue(c))) < 90)
                 ++dark;
@@ -65,9 +64,9 @@ void TestZelvoNode::dataString_data()
 
     QTest::newRow("no buddies") << 4 << 0 << QList<int>{} << QList<int>{}
                                 << "NodeID =4\nState = OFFLINE\nMaximum Number of Buddies = 0\n";
-    QTest::newRow("one heard online")
-        << 3 << 1 << QList<int>{1, 7} << QList<int>{7, 1}
-        << "NodeID =3\nState = ONLINE\nMaximum Number of Buddies = 2\nBuddy(0) =1 (Offline)\nBuddy(1) =7 (Online)\n";
+    QTest::newRow("one heard online") << 3 << 1 << QList<int>{1, 7} << QList<int>{7, 1}
+                                      << "NodeID =3\nState = ONLINE\nMaximum Number of Buddies = 2\nBuddy(0) "
+                                         "=1 (Offline)\nBuddy(1) =7 (Online)\n";
     QTest::newRow("nothing heard yet")
         << 12 << 1 << QList<int>{0, 5, 40} << QList<int>{}
         << "NodeID =12\nState = ONLINE\nMaximum Number of Buddies = 3\nBuddy(0) =0 (Offline)\n"
@@ -76,9 +75,9 @@ void TestZelvoNode::dataString_data()
         << 6 << 1 << QList<int>{9, 2, 30} << QList<int>{2, 1, 30, 1, 30, 0}
         << "NodeID =6\nState = ONLINE\nMaximum Number of Buddies = 3\nBuddy(0) =9 (Offline)\n"
            "Buddy(1) =2 (Online)\nBuddy(2) =30 (Offline)\n";
-    QTest::newRow("last word counts")
-        << 0 << 0 << QList<int>{2, 9} << QList<int>{2, 1, 9, 1, 2, 0}
-        << "NodeID =0\nState = OFFLINE\nMaximum Number of Buddies = 2\nBuddy(0) =2 (Offline)\nBuddy(1) =9 (Online)\n";
+    QTest::newRow("last word counts") << 0 << 0 << QList<int>{2, 9} << QList<int>{2, 1, 9, 1, 2, 0}
+                                      << "NodeID =0\nState = OFFLINE\nMaximum Number of Buddies = "
+                                         "2\nBuddy(0) =2 (Offline)\nBuddy(1) =9 (Online)\n";
 }
 
 void TestZelvoNode::dataString()
@@ -132,7 +131,8 @@ void TestZelvoNode::drawTextPutsNumberOnBadge()
 
     node.DrawText("42");
     QVERIFY(darkPixels(node.image, textArea) > 5);
-    QCOMPARE(darkPixels(node.image, QRect(2, node.image.height() / 4, 4, node.image.height() / 2)), 0); // margin kept
+    QCOMPARE(darkPixels(node.image, QRect(2, node.image.height() / 4, 4, node.image.height() / 2)),
+             0); // margin kept
     QCOMPARE(node.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), node.image);
 }
 
@@ -250,9 +250,11 @@ void TestZelvoNode::tooltipAtNodeRefreshedOnSwitch()
     QVERIFY(tip);
     // At the node on screen, not at its place inside its parent taken as a screen point.
     const QPoint atNode = node->mapToGlobal(QPoint(0, 0));
-    QVERIFY2((tip->pos() - atNode).manhattanLength() < 60,
-             qPrintable(QString("tip at %1,%2, node at %3,%4")
-                            .arg(tip->pos().x()).arg(tip->pos().y()).arg(atNode.x()).arg(atNode.y())));
+    QVERIFY2((tip->pos() - atNode).manhattanLength() < 60, qPrintable(QString("tip at %1,%2, node at %3,%4")
+                                                                          .arg(tip->pos().x())
+                                                                          .arg(tip->pos().y())
+                                                                          .arg(atNode.x())
+                                                                          .arg(atNode.y())));
     QVERIFY((tip->pos() - node->pos()).manhattanLength() > 200);
     QToolTip::hideText();
 }

@@ -54,7 +54,11 @@ void TestSimulatorWindow::startupTextsAndControls()
     for (QLCDNumber *block : {w.MaxNumberOfZelvoNodesBlock, w.MessageDropRateBlock, w.SimulationTimeBlock})
         QCOMPARE(block->maximumSize(), QSize(40, 50));
 
-    const struct { QSlider *slider; int maximum; int value; } sliders[] = {
+    const struct {
+        QSlider *slider;
+        int maximum;
+        int value;
+    } sliders[] = {
         {w.MaxNodeSlider, 100, 10}, {w.MessageDropRateSlider, 100, 5}, {w.SimulationTimeSlider, 1800, 60}};
     for (const auto &s : sliders) {
         QCOMPARE(s.slider->orientation(), Qt::Horizontal);

@@ -8,7 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
-class TestCli : public QObject {
+class TestCli : public QObject
+{
     Q_OBJECT
 
     struct Result {
@@ -43,20 +44,25 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("golden");
         const QStringList json = {"--format", "json"};
-        QTest::newRow("load-use") << json << "load-use.s" << "load-use.json";
+        QTest::newRow("load-use") << json << "load-use.s"
+                                  << "load-use.json";
         QTest::newRow("load-use forwarding") << (QStringList{"--forwarding"} + json) << "load-use.s"
                                              << "load-use-forwarding.json";
-        QTest::newRow("taken branch") << json << "taken-branch.s" << "taken-branch.json";
-        QTest::newRow("taken branch predicted") << (QStringList{"--branch-prediction"} + json) << "taken-branch.s"
-                                                << "taken-branch-prediction.json";
+        QTest::newRow("taken branch") << json << "taken-branch.s"
+                                      << "taken-branch.json";
+        QTest::newRow("taken branch predicted")
+            << (QStringList{"--branch-prediction"} + json) << "taken-branch.s"
+            << "taken-branch-prediction.json";
         QTest::newRow("taken branch delayed") << (QStringList{"--delayed-branch"} + json) << "taken-branch.s"
                                               << "taken-branch-delayed.json";
         QTest::newRow("endless loop csv") << QStringList{"--format", "csv"} << "endless-loop.s"
                                           << "endless-loop.csv";
         QTest::newRow("reorder json") << (QStringList{"--dependence"} + json) << "reorder.s"
                                       << "reorder-dependence.json";
-        QTest::newRow("reorder text") << QStringList{"--dependence"} << "reorder.s" << "reorder-dependence.txt";
-        QTest::newRow("invalid lines text, CRLF") << QStringList{} << "invalid-lines.s" << "invalid-lines.txt";
+        QTest::newRow("reorder text") << QStringList{"--dependence"} << "reorder.s"
+                                      << "reorder-dependence.txt";
+        QTest::newRow("invalid lines text, CRLF") << QStringList{} << "invalid-lines.s"
+                                                  << "invalid-lines.txt";
         QTest::newRow("empty program") << (QStringList{"--dependence"} + json) << "empty.s"
                                        << "empty-dependence.json";
     }
@@ -69,7 +75,8 @@ private slots:
         const Result r = runCli(args + QStringList{QStringLiteral(CLI_DATA "/programs/") + program});
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.code, 0);
-        QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(readFile(QStringLiteral(CLI_DATA "/golden/") + golden)));
+        QCOMPARE(QString::fromUtf8(r.out),
+                 QString::fromUtf8(readFile(QStringLiteral(CLI_DATA "/golden/") + golden)));
     }
 
     // The load-use example, read from standard input with "-" and without a
@@ -99,7 +106,8 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
         QTest::newRow("unknown option") << QStringList{"--fast"} << 2;
-        QTest::newRow("both branch modes") << QStringList{"--branch-prediction", "--delayed-branch", "-"} << 2;
+        QTest::newRow("both branch modes")
+            << QStringList{"--branch-prediction", "--delayed-branch", "-"} << 2;
         QTest::newRow("unknown format") << QStringList{"--format", "xml", "-"} << 2;
         QTest::newRow("format without value") << QStringList{"--format"} << 2;
         QTest::newRow("two files") << QStringList{"a.s", "b.s"} << 2;

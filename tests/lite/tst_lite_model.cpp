@@ -38,7 +38,8 @@ struct LiteRun {
 
 } // namespace
 
-class TestLiteModel : public QObject {
+class TestLiteModel : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -50,13 +51,13 @@ private slots:
         QTest::addColumn<QList<int>>("invalid");
 
         QTest::newRow("one add") << "add $t0 $t1 $t2" << QStringList{"add"} << 6 << QList<int>{};
-        QTest::newRow("three instructions")
-            << "add $t0 $t1 $t2\nsub $t3 $t4 $t5\nor $t6 $t7 $t8" << QStringList{"add", "sub", "or"} << 8
-            << QList<int>{};
+        QTest::newRow("three instructions") << "add $t0 $t1 $t2\nsub $t3 $t4 $t5\nor $t6 $t7 $t8"
+                                            << QStringList{"add", "sub", "or"} << 8 << QList<int>{};
         QTest::newRow("no stall after a load")
             << "lw $t0 4($sp)\nadd $t1 $t0 $t0" << QStringList{"lw", "add"} << 7 << QList<int>{};
         QTest::newRow("branches and jumps flow through")
-            << "beq $t1 $t1 L\nj L\nadd $t0 $t1 $t2\nL:" << QStringList{"beq", "j", "add"} << 8 << QList<int>{};
+            << "beq $t1 $t1 L\nj L\nadd $t0 $t1 $t2\nL:" << QStringList{"beq", "j", "add"} << 8
+            << QList<int>{};
         QTest::newRow("unknown to this build") << "mult $t0 $t1 $t2\naddu $t0 $t1 $t2\nadd $t0 $t1 $t2"
                                                << QStringList{"add"} << 6 << QList<int>{0, 1};
         QTest::newRow("label takes a record and no cycle")
@@ -67,7 +68,8 @@ private slots:
             << "add $t0, $t1, $t2 # sum\nlui $t0,100\n\tsub $t3 $t4 $t5" << QStringList{"add", "sub"} << 7
             << QList<int>{1};
         QTest::newRow("memory operand needs offset and base")
-            << "lw $t0 ($sp)\nlw $t0 4()\nlw $t0 4($sp\nsw $t1" << QStringList{"lw"} << 6 << QList<int>{0, 1, 3};
+            << "lw $t0 ($sp)\nlw $t0 4()\nlw $t0 4($sp\nsw $t1" << QStringList{"lw"} << 6
+            << QList<int>{0, 1, 3};
         QTest::newRow("mnemonic case kept") << "ADD $t0 $t1 $t2" << QStringList{"ADD"} << 6 << QList<int>{};
         QTest::newRow("five tokens") << "add $t0 $t1 $t2 $t3" << QStringList{} << 1 << QList<int>{0};
         QTest::newRow("empty program") << "" << QStringList{} << 1 << QList<int>{};
@@ -106,8 +108,8 @@ private slots:
         using namespace Mnemonic;
         for (const char *w : {"lw", "lh", "lhu", "lbu", "ll", "sw", "sb", "sh", "SC"})
             QTest::newRow(w) << w << int(LiteTransfer);
-        for (const char *w : {"add", "sub", "addi", "and", "or", "nor", "andi", "ori", "sll", "srl", "beq", "bne",
-                              "slt", "sltu", "slti", "Sltiu"})
+        for (const char *w : {"add", "sub", "addi", "and", "or", "nor", "andi", "ori", "sll", "srl", "beq",
+                              "bne", "slt", "sltu", "slti", "Sltiu"})
             QTest::newRow(w) << w << int(LiteThreeOperand);
         for (const char *w : {"j", "jr", "jal", "LUI"})
             QTest::newRow(w) << w << int(LiteTwoToken);

@@ -45,7 +45,10 @@ struct LiteSession {
         click(w.Start);
     }
 
-    static void tickBox(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+    static void tickBox(QCheckBox *box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
 
     // Every cell's text, "-" where a cell holds no item, row by row.
     QStringList cells() const

@@ -14,7 +14,8 @@ Q_DECLARE_METATYPE(Box)
 
 // The reduced window as main builds it: its parts and grid, the four boxes
 // that do nothing, the six connections, and what it leaves out.
-class TestLiteWindow : public QObject {
+class TestLiteWindow : public QObject
+{
     Q_OBJECT
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression("QObject::connect")); }
@@ -74,9 +75,14 @@ void TestLiteWindow::gridPlacement()
     QCOMPARE(w.window.layout(), w.gridLayout);
     // Widget, row, column, row span, column span, in the order added.
     const QList<QPair<QWidget *, QList<int>>> expected{
-        {&w.Start, {0, 1, 1, 1}},          {&w.Clear, {0, 2, 1, 1}},        {&w.Exit, {0, 3, 1, 1}},
-        {w.Forwarding, {1, 1, 1, 1}},      {w.BranchPrediction, {1, 2, 1, 1}}, {w.Dependence, {1, 3, 1, 1}},
-        {w.Other, {1, 4, 1, 1}},           {&w.instruction_editor, {2, 0, 5, 5}},
+        {&w.Start, {0, 1, 1, 1}},
+        {&w.Clear, {0, 2, 1, 1}},
+        {&w.Exit, {0, 3, 1, 1}},
+        {w.Forwarding, {1, 1, 1, 1}},
+        {w.BranchPrediction, {1, 2, 1, 1}},
+        {w.Dependence, {1, 3, 1, 1}},
+        {w.Other, {1, 4, 1, 1}},
+        {&w.instruction_editor, {2, 0, 5, 5}},
         {&w.pipeliningTable, {4, 0, 5, 5}},
     };
     QCOMPARE(w.gridLayout->count(), expected.size());
@@ -101,8 +107,10 @@ void TestLiteWindow::optionBoxes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("column");
     QTest::newRow("Forwarding") << &lite::TavrinLiteWindow::Forwarding << "Forwarding" << 1;
-    QTest::newRow("Branch Prediction") << &lite::TavrinLiteWindow::BranchPrediction << "Branch Prediction" << 2;
-    QTest::newRow("Dependence Detection") << &lite::TavrinLiteWindow::Dependence << "Dependence Detection" << 3;
+    QTest::newRow("Branch Prediction")
+        << &lite::TavrinLiteWindow::BranchPrediction << "Branch Prediction" << 2;
+    QTest::newRow("Dependence Detection")
+        << &lite::TavrinLiteWindow::Dependence << "Dependence Detection" << 3;
     QTest::newRow("Other") << &lite::TavrinLiteWindow::Other << "Other" << 4;
 }
 
@@ -124,10 +132,11 @@ void TestLiteWindow::boxChangesNothing_data()
 {
     QTest::addColumn<Box>("box");
     QTest::addColumn<bool>("afterRun");
-    const QList<QPair<const char *, Box>> boxes{{"Forwarding", &lite::TavrinLiteWindow::Forwarding},
-                                               {"Branch Prediction", &lite::TavrinLiteWindow::BranchPrediction},
-                                               {"Dependence Detection", &lite::TavrinLiteWindow::Dependence},
-                                               {"Other", &lite::TavrinLiteWindow::Other}};
+    const QList<QPair<const char *, Box>> boxes{
+        {"Forwarding", &lite::TavrinLiteWindow::Forwarding},
+        {"Branch Prediction", &lite::TavrinLiteWindow::BranchPrediction},
+        {"Dependence Detection", &lite::TavrinLiteWindow::Dependence},
+        {"Other", &lite::TavrinLiteWindow::Other}};
     for (const auto &[name, box] : boxes) {
         QTest::addRow("%s, before any run", name) << box << false;
         QTest::addRow("%s, after a run", name) << box << true;
@@ -186,7 +195,8 @@ void TestLiteWindow::startHandsOverTheDocument()
     QVERIFY(order.size() > 2);
     QCOMPARE(order.first(), QString("document, read-only 1"));
     QCOMPARE(order.last(), QString("lines 3"));
-    QCOMPARE(order.mid(1, order.size() - 2), QStringList(QVector<QString>(order.size() - 2, "stopped").toList()));
+    QCOMPARE(order.mid(1, order.size() - 2),
+             QStringList(QVector<QString>(order.size() - 2, "stopped").toList()));
     QCOMPARE(s.table.ContentString, s.editor.document());
     QCOMPARE(s.table.maxLineInstructions, 3);
     QCOMPARE(s.table.numValidInstructions, 3);

@@ -5,7 +5,8 @@
 
 // The reduced table as the window shows it: one column per tick, every cell
 // bold blue "Times" at 15 points, the "ALU" row, and the end of the reveal.
-class TestLiteTableReveal : public QObject {
+class TestLiteTableReveal : public QObject
+{
     Q_OBJECT
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression("QObject::connect|QFont")); }
@@ -40,7 +41,8 @@ void TestLiteTableReveal::revealsOneColumnPerTick_data()
 
     QTest::newRow("one add") << QStringList{"add $t0 $t1 $t2"} << QStringList{"add"} << 6;
     QTest::newRow("three, load not stalled")
-        << QStringList{"lw $t0 4($sp)", "add $t1 $t0 $t0", "sub $t2 $t1 $t0"} << QStringList{"lw", "add", "sub"} << 8;
+        << QStringList{"lw $t0 4($sp)", "add $t1 $t0 $t0", "sub $t2 $t1 $t0"}
+        << QStringList{"lw", "add", "sub"} << 8;
     QTest::newRow("branch, jump, lui as typed")
         << QStringList{"BEQ $t1 $t1 L", "j L", "Lui $t0"} << QStringList{"BEQ", "j", "Lui"} << 8;
     QTest::newRow("label and rejected lines take no column")

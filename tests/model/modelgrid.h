@@ -74,7 +74,8 @@ inline QString formatGrid(const QString &title, int columns, const QStringList &
 {
     QString out = QStringLiteral("%1 (%2 columns):\n").arg(title).arg(columns);
     for (int s = 0; s < rows.size(); ++s)
-        out += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(stageName(s)).leftJustified(4), rows.at(s));
+        out +=
+            QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(stageName(s)).leftJustified(4), rows.at(s));
     return out;
 }
 
@@ -111,8 +112,9 @@ inline QString gridMismatch(const PipelineModel &m, int columns, const QStringLi
                                 .arg(m.Abstract_Pipelining_Table[s][c]);
     if (problems.isEmpty())
         return QString();
-    return problems.join(QStringLiteral("; ")) + QLatin1Char('\n') + formatGrid(QStringLiteral("expected"), columns, expected)
-        + formatGrid(QStringLiteral("actual"), m.maxCycle, actual);
+    return problems.join(QStringLiteral("; ")) + QLatin1Char('\n')
+           + formatGrid(QStringLiteral("expected"), columns, expected)
+           + formatGrid(QStringLiteral("actual"), m.maxCycle, actual);
 }
 
 // Consistency that every finished run keeps, whatever the program: bounds,
@@ -152,9 +154,14 @@ inline QString invariantProblems(const RecordingModel &m)
                 p << QStringLiteral("cell %1/%2 \"%3\" carries row %4").arg(s).arg(c).arg(text).arg(row);
                 continue;
             }
-            const bool filler = text.compare(QLatin1String("NOP"), Qt::CaseInsensitive) == 0 || text == QLatin1String("_");
+            const bool filler =
+                text.compare(QLatin1String("NOP"), Qt::CaseInsensitive) == 0 || text == QLatin1String("_");
             if (!filler && (row >= Bounds::Records || m.instr_abstract_table[row][0] != text))
-                p << QStringLiteral("cell %1/%2 \"%3\" carries row %4 of another record").arg(s).arg(c).arg(text).arg(row);
+                p << QStringLiteral("cell %1/%2 \"%3\" carries row %4 of another record")
+                         .arg(s)
+                         .arg(c)
+                         .arg(text)
+                         .arg(row);
         }
         for (int c : {-1, Bounds::Cycles, Bounds::Cycles + 5})
             if (!m.cellText(s, c).isEmpty())

@@ -7,7 +7,8 @@
 
 using namespace modeltest;
 
-class TestModelBranches : public QObject {
+class TestModelBranches : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { quietTrace(); }
@@ -38,24 +39,24 @@ void TestModelBranches::tables_data()
 
     // The worked example: the beq is taken, the add is fetched on the wrong path.
     const QStringList taken{"sub R4 R5 R6", "beq R1 R1 L1", "add R7 R8 R9", "L1:", "or R10 R11 R12"};
-    const QStringList plainTaken{"sub|beq|add|or|||||",       //
-                                 "|sub|beq|add:o|or||||",     //
-                                 "||sub|beq|add:o|or|||",     //
-                                 "|||sub|beq|add:o|or||",     //
+    const QStringList plainTaken{"sub|beq|add|or|||||",   //
+                                 "|sub|beq|add:o|or||||", //
+                                 "||sub|beq|add:o|or|||", //
+                                 "|||sub|beq|add:o|or||", //
                                  "||||sub|beq|add:o|or|"};
     QTest::newRow("taken, plain") << taken << "" << 9 << plainTaken;
     QTest::newRow("taken, plain, forwarding") << taken << "fwd" << 9 << plainTaken;
     QTest::newRow("taken, prediction") << taken << "pred" << 10
-                                       << QStringList{"sub|beq|add|NOP:g|or|||||",      //
-                                                      "|sub|beq|add:p|NOP:g|or||||",    //
-                                                      "||sub|beq|add:p|NOP:g|or|||",    //
-                                                      "|||sub|beq|add:p|NOP:g|or||",    //
+                                       << QStringList{"sub|beq|add|NOP:g|or|||||",   //
+                                                      "|sub|beq|add:p|NOP:g|or||||", //
+                                                      "||sub|beq|add:p|NOP:g|or|||", //
+                                                      "|||sub|beq|add:p|NOP:g|or||", //
                                                       "||||sub|beq|add:p|NOP:g|or|"};
     QTest::newRow("taken, delayed") << taken << "delay" << 9
-                                    << QStringList{"sub|beq|NOP:g|or|||||",   //
-                                                   "|sub|beq|NOP:g|or||||",   //
-                                                   "||sub|beq|NOP:g|or|||",   //
-                                                   "|||sub|beq|NOP:g|or||",   //
+                                    << QStringList{"sub|beq|NOP:g|or|||||", //
+                                                   "|sub|beq|NOP:g|or||||", //
+                                                   "||sub|beq|NOP:g|or|||", //
+                                                   "|||sub|beq|NOP:g|or||", //
                                                    "||||sub|beq|NOP:g|or|"};
 
     const QStringList untaken{"sub R4 R5 R6", "beq R1 R2 L1", "add R7 R8 R9", "L1:", "or R10 R11 R12"};
@@ -63,92 +64,96 @@ void TestModelBranches::tables_data()
     QTest::newRow("untaken, plain") << untaken << "" << 9 << clean;
     QTest::newRow("untaken, prediction") << untaken << "pred" << 9 << clean;
     QTest::newRow("untaken, delayed") << untaken << "delay" << 10
-                                      << QStringList{"sub|beq|NOP:g|add|or|||||",  //
-                                                     "|sub|beq|NOP:g|add|or||||",  //
-                                                     "||sub|beq|NOP:g|add|or|||",  //
-                                                     "|||sub|beq|NOP:g|add|or||",  //
+                                      << QStringList{"sub|beq|NOP:g|add|or|||||", //
+                                                     "|sub|beq|NOP:g|add|or||||", //
+                                                     "||sub|beq|NOP:g|add|or|||", //
+                                                     "|||sub|beq|NOP:g|add|or||", //
                                                      "||||sub|beq|NOP:g|add|or|"};
 
-    QTest::newRow("untaken bne, delayed") << QStringList{"bne R1 R1 L", "add R2 R3 R4", "L:", "or R5 R6 R7"} << "delay" << 9
-                                          << QStringList{"bne|NOP:g|add|or|||||",  //
-                                                         "|bne|NOP:g|add|or||||",  //
-                                                         "||bne|NOP:g|add|or|||",  //
-                                                         "|||bne|NOP:g|add|or||",  //
-                                                         "||||bne|NOP:g|add|or|"};
-    QTest::newRow("taken bne, delayed") << QStringList{"bne R1 R2 L", "add R2 R3 R4", "L:", "or R5 R6 R7"} << "delay" << 8
-                                        << diagonal({"bne", "NOP:g", "or"}, 8);
+    QTest::newRow("untaken bne, delayed")
+        << QStringList{"bne R1 R1 L", "add R2 R3 R4", "L:", "or R5 R6 R7"} << "delay" << 9
+        << QStringList{"bne|NOP:g|add|or|||||", //
+                       "|bne|NOP:g|add|or||||", //
+                       "||bne|NOP:g|add|or|||", //
+                       "|||bne|NOP:g|add|or||", //
+                       "||||bne|NOP:g|add|or|"};
+    QTest::newRow("taken bne, delayed") << QStringList{"bne R1 R2 L", "add R2 R3 R4", "L:", "or R5 R6 R7"}
+                                        << "delay" << 8 << diagonal({"bne", "NOP:g", "or"}, 8);
 
     // The instruction fetched behind the branch is its own target.
     const QStringList ownTarget{"beq R1 R1 L", "L:", "add R2 R3 R4"};
     QTest::newRow("own target, plain") << ownTarget << "" << 7 << diagonal({"beq", "add"}, 7);
     QTest::newRow("own target, prediction") << ownTarget << "pred" << 7 << diagonal({"beq", "add"}, 7);
     QTest::newRow("own target, delayed") << ownTarget << "delay" << 8
-                                         << QStringList{"beq|NOP:g|add|||||",  //
-                                                        "|beq|NOP:g|add||||",  //
-                                                        "||beq|NOP:g|add|||",  //
-                                                        "|||beq|NOP:g|add||",  //
+                                         << QStringList{"beq|NOP:g|add|||||", //
+                                                        "|beq|NOP:g|add||||", //
+                                                        "||beq|NOP:g|add|||", //
+                                                        "|||beq|NOP:g|add||", //
                                                         "||||beq|NOP:g|add|"};
 
     // A label behind the branch does not hide the wrong-path fetch.
     const QStringList behindLabel{"beq R1 R1 L", "X:", "add R7 R8 R9", "L:", "or R10 R11 R12"};
     QTest::newRow("label behind branch, plain") << behindLabel << "" << 8
-                                                << QStringList{"beq|add|or|||||",    //
-                                                               "|beq|add:o|or||||",  //
-                                                               "||beq|add:o|or|||",  //
-                                                               "|||beq|add:o|or||",  //
+                                                << QStringList{"beq|add|or|||||",   //
+                                                               "|beq|add:o|or||||", //
+                                                               "||beq|add:o|or|||", //
+                                                               "|||beq|add:o|or||", //
                                                                "||||beq|add:o|or|"};
     QTest::newRow("label behind branch, prediction") << behindLabel << "pred" << 9
-                                                     << QStringList{"beq|add|NOP:g|or|||||",    //
-                                                                    "|beq|add:p|NOP:g|or||||",  //
-                                                                    "||beq|add:p|NOP:g|or|||",  //
-                                                                    "|||beq|add:p|NOP:g|or||",  //
+                                                     << QStringList{"beq|add|NOP:g|or|||||",   //
+                                                                    "|beq|add:p|NOP:g|or||||", //
+                                                                    "||beq|add:p|NOP:g|or|||", //
+                                                                    "|||beq|add:p|NOP:g|or||", //
                                                                     "||||beq|add:p|NOP:g|or|"};
 
     // A taken branch that is itself on the wrong path redirects nothing:
     // execution goes to the first branch's target.
-    const QStringList wrongPathBranch{"beq R1 R1 L", "beq R2 R2 M", "add R3 R4 R5", "L:", "or R6 R7 R8", "M:", "sub R9 R10 R11"};
+    const QStringList wrongPathBranch{
+        "beq R1 R1 L", "beq R2 R2 M", "add R3 R4 R5", "L:", "or R6 R7 R8", "M:", "sub R9 R10 R11"};
     QTest::newRow("wrong-path branch, plain") << wrongPathBranch << "" << 9
-                                              << QStringList{"beq|beq|or|sub|||||",    //
-                                                             "|beq|beq:o|or|sub||||",  //
-                                                             "||beq|beq:o|or|sub|||",  //
-                                                             "|||beq|beq:o|or|sub||",  //
+                                              << QStringList{"beq|beq|or|sub|||||",   //
+                                                             "|beq|beq:o|or|sub||||", //
+                                                             "||beq|beq:o|or|sub|||", //
+                                                             "|||beq|beq:o|or|sub||", //
                                                              "||||beq|beq:o|or|sub|"};
     QTest::newRow("wrong-path branch, prediction") << wrongPathBranch << "pred" << 10
-                                                   << QStringList{"beq|beq|NOP:g|or|sub|||||",    //
-                                                                  "|beq|beq:p|NOP:g|or|sub||||",  //
-                                                                  "||beq|beq:p|NOP:g|or|sub|||",  //
-                                                                  "|||beq|beq:p|NOP:g|or|sub||",  //
+                                                   << QStringList{"beq|beq|NOP:g|or|sub|||||",   //
+                                                                  "|beq|beq:p|NOP:g|or|sub||||", //
+                                                                  "||beq|beq:p|NOP:g|or|sub|||", //
+                                                                  "|||beq|beq:p|NOP:g|or|sub||", //
                                                                   "||||beq|beq:p|NOP:g|or|sub|"};
 
     // A wrong-path instruction produces nothing for the target behind it.
     const QStringList flushedProducer{"beq R1 R1 L", "add R5 R2 R3", "L:", "sub R4 R5 R6"};
-    const QStringList flushedShape{"beq|add|sub|||||",    //
-                                   "|beq|add:o|sub||||",  //
-                                   "||beq|add:o|sub|||",  //
-                                   "|||beq|add:o|sub||",  //
+    const QStringList flushedShape{"beq|add|sub|||||",   //
+                                   "|beq|add:o|sub||||", //
+                                   "||beq|add:o|sub|||", //
+                                   "|||beq|add:o|sub||", //
                                    "||||beq|add:o|sub|"};
     QTest::newRow("flushed add produces nothing") << flushedProducer << "" << 8 << flushedShape;
-    QTest::newRow("flushed add produces nothing, forwarding") << flushedProducer << "fwd" << 8 << flushedShape;
+    QTest::newRow("flushed add produces nothing, forwarding")
+        << flushedProducer << "fwd" << 8 << flushedShape;
     QTest::newRow("flushed lw produces nothing")
         << QStringList{"beq R1 R1 L", "lw R5 0(R2)", "L:", "sub R4 R5 R6"} << "fwd" << 8
-        << QStringList{"beq|lw|sub|||||",    //
-                       "|beq|lw:o|sub||||",  //
-                       "||beq|lw:o|sub|||",  //
-                       "|||beq|lw:o|sub||",  //
+        << QStringList{"beq|lw|sub|||||",   //
+                       "|beq|lw:o|sub||||", //
+                       "||beq|lw:o|sub|||", //
+                       "|||beq|lw:o|sub||", //
                        "||||beq|lw:o|sub|"};
-    QTest::newRow("lui on the wrong path") << QStringList{"beq R1 R1 L", "lui R2 5", "L:", "add R3 R4 R5"} << "" << 8
-                                           << QStringList{"beq|lui|add|||||",    //
-                                                          "|beq|lui:o|add||||",  //
-                                                          "||beq|lui:o|add|||",  //
-                                                          "|||beq|lui:o|add||",  //
-                                                          "||||beq|lui:o|add|"};
+    QTest::newRow("lui on the wrong path")
+        << QStringList{"beq R1 R1 L", "lui R2 5", "L:", "add R3 R4 R5"} << "" << 8
+        << QStringList{"beq|lui|add|||||",   //
+                       "|beq|lui:o|add||||", //
+                       "||beq|lui:o|add|||", //
+                       "|||beq|lui:o|add||", //
+                       "||||beq|lui:o|add|"};
     // A jump on the wrong path is not followed.
     QTest::newRow("jump behind taken beq")
         << QStringList{"beq R1 R1 L", "j M", "L:", "add R1 R2 R3", "M:", "sub R4 R5 R6"} << "" << 9
-        << QStringList{"beq|j|add|sub|||||",    //
-                       "|beq|j:o|add|sub||||",  //
-                       "||beq|j:o|add|sub|||",  //
-                       "|||beq|j:o|add|sub||",  //
+        << QStringList{"beq|j|add|sub|||||",   //
+                       "|beq|j:o|add|sub||||", //
+                       "||beq|j:o|add|sub|||", //
+                       "|||beq|j:o|add|sub||", //
                        "||||beq|j:o|add|sub|"};
 
     // Jumps cost no wrong-path slot.
@@ -156,31 +161,36 @@ void TestModelBranches::tables_data()
                                << diagonal({"j", "sub"}, 7);
     QTest::newRow("forward jal") << QStringList{"jal L", "add R1 R2 R3", "L:", "sub R4 R5 R6"} << "pred" << 7
                                  << diagonal({"jal", "sub"}, 7);
-    QTest::newRow("j to the next line") << QStringList{"j L", "L:", "add R1 R2 R3"} << "" << 7 << diagonal({"j", "add"}, 7);
-    QTest::newRow("j to missing label") << QStringList{"add R1 R2 R3", "j nowhere", "sub R4 R5 R6"} << "" << 7
-                                        << diagonal({"add", "j"}, 7);
-    QTest::newRow("jal to missing label") << QStringList{"jal nowhere", "add R1 R2 R3"} << "" << 6 << diagonal({"jal"}, 6);
-    QTest::newRow("jr ends the run") << QStringList{"jr $ra", "add R1 R2 R3"} << "" << 6 << diagonal({"jr"}, 6);
-    QTest::newRow("jr after an instruction") << QStringList{"add R1 R2 R3", "jr $ra", "L:", "sub R4 R5 R6"} << "" << 7
-                                             << diagonal({"add", "jr"}, 7);
-    QTest::newRow("jr reached by a jump") << QStringList{"j L", "add R1 R2 R3", "L:", "jr R31", "sub R4 R5 R6"} << "" << 7
-                                          << diagonal({"j", "jr"}, 7);
+    QTest::newRow("j to the next line")
+        << QStringList{"j L", "L:", "add R1 R2 R3"} << "" << 7 << diagonal({"j", "add"}, 7);
+    QTest::newRow("j to missing label")
+        << QStringList{"add R1 R2 R3", "j nowhere", "sub R4 R5 R6"} << "" << 7 << diagonal({"add", "j"}, 7);
+    QTest::newRow("jal to missing label")
+        << QStringList{"jal nowhere", "add R1 R2 R3"} << "" << 6 << diagonal({"jal"}, 6);
+    QTest::newRow("jr ends the run") << QStringList{"jr $ra", "add R1 R2 R3"} << "" << 6
+                                     << diagonal({"jr"}, 6);
+    QTest::newRow("jr after an instruction") << QStringList{"add R1 R2 R3", "jr $ra", "L:", "sub R4 R5 R6"}
+                                             << "" << 7 << diagonal({"add", "jr"}, 7);
+    QTest::newRow("jr reached by a jump")
+        << QStringList{"j L", "add R1 R2 R3", "L:", "jr R31", "sub R4 R5 R6"} << "" << 7
+        << diagonal({"j", "jr"}, 7);
 
     // A taken branch to a missing label ends the run after the wrong-path slot.
     const QStringList missing{"beq R1 R1 nowhere", "add R2 R3 R4", "sub R5 R6 R7"};
     QTest::newRow("taken beq to missing label") << missing << "" << 7
-                                                << QStringList{"beq|add|||||",    //
-                                                               "|beq|add:o||||",  //
-                                                               "||beq|add:o|||",  //
-                                                               "|||beq|add:o||",  //
+                                                << QStringList{"beq|add|||||",   //
+                                                               "|beq|add:o||||", //
+                                                               "||beq|add:o|||", //
+                                                               "|||beq|add:o||", //
                                                                "||||beq|add:o|"};
     QTest::newRow("taken beq to missing label, prediction") << missing << "pred" << 8
-                                                            << QStringList{"beq|add|NOP:g|||||",    //
-                                                                           "|beq|add:p|NOP:g||||",  //
-                                                                           "||beq|add:p|NOP:g|||",  //
-                                                                           "|||beq|add:p|NOP:g||",  //
+                                                            << QStringList{"beq|add|NOP:g|||||",   //
+                                                                           "|beq|add:p|NOP:g||||", //
+                                                                           "||beq|add:p|NOP:g|||", //
+                                                                           "|||beq|add:p|NOP:g||", //
                                                                            "||||beq|add:p|NOP:g|"};
-    QTest::newRow("taken beq to missing label, delayed") << missing << "delay" << 7 << diagonal({"beq", "NOP:g"}, 7);
+    QTest::newRow("taken beq to missing label, delayed")
+        << missing << "delay" << 7 << diagonal({"beq", "NOP:g"}, 7);
 
     // A taken branch with nothing behind it: the empty fetch slot "_".
     const QStringList lastTaken{"beq R1 R1 L", "L:"};
@@ -193,11 +203,14 @@ void TestModelBranches::tables_data()
     for (int i = 0; i < 26; ++i)
         jumps << "j";
     QTest::newRow("cycle limit, j") << QStringList{"L:", "j L"} << "" << 31 << diagonal(jumps, 31);
-    QTest::newRow("cycle limit, j, all options") << QStringList{"L:", "j L"} << "fwd+pred" << 31 << diagonal(jumps, 31);
+    QTest::newRow("cycle limit, j, all options")
+        << QStringList{"L:", "j L"} << "fwd+pred" << 31 << diagonal(jumps, 31);
     QStringList loop;
     for (int i = 0; i < 13; ++i)
-        loop << "beq" << "_";
-    QTest::newRow("cycle limit, taken beq last") << QStringList{"L:", "beq R1 R1 L"} << "" << 31 << diagonal(loop, 31);
+        loop << "beq"
+             << "_";
+    QTest::newRow("cycle limit, taken beq last")
+        << QStringList{"L:", "beq R1 R1 L"} << "" << 31 << diagonal(loop, 31);
 }
 
 void TestModelBranches::tables()
@@ -243,10 +256,10 @@ void TestModelBranches::outcome()
     QFETCH(bool, taken);
 
     const QString b = mnemonicOf(branch);
-    const QStringList grid = taken ? QStringList{b + "|add|or|||||",    //
-                                                 "|" + b + "|add:o|or||||",  //
-                                                 "||" + b + "|add:o|or|||",  //
-                                                 "|||" + b + "|add:o|or||",  //
+    const QStringList grid = taken ? QStringList{b + "|add|or|||||",        //
+                                                 "|" + b + "|add:o|or||||", //
+                                                 "||" + b + "|add:o|or|||", //
+                                                 "|||" + b + "|add:o|or||", //
                                                  "||||" + b + "|add:o|or|"}
                                    : diagonal({b, "add", "or"}, 8);
     const auto r = runProgram({branch, "add $t2 $t3 $t4", "L:", "or $t5 $t6 $t7"}, "");

@@ -7,7 +7,8 @@
 
 using namespace modeltest;
 
-class TestModelDriver : public QObject {
+class TestModelDriver : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { quietTrace(); }
@@ -213,7 +214,9 @@ void TestModelDriver::bounds_data()
 
     QStringList branches;
     for (int i = 0; i < 150; ++i)
-        branches << (i % 3 == 0 ? QString("L%1:").arg(i) : i % 3 == 1 ? QString("beq R1 R1 L%1").arg(i - 1) : QString("jr R1"));
+        branches << (i % 3 == 0   ? QString("L%1:").arg(i)
+                     : i % 3 == 1 ? QString("beq R1 R1 L%1").arg(i - 1)
+                                  : QString("jr R1"));
     QTest::newRow("150 lines of backward branches") << branches << "pred" << 100;
 
     QStringList labels;
@@ -223,13 +226,29 @@ void TestModelDriver::bounds_data()
     QTest::newRow("labels only, then a jump") << labels << "fwd" << 100;
 
     const QString huge(20000, QLatin1Char('x'));
-    QTest::newRow("long lines") << QStringList{huge, "add " + QString(5000, ','), "lw R1 " + QString(3000, '(') + "R2",
-                                               "lw R1 4(" + QString(3000, ')'), QString(10000, ':'),
-                                               "beq R1 R1 " + huge, "add R1 R2 R3", "j " + huge}
+    QTest::newRow("long lines") << QStringList{huge,
+                                               "add " + QString(5000, ','),
+                                               "lw R1 " + QString(3000, '(') + "R2",
+                                               "lw R1 4(" + QString(3000, ')'),
+                                               QString(10000, ':'),
+                                               "beq R1 R1 " + huge,
+                                               "add R1 R2 R3",
+                                               "j " + huge}
                                 << "fwd+delay" << 4;
-    QTest::newRow("odd characters") << QStringList{"\t\t\t", "((()))", "lw ) (", "lw R1 )(", "lw R1 ((R2", "R1 R2 R3 R4 R5 R6",
-                                                   QString::fromUtf8("add R\xc3\xa9 R\xc3\xa9 R\xc3\xa9"), "_", "nop", "NOP", "jr",
-                                                   "beq _ _ _", "# ### #", "#add R1 R2 R3"}
+    QTest::newRow("odd characters") << QStringList{"\t\t\t",
+                                                   "((()))",
+                                                   "lw ) (",
+                                                   "lw R1 )(",
+                                                   "lw R1 ((R2",
+                                                   "R1 R2 R3 R4 R5 R6",
+                                                   QString::fromUtf8("add R\xc3\xa9 R\xc3\xa9 R\xc3\xa9"),
+                                                   "_",
+                                                   "nop",
+                                                   "NOP",
+                                                   "jr",
+                                                   "beq _ _ _",
+                                                   "# ### #",
+                                                   "#add R1 R2 R3"}
                                     << "pred" << 6;
 }
 
@@ -253,8 +272,9 @@ void TestModelDriver::bounds()
 // combinations no table above spells out.
 void TestModelDriver::randomPrograms()
 {
-    const QStringList words{"add", "sub", "addi", "lui", "lw", "sw", "beq", "bne", "j", "jal", "jr", "nop", "_", "L1:", "L2:",
-                            "R1", "R2", "R3", "0(R1)", "4(R2", "(R3)", "L1", "L2", "M", "#", ",", "x"};
+    const QStringList words{"add",   "sub",  "addi", "lui", "lw",  "sw",  "beq", "bne", "j",
+                            "jal",   "jr",   "nop",  "_",   "L1:", "L2:", "R1",  "R2",  "R3",
+                            "0(R1)", "4(R2", "(R3)", "L1",  "L2",  "M",   "#",   ",",   "x"};
     QRandomGenerator rng(20240601u);
     for (int program = 0; program < 400; ++program) {
         QStringList lines;
@@ -275,7 +295,8 @@ void TestModelDriver::randomPrograms()
         const QString broken = invariantProblems(r->model);
         QVERIFY2(broken.isEmpty(),
                  qPrintable(QString("program %1:\n%2\n%3").arg(program).arg(lines.join('\n'), broken)));
-        QVERIFY2(r->model.maxCycle <= 40, qPrintable(QString("program %1: %2 columns").arg(program).arg(r->model.maxCycle)));
+        QVERIFY2(r->model.maxCycle <= 40,
+                 qPrintable(QString("program %1: %2 columns").arg(program).arg(r->model.maxCycle)));
     }
 }
 

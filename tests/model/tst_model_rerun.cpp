@@ -10,7 +10,8 @@
 
 #include <memory>
 
-class TestModelRerun : public QObject {
+class TestModelRerun : public QObject
+{
     Q_OBJECT
 
     static QString records(const PipelineModel &m)

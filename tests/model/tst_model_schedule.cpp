@@ -6,7 +6,8 @@
 
 using namespace modeltest;
 
-class TestModelSchedule : public QObject {
+class TestModelSchedule : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { quietTrace(); }
@@ -24,95 +25,98 @@ void TestModelSchedule::tables_data()
     QTest::addColumn<QStringList>("grid");
 
     QTest::newRow("single instruction") << QStringList{"add $t0 $t1 $t2"} << "" << 6
-                                        << QStringList{"add|||||",  //
-                                                       "|add||||",  //
-                                                       "||add|||",  //
-                                                       "|||add||",  //
+                                        << QStringList{"add|||||", //
+                                                       "|add||||", //
+                                                       "||add|||", //
+                                                       "|||add||", //
                                                        "||||add|"};
 
     QTest::newRow("five independent instructions")
-        << QStringList{"add R1 R2 R3", "sub R4 R5 R6", "and R7 R8 R9", "or R10 R11 R12", "nor R13 R14 R15"} << "fwd" << 10
-        << QStringList{"add|sub|and|or|nor|||||",  //
-                       "|add|sub|and|or|nor||||",  //
-                       "||add|sub|and|or|nor|||",  //
-                       "|||add|sub|and|or|nor||",  //
+        << QStringList{"add R1 R2 R3", "sub R4 R5 R6", "and R7 R8 R9", "or R10 R11 R12", "nor R13 R14 R15"}
+        << "fwd" << 10
+        << QStringList{"add|sub|and|or|nor|||||", //
+                       "|add|sub|and|or|nor||||", //
+                       "||add|sub|and|or|nor|||", //
+                       "|||add|sub|and|or|nor||", //
                        "||||add|sub|and|or|nor|"};
 
     // The worked load-use example.
     const QStringList loadUse{"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"};
     QTest::newRow("load-use, forwarding off") << loadUse << "" << 10
-                                              << QStringList{"lw|add|sub|sub|sub|||||",  //
-                                                             "|lw|add|add|add|sub||||",  //
-                                                             "||lw|||add|sub|||",        //
-                                                             "|||lw|||add|sub||",        //
+                                              << QStringList{"lw|add|sub|sub|sub|||||", //
+                                                             "|lw|add|add|add|sub||||", //
+                                                             "||lw|||add|sub|||",       //
+                                                             "|||lw|||add|sub||",       //
                                                              "||||lw|||add|sub|"};
     QTest::newRow("load-use, forwarding on") << loadUse << "fwd" << 9
-                                             << QStringList{"lw|add|sub|sub|||||",   //
-                                                            "|lw|add|add|sub||||",   //
-                                                            "||lw||add:y|sub|||",    //
-                                                            "|||lw:y||add|sub||",    //
+                                             << QStringList{"lw|add|sub|sub|||||", //
+                                                            "|lw|add|add|sub||||", //
+                                                            "||lw||add:y|sub|||",  //
+                                                            "|||lw:y||add|sub||",  //
                                                             "||||lw||add|sub|"};
     // Straight-line code is unaffected by the branch options.
     QTest::newRow("load-use, forwarding and prediction") << loadUse << "fwd+pred" << 9
-                                                         << QStringList{"lw|add|sub|sub|||||",  //
-                                                                        "|lw|add|add|sub||||",  //
-                                                                        "||lw||add:y|sub|||",   //
-                                                                        "|||lw:y||add|sub||",   //
+                                                         << QStringList{"lw|add|sub|sub|||||", //
+                                                                        "|lw|add|add|sub||||", //
+                                                                        "||lw||add:y|sub|||",  //
+                                                                        "|||lw:y||add|sub||",  //
                                                                         "||||lw||add|sub|"};
     QTest::newRow("load-use, delayed branch") << loadUse << "delay" << 10
-                                              << QStringList{"lw|add|sub|sub|sub|||||",  //
-                                                             "|lw|add|add|add|sub||||",  //
-                                                             "||lw|||add|sub|||",        //
-                                                             "|||lw|||add|sub||",        //
+                                              << QStringList{"lw|add|sub|sub|sub|||||", //
+                                                             "|lw|add|add|add|sub||||", //
+                                                             "||lw|||add|sub|||",       //
+                                                             "|||lw|||add|sub||",       //
                                                              "||||lw|||add|sub|"};
 
     const QStringList addUse{"add R1 R2 R3", "add R3 R1 R4", "sub R5 R6 R7"};
     QTest::newRow("add producer, forwarding off") << addUse << "" << 9
-                                                  << QStringList{"add|add|sub|sub|||||",  //
-                                                                 "|add|add|add|sub||||",  //
-                                                                 "||add||add|sub|||",     //
-                                                                 "|||add||add|sub||",     //
+                                                  << QStringList{"add|add|sub|sub|||||", //
+                                                                 "|add|add|add|sub||||", //
+                                                                 "||add||add|sub|||",    //
+                                                                 "|||add||add|sub||",    //
                                                                  "||||add||add|sub|"};
     QTest::newRow("add producer, forwarding on") << addUse << "fwd" << 8
-                                                 << QStringList{"add|add|sub|||||",        //
-                                                                "|add|add|sub||||",        //
-                                                                "||add:y|add:y|sub|||",    //
-                                                                "|||add|add|sub||",        //
+                                                 << QStringList{"add|add|sub|||||",     //
+                                                                "|add|add|sub||||",     //
+                                                                "||add:y|add:y|sub|||", //
+                                                                "|||add|add|sub||",     //
                                                                 "||||add|add|sub|"};
 
     // A stall propagates backwards: the and waits in IF, the or is fetched late.
-    QTest::newRow("structural bubble") << QStringList{"add R1 R2 R3", "sub R4 R1 R5", "and R6 R7 R8", "or R9 R10 R11"}
-                                       << "" << 10
-                                       << QStringList{"add|sub|and|and|or|||||",  //
-                                                      "|add|sub|sub|and|or||||",  //
-                                                      "||add||sub|and|or|||",     //
-                                                      "|||add||sub|and|or||",     //
-                                                      "||||add||sub|and|or|"};
+    QTest::newRow("structural bubble")
+        << QStringList{"add R1 R2 R3", "sub R4 R1 R5", "and R6 R7 R8", "or R9 R10 R11"} << "" << 10
+        << QStringList{"add|sub|and|and|or|||||", //
+                       "|add|sub|sub|and|or||||", //
+                       "||add||sub|and|or|||",    //
+                       "|||add||sub|and|or||",    //
+                       "||||add||sub|and|or|"};
 
     // Only the instruction in MEM while the consumer would be in EX produces.
-    QTest::newRow("producer two back") << QStringList{"add R1 R2 R3", "and R9 R7 R8", "sub R4 R1 R5"} << "fwd" << 8
-                                       << QStringList{"add|and|sub|||||",  //
-                                                      "|add|and|sub||||",  //
-                                                      "||add|and|sub|||",  //
-                                                      "|||add|and|sub||",  //
-                                                      "||||add|and|sub|"};
+    QTest::newRow("producer two back")
+        << QStringList{"add R1 R2 R3", "and R9 R7 R8", "sub R4 R1 R5"} << "fwd" << 8
+        << QStringList{"add|and|sub|||||", //
+                       "|add|and|sub||||", //
+                       "||add|and|sub|||", //
+                       "|||add|and|sub||", //
+                       "||||add|and|sub|"};
 
     // A line "nop" is filed as a label row and placed as a NOP bubble; a NOP
     // produces nothing.
     QTest::newRow("nop line") << QStringList{"add R1 R2 R3", "nop", "sub R4 R1 R5"} << "" << 8
-                              << QStringList{"add|nop:g|sub|||||",  //
-                                             "|add|nop:g|sub||||",  //
-                                             "||add|nop:g|sub|||",  //
-                                             "|||add|nop:g|sub||",  //
+                              << QStringList{"add|nop:g|sub|||||", //
+                                             "|add|nop:g|sub||||", //
+                                             "||add|nop:g|sub|||", //
+                                             "|||add|nop:g|sub||", //
                                              "||||add|nop:g|sub|"};
 
     // Label rows take no cycle.
-    QTest::newRow("labels take no cycle") << QStringList{"A:", "add R1 R2 R3", "B:", "C:", "sub R4 R5 R6", "D:"} << "" << 7
-                                          << QStringList{"add|sub|||||",  //
-                                                         "|add|sub||||",  //
-                                                         "||add|sub|||",  //
-                                                         "|||add|sub||",  //
-                                                         "||||add|sub|"};
+    QTest::newRow("labels take no cycle")
+        << QStringList{"A:", "add R1 R2 R3", "B:", "C:", "sub R4 R5 R6", "D:"} << "" << 7
+        << QStringList{"add|sub|||||", //
+                       "|add|sub||||", //
+                       "||add|sub|||", //
+                       "|||add|sub||", //
+                       "||||add|sub|"};
 }
 
 void TestModelSchedule::tables()
@@ -138,13 +142,17 @@ struct Shape {
 const Shape NoStall{7, {"%1|%2|||||", "|%1|%2||||", "||%1|%2|||", "|||%1|%2||", "||||%1|%2|"}};
 const Shape Forwarded{7, {"%1|%2|||||", "|%1|%2||||", "||%1:y|%2:y|||", "|||%1|%2||", "||||%1|%2|"}};
 const Shape OneStall{8, {"%1|%2||||||", "|%1|%2|%2||||", "||%1||%2|||", "|||%1||%2||", "||||%1||%2|"}};
-const Shape LoadForwarded{8, {"%1|%2||||||", "|%1|%2|%2||||", "||%1||%2:y|||", "|||%1:y||%2||", "||||%1||%2|"}};
-const Shape TwoStalls{9, {"%1|%2|||||||", "|%1|%2|%2|%2||||", "||%1|||%2|||", "|||%1|||%2||", "||||%1|||%2|"}};
-const Shape ThreeStalls{10, {"%1|%2||||||||", "|%1|%2|%2|%2|%2||||", "||%1||||%2|||", "|||%1||||%2||", "||||%1||||%2|"}};
+const Shape LoadForwarded{8,
+                          {"%1|%2||||||", "|%1|%2|%2||||", "||%1||%2:y|||", "|||%1:y||%2||", "||||%1||%2|"}};
+const Shape TwoStalls{9,
+                      {"%1|%2|||||||", "|%1|%2|%2|%2||||", "||%1|||%2|||", "|||%1|||%2||", "||||%1|||%2|"}};
+const Shape ThreeStalls{
+    10, {"%1|%2||||||||", "|%1|%2|%2|%2|%2||||", "||%1||||%2|||", "|||%1||||%2||", "||||%1||||%2|"}};
 // Branch or jr reading its operand in ID: the last ID stall cell is yellow,
 // its EX cell stays blue.
 const Shape IdForwarded{8, {"%1|%2||||||", "|%1|%2|%2:y||||", "||%1:y||%2|||", "|||%1||%2||", "||||%1||%2|"}};
-const Shape IdLoadForwarded{9, {"%1|%2|||||||", "|%1|%2|%2|%2:y||||", "||%1|||%2|||", "|||%1:y|||%2||", "||||%1|||%2|"}};
+const Shape IdLoadForwarded{
+    9, {"%1|%2|||||||", "|%1|%2|%2|%2:y||||", "||%1|||%2|||", "|||%1:y|||%2||", "||||%1|||%2|"}};
 } // namespace
 
 void TestModelSchedule::stalls_data()

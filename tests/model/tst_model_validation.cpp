@@ -6,7 +6,8 @@
 
 using namespace modeltest;
 
-class TestModelValidation : public QObject {
+class TestModelValidation : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { quietTrace(); }
@@ -39,11 +40,16 @@ void TestModelValidation::line_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("label");
 
-    auto ok = [](const char *name, const QString &text, const QString &record, const QString &label = QString()) {
+    auto ok = [](const char *name, const QString &text, const QString &record,
+                 const QString &label = QString()) {
         QTest::newRow(name) << text << "accepted" << record << label;
     };
-    auto bad = [](const char *name, const QString &text) { QTest::newRow(name) << text << "rejected" << QString() << QString(); };
-    auto skip = [](const char *name, const QString &text) { QTest::newRow(name) << text << "skipped" << QString() << QString(); };
+    auto bad = [](const char *name, const QString &text) {
+        QTest::newRow(name) << text << "rejected" << QString() << QString();
+    };
+    auto skip = [](const char *name, const QString &text) {
+        QTest::newRow(name) << text << "skipped" << QString() << QString();
+    };
 
     // memory transfers
     ok("lw", "lw $t0 4($sp)", "lw|$t0|$sp|4");
@@ -146,20 +152,20 @@ void TestModelValidation::line()
 // Records keep editor line numbers; blank, comment and invalid lines still count.
 void TestModelValidation::recordColumns()
 {
-    const auto r = runProgram({"# a program",                  // 0
-                               "lw $t0, 4($sp)",               // 1
-                               "",                             // 2
-                               "loop:",                        // 3
-                               "\tadd $t1, $t0, $t2   # sum",  // 4
-                               "bogus line here x y",          // 5
-                               "j loop",                       // 6
-                               "End:"},                        // 7
+    const auto r = runProgram({"# a program",                 // 0
+                               "lw $t0, 4($sp)",              // 1
+                               "",                            // 2
+                               "loop:",                       // 3
+                               "\tadd $t1, $t0, $t2   # sum", // 4
+                               "bogus line here x y",         // 5
+                               "j loop",                      // 6
+                               "End:"},                       // 7
                               "");
     const RecordingModel &m = r->model;
     QCOMPARE(m.invalidLines, QList<int>{5});
     QCOMPARE(m.numValidInstructions, 5);
-    const QStringList expected{"lw|$t0|$sp|4|1||", "loop|N/A|N/A|N/A|3||", "add|$t1|$t0|$t2|4||", "j|loop|N/A|N/A|6||",
-                               "End|N/A|N/A|N/A|7||", "||||||"};
+    const QStringList expected{"lw|$t0|$sp|4|1||",   "loop|N/A|N/A|N/A|3||", "add|$t1|$t0|$t2|4||",
+                               "j|loop|N/A|N/A|6||", "End|N/A|N/A|N/A|7||",  "||||||"};
     for (int row = 0; row < expected.size(); ++row) {
         QStringList cols;
         for (int c = 0; c < Bounds::RecordColumns; ++c)
@@ -169,7 +175,8 @@ void TestModelValidation::recordColumns()
     QCOMPARE(m.labelcount, 2);
     const QStringList labels{"loop|1|3", "End|4|7", "||"};
     for (int row = 0; row < labels.size(); ++row)
-        QCOMPARE(QStringList({m.label_table[row][0], m.label_table[row][1], m.label_table[row][2]}).join('|'), labels.at(row));
+        QCOMPARE(QStringList({m.label_table[row][0], m.label_table[row][1], m.label_table[row][2]}).join('|'),
+                 labels.at(row));
 }
 
 // The validator called with tokens: it writes the record at row
@@ -186,7 +193,8 @@ void TestModelValidation::directValidation()
     QCOMPARE(m.labelcount, 2);
     QCOMPARE(recordText(m, 3), QString("Top|N/A|N/A|N/A"));
     QCOMPARE(m.instr_abstract_table[3][4], QString("12"));
-    QCOMPARE(QStringList({m.label_table[1][0], m.label_table[1][1], m.label_table[1][2]}), QStringList({"Top", "3", "12"}));
+    QCOMPARE(QStringList({m.label_table[1][0], m.label_table[1][1], m.label_table[1][2]}),
+             QStringList({"Top", "3", "12"}));
 
     QStringList wrong{"sub", "R1", "R2"};
     QVERIFY(!m.isInstructionValid(&wrong, 13));
@@ -214,7 +222,10 @@ void TestModelValidation::recordLimit()
         program << (i == 50 ? QString("Mid:") : QString("add R%1 R2 R3").arg(i));
     }
     const int first = int(program.size());
-    program << "L:" << "# still a comment" << "sub R4 R5 R6" << "   ";
+    program << "L:"
+            << "# still a comment"
+            << "sub R4 R5 R6"
+            << "   ";
     const auto r = runProgram(program, "");
     const RecordingModel &m = r->model;
     QCOMPARE(m.numValidInstructions, 100);
@@ -241,8 +252,8 @@ void TestModelValidation::classes_data()
         QTest::newRow(m) << m << "TL.......";
     for (const char *m : {"sw", "sb", "sh", "sc", "SW"})
         QTest::newRow(m) << m << "T.S......";
-    for (const char *m : {"add", "sub", "mult", "div", "addu", "subu", "multu", "divu", "and", "or", "nor", "sll", "srl", "slt",
-                          "sltu", "ADD", "Or"})
+    for (const char *m : {"add", "sub", "mult", "div", "addu", "subu", "multu", "divu", "and", "or", "nor",
+                          "sll", "srl", "slt", "sltu", "ADD", "Or"})
         QTest::newRow(m) << m << "...AR....";
     for (const char *m : {"addi", "andi", "ori", "slti", "sltiu", "ADDI"})
         QTest::newRow(m) << m << "...A.I...";
@@ -252,7 +263,8 @@ void TestModelValidation::classes_data()
         QTest::newRow(m) << m << ".......J.";
     for (const char *m : {"lui", "LUI"})
         QTest::newRow(m) << m << "........U";
-    for (const char *m : {"NOP", "nop", "_", "", "jalr", "la", "li", "mul", "loop", "add ", "addiu", "lwx", "b"})
+    for (const char *m :
+         {"NOP", "nop", "_", "", "jalr", "la", "li", "mul", "loop", "add ", "addiu", "lwx", "b"})
         QTest::newRow(qPrintable(QString("not a mnemonic: \"%1\"").arg(m))) << m << ".........";
 }
 

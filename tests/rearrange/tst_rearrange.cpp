@@ -35,7 +35,8 @@ struct Run {
 
 } // namespace
 
-class TestRearrange : public QObject {
+class TestRearrange : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -46,9 +47,10 @@ private slots:
         QTest::addColumn<QStringList>("listing");
 
         QTest::newRow("worked example")
-            << "lw R1 0(R2)\nadd R3 R1 R4\nsub  R5   R6 R7\nand R8 R9 R10\nbeq R3 R5 L1\nor R11 R12 R13\nL1:\nsw R3 4(R2)"
-            << QStringList{"lw R1 0(R2)", "sub  R5   R6 R7", "add R3 R1 R4", "and R8 R9 R10",
-                           "beq R3 R5 L1", "or R11 R12 R13", "L1:", "sw R3 4(R2)"};
+            << "lw R1 0(R2)\nadd R3 R1 R4\nsub  R5   R6 R7\nand R8 R9 R10\nbeq R3 R5 L1\nor R11 R12 "
+               "R13\nL1:\nsw R3 4(R2)"
+            << QStringList{"lw R1 0(R2)",  "sub  R5   R6 R7", "add R3 R1 R4", "and R8 R9 R10",
+                           "beq R3 R5 L1", "or R11 R12 R13",  "L1:",          "sw R3 4(R2)"};
         QTest::newRow("nothing to move in")
             << "lw R1 0(R2)\nadd R3 R1 R4" << QStringList{"lw R1 0(R2)", "add R3 R1 R4"};
         // the and reads R4, which the sub writes: it must stay below the sub
@@ -69,11 +71,13 @@ private slots:
         // the or reads R6, written by the and that stands between the pair and the or
         QTest::newRow("candidate reading a row between")
             << "add R1 R2 R3\nsub R4 R1 R5\nand R6 R1 R9\nor R10 R6 R11\nnor R12 R13 R14"
-            << QStringList{"add R1 R2 R3", "nor R12 R13 R14", "sub R4 R1 R5", "and R6 R1 R9", "or R10 R6 R11"};
+            << QStringList{"add R1 R2 R3", "nor R12 R13 R14", "sub R4 R1 R5", "and R6 R1 R9",
+                           "or R10 R6 R11"};
         // the or overwrites R9, which the and between still has to read
         QTest::newRow("candidate overwriting what a row between reads")
             << "add R1 R2 R3\nsub R4 R1 R5\nand R6 R1 R9\nor R9 R10 R11\nnor R12 R13 R14"
-            << QStringList{"add R1 R2 R3", "nor R12 R13 R14", "sub R4 R1 R5", "and R6 R1 R9", "or R9 R10 R11"};
+            << QStringList{"add R1 R2 R3", "nor R12 R13 R14", "sub R4 R1 R5", "and R6 R1 R9",
+                           "or R9 R10 R11"};
         QTest::newRow("store data register is read, not written")
             << "sw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7"
             << QStringList{"sw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"};
@@ -87,9 +91,8 @@ private slots:
         QTest::newRow("store waits for its base")
             << "add R1 R2 R3\nsw R5 0(R1)\nsub R6 R7 R8"
             << QStringList{"add R1 R2 R3", "sub R6 R7 R8", "sw R5 0(R1)"};
-        QTest::newRow("lui depends on nothing")
-            << "lw R5 0(R7)\nlui R5 100\nsub R1 R2 R3"
-            << QStringList{"lw R5 0(R7)", "lui R5 100", "sub R1 R2 R3"};
+        QTest::newRow("lui depends on nothing") << "lw R5 0(R7)\nlui R5 100\nsub R1 R2 R3"
+                                                << QStringList{"lw R5 0(R7)", "lui R5 100", "sub R1 R2 R3"};
         QTest::newRow("immediate producer and consumer")
             << "addi R1 R2 4\naddi R3 R1 8\nori R9 R10 1"
             << QStringList{"addi R1 R2 4", "ori R9 R10 1", "addi R3 R1 8"};
@@ -131,14 +134,15 @@ private slots:
         QCOMPARE(run.model.shownRearranged, 1);
         // the records follow the listing: each record's line is the listed one
         for (int r = 0; r < run.model.numValidInstructions; ++r)
-            QCOMPARE(run.doc.findBlockByNumber(run.model.instr_abstract_table[r][4].toInt()).text(), listing[r]);
+            QCOMPARE(run.doc.findBlockByNumber(run.model.instr_abstract_table[r][4].toInt()).text(),
+                     listing[r]);
     }
 
     // After the move the add no longer waits for the load.
     void reorderRemovesTheStall()
     {
-        const QString program =
-            "lw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7\nand R8 R9 R10\nbeq R3 R5 L1\nor R11 R12 R13\nL1:\nsw R3 4(R2)";
+        const QString program = "lw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7\nand R8 R9 R10\nbeq R3 R5 L1\nor "
+                                "R11 R12 R13\nL1:\nsw R3 4(R2)";
         Run plain(program, RunOptions{});
         Run moved(program);
         // without reordering the add sits in ID for three cycles
@@ -158,10 +162,9 @@ private slots:
     void targetsSurviveReordering_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::newRow("branch forward")
-            << "lw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7\nbeq R8 R8 T\nxor:\nor R9 R10 R11\nT:\nlw R12 0(R1)\nadd R13 R12 R14\nand R15 R16 R17";
-        QTest::newRow("jump back")
-            << "L:\nlw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7\nj L";
+        QTest::newRow("branch forward") << "lw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7\nbeq R8 R8 T\nxor:\nor "
+                                           "R9 R10 R11\nT:\nlw R12 0(R1)\nadd R13 R12 R14\nand R15 R16 R17";
+        QTest::newRow("jump back") << "L:\nlw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7\nj L";
     }
 
     void targetsSurviveReordering()

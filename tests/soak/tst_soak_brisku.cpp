@@ -4,10 +4,10 @@
 #include <QSlider>
 #include <QTest>
 
-#include "soakconfig.h"
 #include "brisku_testing.h"
 #include "randomsource.h"
 #include "simulatorwindow.h"
+#include "soakconfig.h"
 #include "zelvonode.h"
 
 // brisku's window under a long, seeded random session: node counts, drop
@@ -27,10 +27,8 @@ namespace {
 constexpr quint32 DefaultSeed = 20240612;
 constexpr int DefaultActions = 1000;
 
-
 // What the session expects of the run, kept apart from the driver's own state.
-struct RunModel
-{
+struct RunModel {
     bool running = false;
     int ticks = 0;        // run ticks since the last press
     bool cleared = false; // a run ended and took the network down
@@ -47,9 +45,12 @@ QString networkFault(const ZelvoNodeDriver &d, const RunModel &run)
             .arg(d.timecounter)
             .arg(d.DroppedMessagesCount);
     if (d.NotificationTimeCount != d.NumberOfMessageSent)
-        return QString("%1 delays measured for %2 messages").arg(d.NotificationTimeCount).arg(d.NumberOfMessageSent);
+        return QString("%1 delays measured for %2 messages")
+            .arg(d.NotificationTimeCount)
+            .arg(d.NumberOfMessageSent);
     if (d.timerON != run.running)
-        return QString("driver %1 a run, expected %2").arg(d.timerON ? "in" : "not in", run.running ? "one" : "none");
+        return QString("driver %1 a run, expected %2")
+            .arg(d.timerON ? "in" : "not in", run.running ? "one" : "none");
 
     const int n = d.MaxNumberOfNodes;
     if (n < 0 || n > ZelvoNodeDriver::NodeLimit)
@@ -209,8 +210,8 @@ void TestSoakBrisku::randomSession()
                 // A run of S seconds counts S, S - 1, ..., 1, then ends.
                 const QString left = QString("Time Left: %1 seconds").arg(d.SimulationTimer - run.ticks + 1);
                 QVERIFY2(w.countdown->text() == left,
-                         qPrintable(report(QString("countdown reads '%1', expected '%2'")
-                                               .arg(w.countdown->text(), left))));
+                         qPrintable(report(
+                             QString("countdown reads '%1', expected '%2'").arg(w.countdown->text(), left))));
                 const QString fault = networkFault(d, run);
                 QVERIFY2(fault.isEmpty(), qPrintable(report(fault)));
             }
@@ -242,9 +243,13 @@ void TestSoakBrisku::randomSession()
         if (fault.isEmpty() && d.MaxNumberOfNodes != w.MaxNodeSlider->value())
             fault = QString("node count %1, slider %2").arg(d.MaxNumberOfNodes).arg(w.MaxNodeSlider->value());
         if (fault.isEmpty() && d.MessageDropRate != w.MessageDropRateSlider->value())
-            fault = QString("drop rate %1, slider %2").arg(d.MessageDropRate).arg(w.MessageDropRateSlider->value());
+            fault = QString("drop rate %1, slider %2")
+                        .arg(d.MessageDropRate)
+                        .arg(w.MessageDropRateSlider->value());
         if (fault.isEmpty() && d.SimulationTimer != w.SimulationTimeSlider->value())
-            fault = QString("run length %1, slider %2").arg(d.SimulationTimer).arg(w.SimulationTimeSlider->value());
+            fault = QString("run length %1, slider %2")
+                        .arg(d.SimulationTimer)
+                        .arg(w.SimulationTimeSlider->value());
         QVERIFY2(fault.isEmpty(), qPrintable(report(fault)));
     }
 

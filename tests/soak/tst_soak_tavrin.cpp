@@ -13,7 +13,8 @@ using namespace WindowDriver;
 // tavrin's window under a long, seeded random session of a user: editing,
 // options, font slider, runs and clears, with the table's clock ticking in
 // between. After every action the window and its model must still agree.
-class TestSoakTavrin : public QObject {
+class TestSoakTavrin : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false"); }
@@ -25,15 +26,17 @@ namespace {
 constexpr quint32 DefaultSeed = 20240611;
 constexpr int DefaultActions = 2000;
 
-
 // Program lines of every kind the editor may hold.
-class LineMaker {
+class LineMaker
+{
 public:
-    explicit LineMaker(QRandomGenerator &rng) : rng(rng) {}
+    explicit LineMaker(QRandomGenerator &rng)
+        : rng(rng)
+    {
+    }
 
     int below(int n) { return int(rng.bounded(quint32(n))); }
-    template <typename T>
-    const T &pick(const QList<T> &list) { return list[below(int(list.size()))]; }
+    template <typename T> const T &pick(const QList<T> &list) { return list[below(int(list.size()))]; }
 
     // Few registers and labels, so that dependences, equal operands and
     // existing targets are common.
@@ -54,16 +57,17 @@ public:
         switch (below(9)) {
         case 0:
         case 1:
-            line = mnemonic({"add", "sub", "and", "or", "nor", "slt", "sltu", "sll", "srl", "mult", "div", "addu",
-                             "subu", "multu", "divu"}) +
-                   " " + reg() + sep() + reg() + sep() + reg();
+            line = mnemonic({"add", "sub", "and", "or", "nor", "slt", "sltu", "sll", "srl", "mult", "div",
+                             "addu", "subu", "multu", "divu"})
+                   + " " + reg() + sep() + reg() + sep() + reg();
             break;
         case 2:
-            line = mnemonic({"addi", "andi", "ori", "slti", "sltiu"}) + " " + reg() + sep() + reg() + sep() + number();
+            line = mnemonic({"addi", "andi", "ori", "slti", "sltiu"}) + " " + reg() + sep() + reg() + sep()
+                   + number();
             break;
         case 3:
-            line = mnemonic({"lw", "lh", "lhu", "lbu", "ll", "sw", "sb", "sh", "sc"}) + " " + reg() + sep() +
-                   QString::number(4 * below(8)) + "(" + reg() + ")";
+            line = mnemonic({"lw", "lh", "lhu", "lbu", "ll", "sw", "sb", "sh", "sc"}) + " " + reg() + sep()
+                   + QString::number(4 * below(8)) + "(" + reg() + ")";
             break;
         case 4:
             line = mnemonic({"beq", "bne"}) + " " + reg() + sep() + reg() + sep() + label();
@@ -87,11 +91,33 @@ public:
 
     QString invalidLine()
     {
-        static const QStringList bad{
-            "lw R1 (R2)", "add R1 R2", "add", "beq R1 R2", "j", "lui", "sw R1 R2", "addi R1 R2 R3 R4",
-            "ädd R1 R2 R3", "Ω ∑ ∫", "日本語 の 行", "lw R1 4(R²)", "🙂 beq R1 R1 L1", "add\tR1,,R2,\t,R3",
-            ",,,", "\t\t", "    ", "(", ")", "4(", "lw R1 4(R2", "jr", "L1: add R1 R2 R3", "beq R1 R1 L1 L2",
-            "label with spaces", "\u00a0add R1 R2 R3", "add R1\u3000R2 R3"};
+        static const QStringList bad{"lw R1 (R2)",
+                                     "add R1 R2",
+                                     "add",
+                                     "beq R1 R2",
+                                     "j",
+                                     "lui",
+                                     "sw R1 R2",
+                                     "addi R1 R2 R3 R4",
+                                     "ädd R1 R2 R3",
+                                     "Ω ∑ ∫",
+                                     "日本語 の 行",
+                                     "lw R1 4(R²)",
+                                     "🙂 beq R1 R1 L1",
+                                     "add\tR1,,R2,\t,R3",
+                                     ",,,",
+                                     "\t\t",
+                                     "    ",
+                                     "(",
+                                     ")",
+                                     "4(",
+                                     "lw R1 4(R2",
+                                     "jr",
+                                     "L1: add R1 R2 R3",
+                                     "beq R1 R1 L1 L2",
+                                     "label with spaces",
+                                     "\u00a0add R1 R2 R3",
+                                     "add R1\u3000R2 R3"};
         if (below(3) == 0)
             return noise(1 + below(40));
         return pick(bad);
@@ -136,25 +162,26 @@ public:
     QStringList branchSnippet()
     {
         static const QList<QStringList> snippets{
-            {"beq R1 R1 L1", "add R2 R3 R4", "L1:", "sub R5 R6 R7"},                   // taken forward
-            {"beq R1 R2 L1", "add R2 R3 R4", "L1:", "sub R5 R6 R7"},                   // not taken
-            {"bne R1 R2 L1", "add R2 R3 R4", "or R1 R2 R3", "L1:", "sub R5 R6 R7"},   // bne taken
-            {"bne R1 R1 L1", "add R2 R3 R4", "L1:", "sub R5 R6 R7"},                   // bne not taken
-            {"loop:", "add R1 R1 R2", "beq R1 R1 loop"},                               // endless loop back
-            {"L2:", "lw R1 0(R2)", "bne R1 R3 L2", "sw R1 4(R2)"},                     // load feeding a branch
-            {"add R1 R2 R3", "beq R1 R4 end", "sub R5 R6 R7", "end:", "or R1 R2 R3"}, // arithmetic feeding a branch
-            {"j L1", "add R2 R3 R4", "L1:", "sub R5 R6 R7"},                           // jump forward
-            {"L1:", "add R2 R3 R4", "j L1"},                                           // jump back
-            {"add R1 R2 R3", "j nowhere", "sub R5 R6 R7"},                             // jump to a missing label
-            {"beq R1 R1 nowhere", "add R1 R2 R3"},                                     // branch to a missing label
-            {"jal L1", "add R2 R3 R4", "L1:", "jr $ra", "sub R5 R6 R7"},               // call and return
-            {"beq R1 R1 L1", "j L2", "L2:", "add R2 R3 R4", "L1:", "sub R1 R2 R3"},    // jump on the wrong path
-            {"beq R1 R1 L1", "L1:", "add R2 R3 R4"},                                   // target right behind
-            {"add R1 R2 R3", "L3:", "sub R4 R5 R6", "beq R1 R1 L3"},                   // last record branches back
+            {"beq R1 R1 L1", "add R2 R3 R4", "L1:", "sub R5 R6 R7"},                // taken forward
+            {"beq R1 R2 L1", "add R2 R3 R4", "L1:", "sub R5 R6 R7"},                // not taken
+            {"bne R1 R2 L1", "add R2 R3 R4", "or R1 R2 R3", "L1:", "sub R5 R6 R7"}, // bne taken
+            {"bne R1 R1 L1", "add R2 R3 R4", "L1:", "sub R5 R6 R7"},                // bne not taken
+            {"loop:", "add R1 R1 R2", "beq R1 R1 loop"},                            // endless loop back
+            {"L2:", "lw R1 0(R2)", "bne R1 R3 L2", "sw R1 4(R2)"},                  // load feeding a branch
+            {"add R1 R2 R3", "beq R1 R4 end", "sub R5 R6 R7",
+             "end:", "or R1 R2 R3"},                                     // arithmetic feeding a branch
+            {"j L1", "add R2 R3 R4", "L1:", "sub R5 R6 R7"},             // jump forward
+            {"L1:", "add R2 R3 R4", "j L1"},                             // jump back
+            {"add R1 R2 R3", "j nowhere", "sub R5 R6 R7"},               // jump to a missing label
+            {"beq R1 R1 nowhere", "add R1 R2 R3"},                       // branch to a missing label
+            {"jal L1", "add R2 R3 R4", "L1:", "jr $ra", "sub R5 R6 R7"}, // call and return
+            {"beq R1 R1 L1", "j L2", "L2:", "add R2 R3 R4", "L1:", "sub R1 R2 R3"}, // jump on the wrong path
+            {"beq R1 R1 L1", "L1:", "add R2 R3 R4"},                                // target right behind
+            {"add R1 R2 R3", "L3:", "sub R4 R5 R6", "beq R1 R1 L3"}, // last record branches back
             {"beq R1 R1 L1", "beq R2 R2 L2", "L1:", "bne R1 R2 L2", "L2:", "add R1 R2 R3"},
             {"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7", "and R8 R9 R10", "beq R3 R5 L1", "or R11 R12 R13",
-             "L1:", "sw R3 4(R2)"},                                                    // reordering around a branch
-            {"lw", "beq R1 R1 lw", "add R1 R2 R3"},                                    // a label named like a mnemonic
+             "L1:", "sw R3 4(R2)"},                 // reordering around a branch
+            {"lw", "beq R1 R1 lw", "add R1 R2 R3"}, // a label named like a mnemonic
         };
         return pick(snippets);
     }
@@ -179,9 +206,13 @@ QString windowFault(TavrinWindow &w)
     if (w.BranchPrediction->isChecked() && w.DelayedBranch->isChecked())
         return "both branch boxes ticked";
     if (w.BranchPrediction->isChecked() != t.branchprediction)
-        return QString("Branch Prediction box %1, model %2").arg(w.BranchPrediction->isChecked()).arg(t.branchprediction);
+        return QString("Branch Prediction box %1, model %2")
+            .arg(w.BranchPrediction->isChecked())
+            .arg(t.branchprediction);
     if (w.DelayedBranch->isChecked() != t.delayedbranch)
-        return QString("Delayed Branch box %1, model %2").arg(w.DelayedBranch->isChecked()).arg(t.delayedbranch);
+        return QString("Delayed Branch box %1, model %2")
+            .arg(w.DelayedBranch->isChecked())
+            .arg(t.delayedbranch);
     if (w.Forwarding->isChecked() != t.forwarding)
         return "Forwarding box and model disagree";
     if (w.Dependence->isChecked() != t.datadependence)
@@ -254,7 +285,8 @@ void TestSoakTavrin::randomSession()
     w.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     takeOverClock(t);
-    QTest::failOnWarning(QRegularExpression("QObject::connect|QFont::setPointSize|QTableWidget|out of range"));
+    QTest::failOnWarning(
+        QRegularExpression("QObject::connect|QFont::setPointSize|QTableWidget|out of range"));
     InstructionEditor &ed = w.instruction_editor;
     QCheckBox *const boxes[] = {w.Forwarding, w.BranchPrediction, w.DelayedBranch, w.Dependence};
 
@@ -280,7 +312,8 @@ void TestSoakTavrin::randomSession()
         sliderValues.insert(w.slider.value());
         const QString fault = windowFault(w);
         if (!fault.isEmpty())
-            return QString("%1 after action %2 (seed %3; rerun with TAVRIN_SOAK_SEED=%3)\nlast actions:\n  %4")
+            return QString(
+                       "%1 after action %2 (seed %3; rerun with TAVRIN_SOAK_SEED=%3)\nlast actions:\n  %4")
                 .arg(fault)
                 .arg(step)
                 .arg(seed)
@@ -384,10 +417,11 @@ void TestSoakTavrin::randomSession()
                 QCheckBox *box = boxes[make.below(4)];
                 tickBox(box);
                 boxStates.insert(box->text() + (box->isChecked() ? " on" : " off"));
-                note("box", QString("click %1, now %2").arg(box->text()).arg(box->isChecked() ? "on" : "off"));
+                note("box",
+                     QString("click %1, now %2").arg(box->text()).arg(box->isChecked() ? "on" : "off"));
             } else if (kind < 62) {
-                static const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown,
-                                               Qt::Key_Home, Qt::Key_End};
+                static const Qt::Key keys[] = {Qt::Key_Left,     Qt::Key_Right, Qt::Key_PageUp,
+                                               Qt::Key_PageDown, Qt::Key_Home,  Qt::Key_End};
                 if (make.below(3) == 0) {
                     w.slider.setValue(make.below(w.slider.maximum() + 1));
                 } else {

@@ -5,7 +5,8 @@
 #include "instructioneditor.h"
 
 // Stands in for the pipeline table: reports lines and stops, records handovers.
-class FakeTable : public QObject {
+class FakeTable : public QObject
+{
     Q_OBJECT
 public:
     QStringList received;
@@ -22,7 +23,8 @@ public slots:
     void SetNumberOfLines(int n) { received << QString("lines %1").arg(n); }
 };
 
-class TestInstructionEditor : public QObject {
+class TestInstructionEditor : public QObject
+{
     Q_OBJECT
 private slots:
     void gutterWidth_data();
@@ -141,7 +143,8 @@ void TestInstructionEditor::handoverIsDocumentThenLineCount()
     FakeTable t;
     QPushButton start;
     QObject::connect(&start, SIGNAL(clicked()), &e, SLOT(MakeUneditable()));
-    QObject::connect(&e, SIGNAL(SignalTextContent(QTextDocument*)), &t, SLOT(SetContentString(QTextDocument*)));
+    QObject::connect(&e, SIGNAL(SignalTextContent(QTextDocument *)), &t,
+                     SLOT(SetContentString(QTextDocument *)));
     QObject::connect(&e, SIGNAL(SignalNumberofLines(int)), &t, SLOT(SetNumberOfLines(int)));
     e.setPlainText(lines(7));
 

@@ -4,7 +4,8 @@
 #include "genericbutton.h"
 
 // The three looks of the colour button, through real pointer moves and clicks.
-class TestGenericButton : public QObject {
+class TestGenericButton : public QObject
+{
     Q_OBJECT
 private slots:
     // Each test starts with the pointer away from where the last button stood.
@@ -26,13 +27,15 @@ void TestGenericButton::looks_data()
     QTest::addColumn<QString>("normal");
     QTest::addColumn<QString>("hover");
 
-    QTest::newRow("window's buttons") << QList<int>{0, 0, 230, 255, 30, 144, 255, 255}
-                                      << "background-color: rgb(0,0,230)" << "background-color: rgb(30,144,255)";
-    QTest::newRow("alpha does not show") << QList<int>{0, 0, 230, 0, 30, 144, 255, 17}
-                                         << "background-color: rgb(0,0,230)"
-                                         << "background-color: rgb(30,144,255)";
+    QTest::newRow("window's buttons")
+        << QList<int>{0, 0, 230, 255, 30, 144, 255, 255} << "background-color: rgb(0,0,230)"
+        << "background-color: rgb(30,144,255)";
+    QTest::newRow("alpha does not show")
+        << QList<int>{0, 0, 230, 0, 30, 144, 255, 17} << "background-color: rgb(0,0,230)"
+        << "background-color: rgb(30,144,255)";
     QTest::newRow("other colours") << QList<int>{7, 200, 13, 255, 250, 1, 99, 255}
-                                   << "background-color: rgb(7,200,13)" << "background-color: rgb(250,1,99)";
+                                   << "background-color: rgb(7,200,13)"
+                                   << "background-color: rgb(250,1,99)";
 }
 
 void TestGenericButton::looks()
@@ -42,7 +45,8 @@ void TestGenericButton::looks()
     QFETCH(QString, hover);
 
     GenericButton b;
-    b.setBColors(colours[0], colours[1], colours[2], colours[3], colours[4], colours[5], colours[6], colours[7]);
+    b.setBColors(colours[0], colours[1], colours[2], colours[3], colours[4], colours[5], colours[6],
+                 colours[7]);
     b.setLabel("Start Pipeline");
     QCOMPARE(b.gb->styleSheet(), normal);
     b.show();

@@ -14,7 +14,8 @@ using namespace WindowDriver;
 
 // The window as main builds it: its start-up state, its options, the result
 // window and the way out.
-class TestTavrinWindow : public QObject {
+class TestTavrinWindow : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false"); }
@@ -55,9 +56,9 @@ void TestTavrinWindow::startUp()
     QCOMPARE(t.mainfontsize, 8);
 
     const QList<QPair<QCheckBox *, QString>> boxes{{w.Forwarding, "Forwarding"},
-                                                    {w.BranchPrediction, "Branch Prediction"},
-                                                    {w.Dependence, "Dependence Detection"},
-                                                    {w.DelayedBranch, "Delayed Branch"}};
+                                                   {w.BranchPrediction, "Branch Prediction"},
+                                                   {w.Dependence, "Dependence Detection"},
+                                                   {w.DelayedBranch, "Delayed Branch"}};
     for (const auto &[box, text] : boxes) {
         QCOMPARE(box->text(), text);
         QVERIFY(!box->isChecked());
@@ -93,7 +94,7 @@ void TestTavrinWindow::startUp()
 
 void TestTavrinWindow::labels_data()
 {
-    QTest::addColumn<QLabel *TavrinWindow::*>("pointer");
+    QTest::addColumn<QLabel * TavrinWindow::*>("pointer");
     QTest::addColumn<QLabel TavrinWindow::*>("member");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("pointSize");
@@ -104,23 +105,26 @@ void TestTavrinWindow::labels_data()
     QTest::newRow("invalid") << P(&TavrinWindow::label_invalid) << M(nullptr)
                              << "Invalid Instructions (in red) are skipped!" << 10 << int(QFont::DemiBold)
                              << QColor(255, 0, 0, 255);
-    QTest::newRow("font size") << P(nullptr) << M(&TavrinWindow::label_fontsize)
-                               << "Use the slider below to adjust the font size. This is useful if you see dots "
-                                  "or empty boxes."
-                               << 14 << int(QFont::DemiBold) << QColor(0, 0, 0, 255);
-    QTest::newRow("forwarded") << P(nullptr) << M(&TavrinWindow::label_forwarding) << "-- FORWARDED INSTRUCTIONS"
-                               << 10 << int(QFont::Bold) << QColor(255, 255, 0, 255);
-    QTest::newRow("flushed") << P(nullptr) << M(&TavrinWindow::label_flushed) << "-- FLUSHED INSTRUCTIONS" << 10
-                             << int(QFont::Bold) << QColor(255, 140, 0, 255);
-    QTest::newRow("delayed") << P(nullptr) << M(&TavrinWindow::label_delayed) << "-- DELAYED INSTRUCTIONS" << 10
-                             << int(QFont::Bold) << QColor(46, 139, 87, 255);
-    QTest::newRow("predicted") << P(nullptr) << M(&TavrinWindow::label_prediction) << "-- PREDICTED INSTRUCTIONS"
-                               << 10 << int(QFont::Bold) << QColor(153, 50, 204, 255);
+    QTest::newRow("font size")
+        << P(nullptr) << M(&TavrinWindow::label_fontsize)
+        << "Use the slider below to adjust the font size. This is useful if you see dots "
+           "or empty boxes."
+        << 14 << int(QFont::DemiBold) << QColor(0, 0, 0, 255);
+    QTest::newRow("forwarded") << P(nullptr) << M(&TavrinWindow::label_forwarding)
+                               << "-- FORWARDED INSTRUCTIONS" << 10 << int(QFont::Bold)
+                               << QColor(255, 255, 0, 255);
+    QTest::newRow("flushed") << P(nullptr) << M(&TavrinWindow::label_flushed) << "-- FLUSHED INSTRUCTIONS"
+                             << 10 << int(QFont::Bold) << QColor(255, 140, 0, 255);
+    QTest::newRow("delayed") << P(nullptr) << M(&TavrinWindow::label_delayed) << "-- DELAYED INSTRUCTIONS"
+                             << 10 << int(QFont::Bold) << QColor(46, 139, 87, 255);
+    QTest::newRow("predicted") << P(nullptr) << M(&TavrinWindow::label_prediction)
+                               << "-- PREDICTED INSTRUCTIONS" << 10 << int(QFont::Bold)
+                               << QColor(153, 50, 204, 255);
 }
 
 void TestTavrinWindow::labels()
 {
-    QFETCH(QLabel *TavrinWindow::*, pointer);
+    QFETCH(QLabel * TavrinWindow::*, pointer);
     QFETCH(QLabel TavrinWindow::*, member);
     QFETCH(QString, text);
     QFETCH(int, pointSize);
@@ -136,7 +140,8 @@ void TestTavrinWindow::labels()
     QCOMPARE(label->palette().color(QPalette::WindowText), colour);
     QCOMPARE(label->palette().color(QPalette::Text), colour);
     // The palette made from one colour shows through everywhere else.
-    QCOMPARE(label->palette().color(QPalette::Button), QPalette(QColor(255, 0, 255, 255)).color(QPalette::Button));
+    QCOMPARE(label->palette().color(QPalette::Button),
+             QPalette(QColor(255, 0, 255, 255)).color(QPalette::Button));
 }
 
 void TestTavrinWindow::gridPlacement()
@@ -171,7 +176,8 @@ void TestTavrinWindow::gridPlacement()
         QCOMPARE(w.gridLayout->itemAt(i)->widget(), p.widget);
         int row, column, rowSpan, columnSpan;
         w.gridLayout->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
-        QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), QList<int>({p.row, p.column, p.rowSpan, p.columnSpan}));
+        QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}),
+                 QList<int>({p.row, p.column, p.rowSpan, p.columnSpan}));
         QCOMPARE(w.gridLayout->itemAt(i)->alignment(), Qt::Alignment());
     }
 }
@@ -193,19 +199,19 @@ void TestTavrinWindow::invalidLineShowsRed()
 
 void TestTavrinWindow::branchBoxesExcludeEachOther_data()
 {
-    QTest::addColumn<QCheckBox *TavrinWindow::*>("first");
-    QTest::addColumn<QCheckBox *TavrinWindow::*>("second");
+    QTest::addColumn<QCheckBox * TavrinWindow::*>("first");
+    QTest::addColumn<QCheckBox * TavrinWindow::*>("second");
     QTest::addColumn<bool>("prediction");
-    QTest::newRow("delayed after prediction") << &TavrinWindow::BranchPrediction << &TavrinWindow::DelayedBranch
-                                              << false;
-    QTest::newRow("prediction after delayed") << &TavrinWindow::DelayedBranch << &TavrinWindow::BranchPrediction
-                                              << true;
+    QTest::newRow("delayed after prediction")
+        << &TavrinWindow::BranchPrediction << &TavrinWindow::DelayedBranch << false;
+    QTest::newRow("prediction after delayed")
+        << &TavrinWindow::DelayedBranch << &TavrinWindow::BranchPrediction << true;
 }
 
 void TestTavrinWindow::branchBoxesExcludeEachOther()
 {
-    QFETCH(QCheckBox *TavrinWindow::*, first);
-    QFETCH(QCheckBox *TavrinWindow::*, second);
+    QFETCH(QCheckBox * TavrinWindow::*, first);
+    QFETCH(QCheckBox * TavrinWindow::*, second);
     QFETCH(bool, prediction);
 
     TavrinWindow w(qApp);
@@ -282,9 +288,9 @@ void TestTavrinWindow::runBeforeStartHoldsNoInstruction()
         w.slider.setValue(11);
     } else {
         const QMap<QString, QCheckBox *> boxes{{"Forwarding", w.Forwarding},
-                                                {"BranchPrediction", w.BranchPrediction},
-                                                {"DelayedBranch", w.DelayedBranch},
-                                                {"Dependence", w.Dependence}};
+                                               {"BranchPrediction", w.BranchPrediction},
+                                               {"DelayedBranch", w.DelayedBranch},
+                                               {"Dependence", w.Dependence}};
         tickBox(boxes[control]);
     }
     QCOMPARE(runs.count(), 1);

@@ -7,7 +7,8 @@
 using namespace WindowDriver;
 
 // The reveal of a run in the pipeline table, driven through the window.
-class TestPipeliningTableReveal : public QObject {
+class TestPipeliningTableReveal : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false"); }
@@ -47,17 +48,18 @@ void TestPipeliningTableReveal::revealsOneColumnPerTick_data()
                                               {"", "", "", "", "add"}, {"", "", "", "", ""}}
                              << QList<QPoint>{};
     QTest::newRow("worked example, forwarding")
-        << workedExample << true
-        << QList<Column>{{"lw", "", "", "", ""},     {"add", "lw", "", "", ""},   {"sub", "add", "lw", "", ""},
-                         {"sub", "add", "", "lw", ""}, {"", "sub", "add", "", "lw"}, {"", "", "sub", "add", ""},
-                         {"", "", "", "sub", "add"}, {"", "", "", "", "sub"},    {"", "", "", "", ""}}
+        << workedExample << true << QList<Column>{{"lw", "", "", "", ""},       {"add", "lw", "", "", ""},
+                                                  {"sub", "add", "lw", "", ""}, {"sub", "add", "", "lw", ""},
+                                                  {"", "sub", "add", "", "lw"}, {"", "", "sub", "add", ""},
+                                                  {"", "", "", "sub", "add"},   {"", "", "", "", "sub"},
+                                                  {"", "", "", "", ""}}
         << QList<QPoint>{{3, 3}, {4, 2}};
     QTest::newRow("worked example, no forwarding")
-        << workedExample << false
-        << QList<Column>{{"lw", "", "", "", ""},      {"add", "lw", "", "", ""},    {"sub", "add", "lw", "", ""},
-                         {"sub", "add", "", "lw", ""}, {"sub", "add", "", "", "lw"}, {"", "sub", "add", "", ""},
-                         {"", "", "sub", "add", ""},  {"", "", "", "sub", "add"},   {"", "", "", "", "sub"},
-                         {"", "", "", "", ""}}
+        << workedExample << false << QList<Column>{{"lw", "", "", "", ""},       {"add", "lw", "", "", ""},
+                                                   {"sub", "add", "lw", "", ""}, {"sub", "add", "", "lw", ""},
+                                                   {"sub", "add", "", "", "lw"}, {"", "sub", "add", "", ""},
+                                                   {"", "", "sub", "add", ""},   {"", "", "", "sub", "add"},
+                                                   {"", "", "", "", "sub"},      {"", "", "", "", ""}}
         << QList<QPoint>{};
 }
 
@@ -120,28 +122,27 @@ void TestPipeliningTableReveal::stopsOnEveryTickAfterTheEnd()
 
 void TestPipeliningTableReveal::recolouringIsWrittenBack_data()
 {
-    QTest::addColumn<QCheckBox *TavrinWindow::*>("option");
+    QTest::addColumn<QCheckBox * TavrinWindow::*>("option");
     QTest::addColumn<QList<QPoint>>("green");  // (cycle, stage): "NOP"
     QTest::addColumn<QList<QPoint>>("purple"); // (cycle, stage): predicted
     QTest::addColumn<QList<QPoint>>("orange"); // (cycle, stage): flushed
     const QStringList program{"sub R4 R5 R6", "beq R1 R1 L1", "add R7 R8 R9", "L1:", "or R10 R11 R12"};
     QTest::addColumn<QStringList>("programText");
 
-    QTest::newRow("branch prediction") << &TavrinWindow::BranchPrediction
-                                       << QList<QPoint>{{3, 0}, {4, 1}, {5, 2}, {6, 3}, {7, 4}}
-                                       << QList<QPoint>{{3, 1}, {4, 2}, {5, 3}, {6, 4}} << QList<QPoint>{}
-                                       << program;
+    QTest::newRow("branch prediction")
+        << &TavrinWindow::BranchPrediction << QList<QPoint>{{3, 0}, {4, 1}, {5, 2}, {6, 3}, {7, 4}}
+        << QList<QPoint>{{3, 1}, {4, 2}, {5, 3}, {6, 4}} << QList<QPoint>{} << program;
     QTest::newRow("delayed branch") << &TavrinWindow::DelayedBranch
-                                    << QList<QPoint>{{2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, 4}} << QList<QPoint>{}
-                                    << QList<QPoint>{} << program;
+                                    << QList<QPoint>{{2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, 4}}
+                                    << QList<QPoint>{} << QList<QPoint>{} << program;
     QTest::newRow("plain: flushed stays orange")
-        << static_cast<QCheckBox *TavrinWindow::*>(nullptr) << QList<QPoint>{} << QList<QPoint>{}
+        << static_cast<QCheckBox * TavrinWindow::*>(nullptr) << QList<QPoint>{} << QList<QPoint>{}
         << QList<QPoint>{{3, 1}, {4, 2}, {5, 3}, {6, 4}} << program;
 }
 
 void TestPipeliningTableReveal::recolouringIsWrittenBack()
 {
-    QFETCH(QCheckBox *TavrinWindow::*, option);
+    QFETCH(QCheckBox * TavrinWindow::*, option);
     QFETCH(QList<QPoint>, green);
     QFETCH(QList<QPoint>, purple);
     QFETCH(QList<QPoint>, orange);
