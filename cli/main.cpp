@@ -2,6 +2,7 @@
 // table stands once every column has been revealed.
 
 #include "runrecorder.h"
+#include "tavrinversion.h"
 #include "trace.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavrin-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION_STRING));
 
     RunOptions options;
     QString format = QStringLiteral("text");
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
             std::fputs(usage, stdout);
             return 0;
         } else if (a == QLatin1String("--version")) {
-            std::printf("tavrin-cli %s\n", TAVRIN_VERSION);
+            std::printf("tavrin-cli %s\n", TAVRIN_VERSION_STRING);
             return 0;
         } else if (a == QLatin1String("--forwarding")) {
             options.forwarding = true;

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "tavrinversion.h"
+
 class TestCli : public QObject
 {
     Q_OBJECT
@@ -132,7 +134,7 @@ private slots:
         QVERIFY(help.out.contains("--branch-prediction"));
         const Result version = runCli({"--version"});
         QCOMPARE(version.code, 0);
-        QVERIFY(version.out.startsWith("tavrin-cli "));
+        QCOMPARE(version.out, QByteArray("tavrin-cli " TAVRIN_VERSION_STRING "\n"));
     }
 
     // The issue trace goes to standard error only when asked for: one line
