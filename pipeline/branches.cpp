@@ -20,7 +20,8 @@ int PipelineModel::FindTakenBranch(const QString &label_to_jump_to) const
 // the same way, a bne when they differ.
 bool PipelineModel::branchTaken(int row) const
 {
-    if (!isRecord(row))
+    // a label row is a position in the program, even when named like a branch
+    if (!isRecord(row) || recordIsLabel[row])
         return false;
     const unsigned kind = recordKind[row];
     const bool same = instr_abstract_table[row][1] == instr_abstract_table[row][2];
@@ -34,9 +35,10 @@ void PipelineModel::ProcessBranchOperations(const QString &op, int row, int inst
         return;
     const int t = tmpCycle;
     int examined = -1;
-    if (opKind & Nop) {
-        // A bubble carries the row it follows. The bubble behind a predicted
-        // wrong-path fetch follows that fetch, which decides nothing.
+    if (opIsFiller) {
+        // A bubble the driver placed carries the row it follows. The bubble
+        // behind a predicted wrong-path fetch follows that fetch, which
+        // decides nothing.
         if (pred_on)
             return;
         examined = instructionIndex;
@@ -50,7 +52,7 @@ void PipelineModel::ProcessBranchOperations(const QString &op, int row, int inst
         return;
 
     const int target = FindTakenBranch(instr_abstract_table[examined][3]);
-    if (!(opKind & Nop) && target == instructionIndex && isRecord(target)) {
+    if (!opIsFiller && target == instructionIndex && isRecord(target)) {
         // the fetch behind the branch is its target: no wrong path at all
         fellThroughToTarget = true;
         return;

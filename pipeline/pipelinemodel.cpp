@@ -214,6 +214,13 @@ void PipelineModel::keepReadPass()
     r.labels = labelcount;
 }
 
+void PipelineModel::placeFiller(const QString &op, int instructionIndex)
+{
+    opIsFiller = true;
+    PopulateAbstractPipeliningTable(op, instructionIndex);
+    opIsFiller = false;
+}
+
 void PipelineModel::processCode()
 {
     readProgram();
@@ -263,7 +270,7 @@ void PipelineModel::processCode()
 
         if (pred_on || dlb_on) {
             // a predicted branch or a delay slot: one bubble, then the target
-            PopulateAbstractPipeliningTable(QStringLiteral("NOP"), count);
+            placeFiller(QStringLiteral("NOP"), count);
             pred_on = false;
             dlb_on = false;
             if (totakebranch) {
@@ -279,7 +286,7 @@ void PipelineModel::processCode()
         if (takencount != -1 && count == numValidInstructions) {
             // the flow ran past the last record with a branch target pending
             if (!flushed)
-                PopulateAbstractPipeliningTable(QStringLiteral("_"), count);
+                placeFiller(QStringLiteral("_"), count);
             count = takencount;
             takencount = -1;
         }

@@ -126,6 +126,11 @@ private:
     int opIndex = -1;
     // Set when the fetch behind a taken branch is that branch's own target.
     bool fellThroughToTarget = false;
+    // Set while the driver places an entry of its own (the "NOP" of a delay
+    // slot or a predicted fetch, the empty slot "_") rather than a record: a
+    // nop line of the program is a record like any other.
+    bool opIsFiller = false;
+    void placeFiller(const QString &op, int instructionIndex);
 
     bool inCycles(int c) const { return c >= 0 && c < Bounds::Cycles; }
     void writeCell(int stage, int cycle, const QString &op, int instructionIndex);

@@ -113,7 +113,8 @@ bool PipelineModel::waitsFor(unsigned producerKind, int consumerIndex, const int
     if (!(kindAt(ALU, t) & producerKind) || cellColor(ALU, t) == CellColor::flushed())
         return false;
     const int producer = cellRow(ALU, t);
-    if (!isRecord(producer) || !isRecord(consumerIndex))
+    // a label row writes no register, whatever its name
+    if (!isRecord(producer) || recordIsLabel[producer] || !isRecord(consumerIndex))
         return false;
     const QString &written = instr_abstract_table[producer][1];
     for (int i = 0; i < ncolumns; ++i)

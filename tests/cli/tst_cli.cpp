@@ -57,6 +57,9 @@ private slots:
             << "taken-branch-prediction.json";
         QTest::newRow("taken branch delayed") << (QStringList{"--delayed-branch"} + json) << "taken-branch.s"
                                               << "taken-branch-delayed.json";
+        QTest::newRow("nop line behind a taken branch, predicted")
+            << QStringList{"--branch-prediction"} << "nop-behind-branch.s"
+            << "nop-behind-branch-prediction.txt";
         QTest::newRow("endless loop csv") << QStringList{"--format", "csv"} << "endless-loop.s"
                                           << "endless-loop.csv";
         QTest::newRow("reorder json") << (QStringList{"--dependence"} + json) << "reorder.s"

@@ -106,6 +106,39 @@ void TestModelBranches::tables_data()
                                                                     "|||beq|add:p|NOP:g|or||", //
                                                                     "||||beq|add:p|NOP:g|or|"};
 
+    // A nop line is a record like any other: behind a taken branch it is the
+    // wrong-path fetch, or the target itself. Only the bubbles the driver
+    // places stand for the row they follow.
+    const QStringList nopWrongPath{"beq R1 R1 L", "nop", "add R2 R3 R4", "L:", "sub R5 R6 R7"};
+    QTest::newRow("nop line on the wrong path, plain")
+        << nopWrongPath << "" << 8 << diagonal({"beq", "nop:g", "sub"}, 8);
+    QTest::newRow("nop line on the wrong path, prediction")
+        << nopWrongPath << "pred" << 9 << diagonal({"beq", "nop:g", "NOP:g", "sub"}, 9);
+    QTest::newRow("nop line on the wrong path, delayed")
+        << nopWrongPath << "delay" << 8 << diagonal({"beq", "NOP:g", "sub"}, 8);
+    const QStringList nopBeforeTarget{"beq R1 R1 L", "nop", "L:", "add R2 R3 R4"};
+    QTest::newRow("nop line before the target, plain")
+        << nopBeforeTarget << "" << 8 << diagonal({"beq", "nop:g", "add"}, 8);
+    QTest::newRow("nop line before the target, prediction")
+        << nopBeforeTarget << "pred" << 9 << diagonal({"beq", "nop:g", "NOP:g", "add"}, 9);
+    const QStringList nopIsTarget{"bne R1 R2 L", "L:", "nop"};
+    QTest::newRow("nop line is the target, plain") << nopIsTarget << "" << 7 << diagonal({"bne", "nop:g"}, 7);
+    QTest::newRow("nop line is the target, prediction")
+        << nopIsTarget << "pred" << 7 << diagonal({"bne", "nop:g"}, 7);
+    QTest::newRow("nop line is the target, delayed")
+        << nopIsTarget << "delay" << 8 << diagonal({"bne", "NOP:g", "nop:g"}, 8);
+    // Behind an untaken branch the nop line is placed in its turn.
+    QTest::newRow("nop line on the wrong path, untaken")
+        << QStringList{"beq R1 R2 L", "nop", "add R2 R3 R4", "L:", "sub R5 R6 R7"} << "" << 9
+        << diagonal({"beq", "nop:g", "add", "sub"}, 9);
+
+    // A label named like a branch is a position, not a branch: nothing behind
+    // it is flushed.
+    QTest::newRow("label named beq") << QStringList{"beq:", "add R1 R2 R3", "or R4 R5 R6"} << "" << 8
+                                     << diagonal({"beq", "add", "or"}, 8);
+    QTest::newRow("label named beq, prediction") << QStringList{"BEQ:", "add R1 R2 R3", "or R4 R5 R6"}
+                                                 << "pred" << 8 << diagonal({"BEQ", "add", "or"}, 8);
+
     // A taken branch that is itself on the wrong path redirects nothing:
     // execution goes to the first branch's target.
     const QStringList wrongPathBranch{

@@ -186,6 +186,13 @@ void TestModelSchedule::stalls_data()
     row("tabs separate", {"\tadd\t$t0\t$t1\t$t2", "sub $t3 $t0 $t4 # uses $t0"}, "", OneStall);
     row("label between, off", {"add R1 R2 R3", "X:", "sub R4 R1 R5"}, "", OneStall);
     row("label between, on", {"add R1 R2 R3", "X:", "sub R4 R1 R5"}, "fwd", Forwarded);
+    // a label row writes no register, whatever its name: its "N/A" operands
+    // match nothing
+    row("label named add, off", {"add:", "sub R4 N/A R5"}, "", NoStall);
+    row("label named add, on", {"add:", "sub R4 N/A R5"}, "fwd", NoStall);
+    row("label named lui", {"lui:", "add R3 N/A R4"}, "", NoStall);
+    row("label named lw, load consumer", {"LW:", "lw R4 0(N/A)"}, "", NoStall);
+    row("label named addi, branch consumer", {"addi:", "beq N/A R6 L"}, "", NoStall);
     row("comment between", {"lw R1 0(R2)", "# the load above", "", "add R3 R1 R4"}, "", TwoStalls);
 
     // store consumer: base register compared, stored register not
@@ -239,7 +246,8 @@ void TestModelSchedule::stalls()
     QFETCH(int, columns);
     QFETCH(QStringList, shape);
 
-    const QString producer = mnemonicOf(program.first());
+    // a label line's cells show its name without the colon
+    const QString producer = mnemonicOf(program.first()).remove(QLatin1Char(':'));
     const QString consumer = mnemonicOf(program.last());
     QVERIFY(!producer.isEmpty() && !consumer.isEmpty());
     QStringList grid;

@@ -117,6 +117,13 @@ private slots:
         QTest::newRow("label named like a mnemonic stays put")
             << "add R1 R2 R3\nsub R4 R1 R5\nor:\nand R8 R9 R10"
             << QStringList{"add R1 R2 R3", "sub R4 R1 R5", "or:", "and R8 R9 R10"};
+        // a label is a position, even between a load and its consumer
+        QTest::newRow("label named sub between load and use")
+            << "lw R1 0(R2)\nadd R3 R1 R4\nsub:\nor R5 R6 R7"
+            << QStringList{"lw R1 0(R2)", "add R3 R1 R4", "sub:", "or R5 R6 R7"};
+        QTest::newRow("label named lui after the pair")
+            << "lw R1 0(R2)\nadd R3 R1 R4\nlui:\nor R5 R6 R7"
+            << QStringList{"lw R1 0(R2)", "add R3 R1 R4", "lui:", "or R5 R6 R7"};
         QTest::newRow("invalid and empty lines are not listed")
             << "add R1 R2 R3\n\nbogus line here\nsub R4 R1 R5\nor R6 R7 R8"
             << QStringList{"add R1 R2 R3", "or R6 R7 R8", "sub R4 R1 R5"};
@@ -165,6 +172,7 @@ private slots:
         QTest::newRow("branch forward") << "lw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7\nbeq R8 R8 T\nxor:\nor "
                                            "R9 R10 R11\nT:\nlw R12 0(R1)\nadd R13 R12 R14\nand R15 R16 R17";
         QTest::newRow("jump back") << "L:\nlw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7\nj L";
+        QTest::newRow("jump to a label named sub") << "sub:\nlw R1 0(R2)\nadd R3 R1 R4\nor R5 R6 R7\nj sub";
     }
 
     void targetsSurviveReordering()

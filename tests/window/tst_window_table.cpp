@@ -19,6 +19,8 @@ private slots:
     void recolouringIsWrittenBack_data();
     void recolouringIsWrittenBack();
     void otherTimersChangeNothing();
+    void fetchRowAsScheduled_data();
+    void fetchRowAsScheduled();
     void columnsShareTheWidth_data();
     void columnsShareTheWidth();
     void fewerColumnsThanRowsKeepLowerLabels();
@@ -170,6 +172,51 @@ void TestPipeliningTableReveal::recolouringIsWrittenBack()
     }
     for (const QPoint &p : green)
         QCOMPARE(cell(t, p.y(), p.x())->text().toUpper(), QString("NOP"));
+}
+
+// Programs whose nop lines and mnemonic-named labels once upset the
+// schedule, typed into the editor and revealed to the end.
+void TestPipeliningTableReveal::fetchRowAsScheduled_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<QCheckBox * TavrinWindow::*>("option");
+    QTest::addColumn<QStringList>("fetched"); // the IF row, left to right
+    QTest::addColumn<int>("columns");
+
+    QCheckBox *TavrinWindow::*const none = nullptr;
+    const QStringList wrongPath{"beq R1 R1 L", "nop", "add R2 R3 R4", "L:", "sub R5 R6 R7"};
+    QTest::newRow("nop on the wrong path") << wrongPath << none << QStringList{"beq", "nop", "sub"} << 8;
+    QTest::newRow("nop on the wrong path, prediction")
+        << wrongPath << &TavrinWindow::BranchPrediction << QStringList{"beq", "nop", "NOP", "sub"} << 9;
+    const QStringList beforeTarget{"beq R1 R1 L", "nop", "L:", "add R2 R3 R4"};
+    QTest::newRow("nop before the target") << beforeTarget << none << QStringList{"beq", "nop", "add"} << 8;
+    QTest::newRow("nop before the target, prediction")
+        << beforeTarget << &TavrinWindow::BranchPrediction << QStringList{"beq", "nop", "NOP", "add"} << 9;
+    QTest::newRow("nop is the target")
+        << QStringList{"bne R1 R2 L", "L:", "nop"} << none << QStringList{"bne", "nop"} << 7;
+    QTest::newRow("label named add") << QStringList{"add:", "sub R4 N/A R5"} << none
+                                     << QStringList{"add", "sub"} << 7;
+}
+
+void TestPipeliningTableReveal::fetchRowAsScheduled()
+{
+    QFETCH(QStringList, program);
+    QFETCH(QCheckBox * TavrinWindow::*, option);
+    QFETCH(QStringList, fetched);
+    QFETCH(int, columns);
+
+    TavrinWindow w(qApp);
+    PipeliningTable &t = w.pipeliningTable;
+    runProgram(w, program, option ? w.*option : nullptr);
+    QCOMPARE(t.ptable->columnCount(), columns);
+    tick(t, columns);
+    QStringList ifRow;
+    for (int c = 0; c < columns; ++c)
+        if (!cell(t, 0, c)->text().isEmpty())
+            ifRow << cell(t, 0, c)->text();
+    QCOMPARE(ifRow, fetched);
+    // one entry per cycle, from the first column on
+    QCOMPARE(cell(t, 0, fetched.size() - 1)->text(), fetched.last());
 }
 
 void TestPipeliningTableReveal::otherTimersChangeNothing()
