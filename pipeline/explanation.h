@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+// Why a cell of the stage table holds what it holds, and what a run adds up
+// to. The scheduler records a cause for every cell it writes, at the moment
+// it decides; nothing here is read back from colours.
+
+enum class CauseKind : unsigned char {
+    None,             // an empty cell
+    Issued,           // the entry's stage in its turn, nothing in the way
+    DataStall,        // held in ID: an operand is not ready yet
+    BranchStall,      // held in ID: a branch or jr needs its registers in ID
+    HeldBehind,       // held one stage back: the next stage is still taken
+    Forwarded,        // receives an operand forwarded from an instruction ahead
+    ForwardSource,    // supplies its result to a waiting instruction
+    Flushed,          // fetched behind a taken branch and thrown away
+    Predicted,        // fetched on the predicted (not taken) path of a taken branch
+    DelaySlot,        // the NOP in the slot behind a conditional branch
+    PredictionBubble, // the NOP behind a wrongly predicted fetch
+    ProgramNop,       // a nop line of the program
+    EndSlot,          // "_": the empty fetch slot behind a taken branch at the end
+};
+
+// One cell's cause with the texts it refers to, ready to be told. `other` is
+// the instruction the cause points at: the producer of a waited-for or
+// forwarded register, the consumer a result goes to, the branch behind which
+// an entry was fetched, or the entry that holds the next stage.
+struct CellCause {
+    CauseKind kind = CauseKind::None;
+    int stage = -1;      // the cell's own stage row (0 IF .. 4 WB)
+    QString op;          // the cell's entry as typed: a mnemonic, "NOP" or "_"
+    int line = -1;       // the entry's editor line, from 0; -1 for an inserted entry
+    bool held = false;   // the entry stays in this stage for this cycle (a stall)
+    QString reg;         // the register concerned, as typed
+    QString other;       // the other instruction's mnemonic
+    int otherLine = -1;  // its editor line, from 0; -1 when it has none
+    int otherStage = -1; // where the other instruction is in this cycle; -1 when out of the pipeline
+};
+
+// The stage headings, "IF" to "WB"; empty for any other index.
+QString stageHeading(int stage);
+
+// One plain sentence for a cell, e.g. "add waits in ID: it reads R1, which lw
+// (line 1) loads and is still in MEM". Lines are told as the editor's gutter
+// counts them, from 1. Empty for an empty cell.
+QString describeCause(const CellCause &cause);
+
+// A short stable name of the kind, for machine-readable output.
+QString causeKindName(CauseKind kind);
+
+// What one run adds up to, from the same schedule as the table.
+struct RunStatistics {
+    int cycles = 0;       // the last column that holds an entry (counted from 1)
+    int instructions = 0; // program entries that reach WB: no bubble, "_" or flushed entry
+    int stallCycles = 0;  // cycles in which an entry is held in ID
+    int forwarded = 0;    // operands forwarded
+    int flushed = 0;      // wrong-path entries
+    int bubbles = 0;      // NOP entries placed (delay slots, behind a prediction, nop lines)
+
+    // Cycles per instruction, 0 when no instruction completes.
+    double cpi() const { return instructions > 0 ? double(cycles) / instructions : 0.0; }
+    bool operator==(const RunStatistics &o) const
+    {
+        return cycles == o.cycles && instructions == o.instructions && stallCycles == o.stallCycles
+               && forwarded == o.forwarded && flushed == o.flushed && bubbles == o.bubbles;
+    }
+    bool operator!=(const RunStatistics &o) const { return !(*this == o); }
+};
+
+// "Cycles: 14   Instructions: 9   CPI: 1.56   Stall cycles: 3   Forwarded operands: 2   Flushed: 1
+// Bubbles: 1", on one line.
+QString statisticsLine(const RunStatistics &s);
+// The CPI as the line shows it, two decimals.
+QString cpiText(const RunStatistics &s);
