@@ -18,7 +18,7 @@ QString named(const QString &op, int line)
 QString producesVerb(const QString &producer)
 {
     return Mnemonic::is(producer, Mnemonic::Load | Mnemonic::Lui) ? QStringLiteral("loads")
-                                                                   : QStringLiteral("computes");
+                                                                  : QStringLiteral("computes");
 }
 
 // Where the producer of a waited-for register is now.
@@ -54,20 +54,22 @@ QString describeCause(const CellCause &c)
                + QStringLiteral(", which ") + other + QLatin1Char(' ') + producesVerb(c.other)
                + QStringLiteral(" and ") + producerWhere(c.otherStage);
     case CauseKind::BranchStall: {
-        const QString need = Mnemonic::is(c.op, Mnemonic::Branch) ? QStringLiteral("compares")
-                                                                   : QStringLiteral("needs");
+        const QString need =
+            Mnemonic::is(c.op, Mnemonic::Branch) ? QStringLiteral("compares") : QStringLiteral("needs");
         return c.op + QStringLiteral(" waits in ") + here + QStringLiteral(", where it ") + need
                + QLatin1Char(' ') + c.reg + QStringLiteral(": ") + other + QLatin1Char(' ')
                + producesVerb(c.other) + QStringLiteral(" it and ") + producerWhere(c.otherStage);
     }
     case CauseKind::HeldBehind:
         if (stageHeading(c.otherStage).isEmpty())
-            return c.op + QStringLiteral(" waits in ") + here + QStringLiteral(": the next stage is still taken");
+            return c.op + QStringLiteral(" waits in ") + here
+                   + QStringLiteral(": the next stage is still taken");
         return c.op + QStringLiteral(" waits in ") + here + QStringLiteral(": ") + other
                + QStringLiteral(" still holds ") + stageHeading(c.otherStage);
     case CauseKind::Forwarded: {
-        QString s = c.op + (c.held ? QStringLiteral(" waits in ") + here + QStringLiteral(" and gets ")
-                                   : QStringLiteral(" gets "))
+        QString s = c.op
+                    + (c.held ? QStringLiteral(" waits in ") + here + QStringLiteral(" and gets ")
+                              : QStringLiteral(" gets "))
                     + c.reg + QStringLiteral(" forwarded from ") + other;
         if (!stageHeading(c.otherStage).isEmpty())
             s += QStringLiteral(" in ") + stageHeading(c.otherStage);
@@ -77,7 +79,8 @@ QString describeCause(const CellCause &c)
         return c.op + QLatin1Char(' ') + producesVerb(c.op) + QLatin1Char(' ') + c.reg
                + QStringLiteral(" here and forwards it to ") + other;
     case CauseKind::Flushed:
-        return c.op + QStringLiteral(" was fetched behind the taken ") + other + QStringLiteral(" and is flushed");
+        return c.op + QStringLiteral(" was fetched behind the taken ") + other
+               + QStringLiteral(" and is flushed");
     case CauseKind::Predicted:
         return c.op + QStringLiteral(" was fetched on the predicted path behind ") + other
                + QStringLiteral("; the branch is taken, so ") + c.op + QStringLiteral(" is discarded");

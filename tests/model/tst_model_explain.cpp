@@ -41,13 +41,15 @@ void TestModelExplain::sentences_data()
     QTest::newRow("empty cell") << CellCause() << QString();
     QTest::newRow("issued") << cause(CauseKind::Issued, 2, "add") << "add is in EX, issued normally";
     // Lines are told from 1, as the gutter shows them; the model keeps them from 0.
-    QTest::newRow("load in MEM") << cause(CauseKind::DataStall, 1, "add", "$t0", "lw", 1, 3)
-                                 << "add waits in ID: it reads $t0, which lw (line 2) loads and is still in MEM";
+    QTest::newRow("load in MEM") << cause(
+        CauseKind::DataStall, 1, "add", "$t0", "lw", 1,
+        3) << "add waits in ID: it reads $t0, which lw (line 2) loads and is still in MEM";
     QTest::newRow("arithmetic in WB") << cause(CauseKind::DataStall, 1, "sw", "R1", "add", 0, 4)
                                       << "sw waits in ID: it reads R1, which add (line 1) computes and is "
                                          "still in WB";
-    QTest::newRow("lui loads") << cause(CauseKind::DataStall, 1, "addi", "R5", "lui", 6, 3)
-                               << "addi waits in ID: it reads R5, which lui (line 7) loads and is still in MEM";
+    QTest::newRow("lui loads") << cause(
+        CauseKind::DataStall, 1, "addi", "R5", "lui", 6,
+        3) << "addi waits in ID: it reads R5, which lui (line 7) loads and is still in MEM";
     QTest::newRow("branch") << cause(CauseKind::BranchStall, 1, "beq", "R1", "add", 0, 3)
                             << "beq waits in ID, where it compares R1: add (line 1) computes it and is still "
                                "in MEM";
@@ -80,9 +82,10 @@ void TestModelExplain::sentences_data()
     CellCause nopLine = cause(CauseKind::ProgramNop, 2, "nop");
     nopLine.line = 3;
     QTest::newRow("nop line") << nopLine << "nop (line 4) is a no-operation written in the program";
-    QTest::newRow("end slot") << cause(CauseKind::EndSlot, 0, "_", QString(), "beq", 9)
-                              << "_ is the empty fetch slot behind the taken beq (line 10), at the end of the "
-                                 "program";
+    QTest::newRow("end slot")
+        << cause(CauseKind::EndSlot, 0, "_", QString(), "beq", 9)
+        << "_ is the empty fetch slot behind the taken beq (line 10), at the end of the "
+           "program";
 }
 
 void TestModelExplain::sentences()
@@ -103,16 +106,19 @@ void TestModelExplain::statisticsLine_data()
     s.forwarded = 2;
     s.flushed = 1;
     s.bubbles = 1;
-    QTest::newRow("rounded CPI") << s << "Cycles: 14   Instructions: 9   CPI: 1.56   Stall cycles: 3   "
-                                        "Forwarded operands: 2   Flushed: 1   Bubbles: 1";
+    QTest::newRow("rounded CPI") << s
+                                 << "Cycles: 14   Instructions: 9   CPI: 1.56   Stall cycles: 3   "
+                                    "Forwarded operands: 2   Flushed: 1   Bubbles: 1";
     RunStatistics none;
-    QTest::newRow("no instruction: CPI 0") << none << "Cycles: 0   Instructions: 0   CPI: 0.00   Stall cycles: "
-                                                      "0   Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    QTest::newRow("no instruction: CPI 0") << none
+                                           << "Cycles: 0   Instructions: 0   CPI: 0.00   Stall cycles: "
+                                              "0   Forwarded operands: 0   Flushed: 0   Bubbles: 0";
     RunStatistics loop;
     loop.cycles = 30;
     loop.instructions = 26;
-    QTest::newRow("loop") << loop << "Cycles: 30   Instructions: 26   CPI: 1.15   Stall cycles: 0   "
-                                     "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    QTest::newRow("loop") << loop
+                          << "Cycles: 30   Instructions: 26   CPI: 1.15   Stall cycles: 0   "
+                             "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
 }
 
 void TestModelExplain::statisticsLine()
