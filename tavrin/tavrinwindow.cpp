@@ -65,6 +65,7 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
 
     placeInGrid();
     connectAll(app);
+    addPaceControls(&pipeliningTable);
 }
 
 void TavrinWindow::placeInGrid()

@@ -12,7 +12,11 @@
 template <class Model> class ModelStageTable : public StageTableWidget, public Model
 {
 public:
-    void StartAnimation() override { Model::StartAnimation(); }
+    void StartAnimation() override
+    {
+        Model::StartAnimation();
+        revealRestarted();
+    }
     void StopAnimation() override { Model::StopAnimation(); }
     void addcolumns(int cols) override { sizeGrid(cols); }
     void ClearTable() override { Model::ClearTable(); }
@@ -37,6 +41,7 @@ protected:
     int &revealedCycle() override { return Model::Cycle; }
     int columnCount() const override { return Model::maxCycle; }
     void revealFinished() override { Model::StopAnimation(); }
+    void clockIntervalChanged(int ms) override { Model::frameRate = ms; }
     void clearVisibleCells() override { removeCells(); }
     void animationStopped() override { emit SignalAnimationStopped(); }
 };

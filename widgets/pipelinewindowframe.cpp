@@ -5,9 +5,16 @@
 #include <QGridLayout>
 #include <QPalette>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include "pacecontrols.h"
 
 PipelineWindowFrame::PipelineWindowFrame()
+    : controlRows(new QWidget(&window))
+    , controlRowsLayout(new QVBoxLayout(controlRows))
 {
+    controlRowsLayout->setContentsMargins(0, 0, 0, 0);
+    controlRowsLayout->setSpacing(0);
     window.resize(1200, 1000);
     QPalette pal;
     pal.setColor(window.backgroundRole(), QColor(255, 255, 255, 255));
@@ -54,7 +61,15 @@ void PipelineWindowFrame::placeEditorAndTable(QWidget *editor, QWidget *table)
 
 void PipelineWindowFrame::installGrid()
 {
+    // Above the grid, so that its rows and cells stay as they are.
+    gridLayout->setMenuBar(controlRows);
     window.setLayout(gridLayout);
+}
+
+void PipelineWindowFrame::addPaceControls(StageTableWidget *table)
+{
+    paceControls = new PaceControls(&window, &Start, table);
+    controlRowsLayout->addWidget(paceControls);
 }
 
 void PipelineWindowFrame::connectRunStart(QObject *editor, QObject *table)

@@ -8,6 +8,9 @@ class QCheckBox;
 class QCoreApplication;
 class QGridLayout;
 class QString;
+class QVBoxLayout;
+class PaceControls;
+class StageTableWidget;
 
 // What the windows of both pipeline programs have in common: the white
 // 1200 x 1000 window, the three command buttons, and the grid cells of the
@@ -30,6 +33,9 @@ public:
     // The editor at (2, 0) and the table at (4, 0), each spanning 5 x 5.
     void placeEditorAndTable(QWidget *editor, QWidget *table);
     void installGrid();
+    // The rows of controls above the grid, beside none of its cells: the
+    // pace of the reveal.
+    void addPaceControls(StageTableWidget *table);
 
     // Pressing "Start Pipeline" hands the editor's document, then its line
     // count, to the table, which starts the run.
@@ -44,7 +50,12 @@ public:
     GenericButton Clear;
     GenericButton Exit;
     QGridLayout *gridLayout = nullptr;
+    QWidget *controlRows;
+    PaceControls *paceControls = nullptr;
+
+    // A command button in the window's colours.
+    static void setUpButton(GenericButton &button, const QString &label);
 
 private:
-    static void setUpButton(GenericButton &button, const QString &label);
+    QVBoxLayout *controlRowsLayout;
 };

@@ -28,6 +28,10 @@ void StageTableWidget::setUpGrid(int cols)
 {
     ptable->setRowCount(StageRows);
     ptable->setColumnCount(cols);
+    // A new grid is a new run: nothing stepped back belongs to it.
+    dropHiddenColumns();
+    if (marked >= cols)
+        marked = -1;
     for (int c = 0; c < cols; ++c) {
         if (c < StageRows)
             ptable->setVerticalHeaderItem(c, new QTableWidgetItem(stageNames.value(c)));
@@ -57,6 +61,9 @@ void StageTableWidget::add_instruction_to_table(int r, int c, QColor clr, QStrin
 void StageTableWidget::removeCells()
 {
     ptable->clearContents();
+    dropHiddenColumns();
+    marking = false;
+    markColumn(-1);
 }
 
 void StageTableWidget::timerEvent(QTimerEvent *event)
@@ -65,15 +72,7 @@ void StageTableWidget::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
         return;
     }
-    int &cycle = revealedCycle();
-    if (cycle < columnCount() - 1) {
-        ++cycle;
-        prepareColumn(cycle);
-        for (int s = 0; s < StageRows; ++s)
-            revealCell(s, cycle);
-    } else {
-        revealFinished();
-    }
+    apply(revealPace.tick(revealedCycle(), columnCount()));
     update();
 }
 

@@ -7,7 +7,13 @@
 #include <QColor>
 #include <QString>
 
+#include <array>
+#include <vector>
+
+#include "revealpace.h"
+
 class QTableWidget;
+class QTableWidgetItem;
 class QTextDocument;
 class QTimerEvent;
 
@@ -24,6 +30,8 @@ public:
     // The width the columns share, whatever their number.
     static constexpr int GridWidth = 960;
 
+    ~StageTableWidget() override;
+
     QTableWidget *ptable;
     QBasicTimer timer;
 
@@ -31,6 +39,8 @@ public:
     // ModelStageTable; a build adds its own signals and slots on top.
 signals:
     void SignalAnimationStopped();
+    // The reveal was paused (true) or resumed (false).
+    void pausedChanged(bool paused);
 
 public slots:
     virtual void StartAnimation() = 0;
@@ -41,6 +51,22 @@ public slots:
     virtual void ClearTable() = 0;
     virtual void SetNumberOfLines(int nl) = 0;
     virtual void SetContentString(QTextDocument *s) = 0;
+
+    // The pace of the reveal (stagetablepace.cpp). Stepping pauses; a run
+    // started while paused shows its first column and stays paused.
+    void togglePause();
+    void setPaused(bool paused);
+    void step();
+    void stepBack();
+    void showAll();
+    // Cycles per second, RevealPace::MinSpeed to MaxSpeed.
+    void setSpeed(double cyclesPerSecond);
+
+public:
+    const RevealPace &pace() const { return revealPace; }
+    // The column whose header is marked as the one revealed last, -1 for none.
+    int markedColumn() const { return marked; }
+    static QColor markedHeaderColor() { return QColor(173, 216, 230); }
 
 protected:
     // The cell font's point size; below 1 keeps the font's default size.
@@ -74,7 +100,30 @@ protected:
     virtual void revealCell(int stage, int cycle) = 0;
     // Called on every tick once the last column is shown.
     virtual void revealFinished() = 0;
+    // The clock's interval changed to `ms`.
+    virtual void clockIntervalChanged(int /*ms*/) {}
+
+    // A run has just been computed: the reveal starts again at its pace.
+    void revealRestarted();
 
 private:
     QStringList stageNames;
+
+    void apply(RevealPace::Action action);
+    void showNextColumn();
+    void hideLastColumn();
+    void markColumn(int column);
+    void dropHiddenColumns();
+
+    RevealPace revealPace;
+    int marked = -1;
+    bool marking = false;
+    // Columns hidden by stepping back, the last hidden on top. The model
+    // forgets its stage table once the reveal ends, so a column shown again
+    // comes back from here.
+    struct HiddenColumn {
+        int column;
+        std::array<QTableWidgetItem *, StageRows> items;
+    };
+    std::vector<HiddenColumn> hidden;
 };

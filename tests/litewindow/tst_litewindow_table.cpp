@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "litesession.h"
+#include "pacecontrols.h"
 
 // The reduced table as the window shows it: one column per tick, every cell
 // bold blue "Times" at 15 points, the "ALU" row, and the end of the reveal.
@@ -17,6 +18,7 @@ private slots:
     void rowLabelsHaveAlu_data();
     void rowLabelsHaveAlu();
     void otherTimersChangeNothing();
+    void paceControlsDriveTheReveal();
 };
 
 namespace {
@@ -165,6 +167,31 @@ void TestLiteTableReveal::otherTimersChangeNothing()
     s.ticks(1);
     QCOMPARE(s.table.Cycle, 0);
     QCOMPARE(s.table.ptable->item(0, 0)->text(), QString("add"));
+}
+
+// The pace row is the shared one: pause, step both ways, show all, marks.
+void TestLiteTableReveal::paceControlsDriveTheReveal()
+{
+    LiteSession s;
+    PaceControls &p = *s.w.paceControls;
+    s.run({"add $t0 $t1 $t2", "sub $t3 $t4 $t5"});
+    QCOMPARE(s.table.maxCycle, 7);
+    s.click(p.Step);
+    s.click(p.Step);
+    s.ticks(4);
+    QCOMPARE(s.itemsInColumn(1), 5);
+    QCOMPARE(s.itemsInColumn(2), 0);
+    QCOMPARE(s.table.ptable->item(1, 1)->text(), QString("add"));
+    QCOMPARE(s.table.markedColumn(), 1);
+    s.click(p.StepBack);
+    QCOMPARE(s.itemsInColumn(1), 0);
+    QCOMPARE(s.table.markedColumn(), 0);
+    s.click(p.ShowAll);
+    QCOMPARE(s.itemsInColumn(6), 5);
+    QCOMPARE(s.table.ptable->item(4, 5)->text(), QString("sub"));
+    QCOMPARE(p.Pause.gb->text(), QString("Resume"));
+    s.click(p.Pause);
+    QCOMPARE(p.Pause.gb->text(), QString("Pause"));
 }
 
 QTEST_MAIN(TestLiteTableReveal)

@@ -1,0 +1,140 @@
+// The pace of the reveal: pausing, stepping either way, showing everything,
+// the speed of the clock and the mark on the column revealed last.
+#include "stagetablewidget.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QTableWidget>
+
+StageTableWidget::~StageTableWidget()
+{
+    dropHiddenColumns();
+}
+
+void StageTableWidget::togglePause()
+{
+    setPaused(!revealPace.paused());
+}
+
+void StageTableWidget::setPaused(bool paused)
+{
+    if (revealPace.paused() == paused)
+        return;
+    revealPace.setPaused(paused);
+    emit pausedChanged(paused);
+}
+
+void StageTableWidget::step()
+{
+    const bool was = revealPace.paused();
+    apply(revealPace.step(revealedCycle(), columnCount()));
+    if (!was)
+        emit pausedChanged(true);
+}
+
+void StageTableWidget::stepBack()
+{
+    const bool was = revealPace.paused();
+    apply(revealPace.stepBack(revealedCycle()));
+    if (!was)
+        emit pausedChanged(true);
+}
+
+void StageTableWidget::showAll()
+{
+    for (int n = RevealPace::remaining(revealedCycle(), columnCount()); n > 0; --n)
+        apply(RevealPace::Action::ShowNext);
+}
+
+void StageTableWidget::setSpeed(double cyclesPerSecond)
+{
+    const int before = revealPace.intervalMs();
+    revealPace.setSpeed(cyclesPerSecond);
+    const int ms = revealPace.intervalMs();
+    if (ms == before)
+        return;
+    timer.start(ms, this);
+    clockIntervalChanged(ms);
+}
+
+void StageTableWidget::revealRestarted()
+{
+    markColumn(-1);
+    marking = true;
+    if (revealPace.showFirstAtStart())
+        apply(revealPace.step(revealedCycle(), columnCount()));
+}
+
+void StageTableWidget::apply(RevealPace::Action action)
+{
+    switch (action) {
+    case RevealPace::Action::ShowNext:
+        showNextColumn();
+        break;
+    case RevealPace::Action::HideLast:
+        hideLastColumn();
+        break;
+    case RevealPace::Action::Finish:
+        revealFinished();
+        break;
+    case RevealPace::Action::Nothing:
+        break;
+    }
+}
+
+void StageTableWidget::showNextColumn()
+{
+    int &cycle = revealedCycle();
+    ++cycle;
+    if (!hidden.empty() && hidden.back().column == cycle) {
+        for (int s = 0; s < StageRows; ++s)
+            ptable->setItem(s, cycle, hidden.back().items[s]);
+        hidden.pop_back();
+    } else {
+        prepareColumn(cycle);
+        for (int s = 0; s < StageRows; ++s)
+            revealCell(s, cycle);
+    }
+    markColumn(cycle);
+}
+
+void StageTableWidget::hideLastColumn()
+{
+    int &cycle = revealedCycle();
+    HiddenColumn column{cycle, {}};
+    for (int s = 0; s < StageRows; ++s)
+        column.items[s] = ptable->takeItem(s, cycle);
+    hidden.push_back(column);
+    --cycle;
+    markColumn(cycle);
+}
+
+void StageTableWidget::dropHiddenColumns()
+{
+    for (HiddenColumn &column : hidden)
+        for (QTableWidgetItem *item : column.items)
+            delete item;
+    hidden.clear();
+}
+
+void StageTableWidget::markColumn(int column)
+{
+    // Only a run's columns are marked, not the empty ones of an idle table.
+    if (!marking)
+        column = -1;
+    if (marked == column)
+        return;
+    if (marked >= 0 && marked < ptable->columnCount())
+        delete ptable->takeHorizontalHeaderItem(marked);
+    marked = column >= 0 && column < ptable->columnCount() ? column : -1;
+    if (marked < 0)
+        return;
+    // The header keeps the number it shows by default, in bold on a tint.
+    auto *header = new QTableWidgetItem(QString::number(marked + 1));
+    QFont font = ptable->horizontalHeader()->font();
+    font.setBold(true);
+    header->setFont(font);
+    header->setBackground(markedHeaderColor());
+    header->setForeground(QColor(Qt::black));
+    ptable->setHorizontalHeaderItem(marked, header);
+}
