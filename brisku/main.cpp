@@ -1,10 +1,16 @@
 #include <QApplication>
 
+#include "commandline.h"
 #include "simulatorwindow.h"
 
 int main(int argc, char **argv)
 {
+    CommandLine commandLine(QStringLiteral("brisku"), QStringLiteral("Presence-network simulator."), false);
+    if (const int answered = commandLine.answerEarly(argc, argv); answered >= 0)
+        return answered;
     QApplication a(argc, argv);
+    if (!commandLine.parse(QCoreApplication::arguments()))
+        return commandLine.exitCode();
     SimulatorWindow simulator;
     simulator.window.show();
     return a.exec();

@@ -1,11 +1,9 @@
-#include <QApplication>
-
 #include "litewindow.h"
+#include "pipelineprogram.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    lite::TavrinLiteWindow w(&app);
-    w.window.show();
-    return app.exec();
+    return runPipelineProgram<lite::TavrinLiteWindow>(
+        argc, argv, QStringLiteral("tavrin-lite"),
+        QStringLiteral("Reduced pipeline visualiser: every instruction one cycle behind the previous one."));
 }

@@ -1,11 +1,8 @@
-#include <QApplication>
-
+#include "pipelineprogram.h"
 #include "tavrinwindow.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    TavrinWindow w(&app);
-    w.window.show();
-    return app.exec();
+    return runPipelineProgram<TavrinWindow>(argc, argv, QStringLiteral("tavrin"),
+                                            QStringLiteral("Five-stage MIPS pipeline visualiser."));
 }

@@ -1,0 +1,103 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include "tavrinversion.h"
+
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help;
+    QCommandLineOption version;
+
+    Parser(const QString &description, bool withFile)
+        : help(parser.addHelpOption())
+        , version(parser.addVersionOption())
+    {
+        parser.setApplicationDescription(description);
+        if (withFile)
+            parser.addPositionalArgument(QStringLiteral("FILE"),
+                                         QStringLiteral("A program (.s or .asm, UTF-8) to open at start."),
+                                         QStringLiteral("[FILE]"));
+    }
+};
+
+} // namespace
+
+CommandLine::CommandLine(const QString &name, const QString &description, bool takesFile)
+    : programName(name)
+    , programDescription(description)
+    , withFile(takesFile)
+{
+}
+
+int CommandLine::answerEarly(int argc, char **argv, std::FILE *out) const
+{
+    bool help = false, version = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--")
+            break;
+        help = help || a == "--help" || a == "-h" || a == "-?" || a == "--help-all";
+        version = version || a == "--version" || a == "-v";
+    }
+    if (!help && !version)
+        return -1;
+    // The help text names the program as it was called; that needs an
+    // application object, one that opens no display.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(programName);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION_STRING));
+    Parser p(programDescription, withFile);
+    if (help)
+        print(out, p.parser.helpText());
+    else
+        print(out,
+              programName + QLatin1Char(' ') + QStringLiteral(TAVRIN_VERSION_STRING) + QLatin1Char('\n'));
+    return 0;
+}
+
+bool CommandLine::parse(const QStringList &arguments, std::FILE *out, std::FILE *err)
+{
+    Parser p(programDescription, withFile);
+    status = 0;
+    fileArgument.clear();
+    if (!p.parser.parse(arguments)) {
+        fail(p.parser.errorText(), err);
+        status = UsageError;
+        return false;
+    }
+    if (p.parser.isSet(p.help) || p.parser.isSet(p.version)) {
+        if (p.parser.isSet(p.help))
+            print(out, p.parser.helpText());
+        else
+            print(out,
+                  programName + QLatin1Char(' ') + QStringLiteral(TAVRIN_VERSION_STRING) + QLatin1Char('\n'));
+        return false;
+    }
+    const QStringList rest = p.parser.positionalArguments();
+    if (rest.size() > (withFile ? 1 : 0)) {
+        fail(withFile ? QStringLiteral("one FILE at most, %1 given").arg(rest.size())
+                      : QStringLiteral("no arguments expected, \"%1\" given").arg(rest.first()),
+             err);
+        status = UsageError;
+        return false;
+    }
+    if (!rest.isEmpty())
+        fileArgument = rest.first();
+    return true;
+}
+
+void CommandLine::fail(const QString &message, std::FILE *err) const
+{
+    QString line = message.simplified();
+    print(err, programName + QStringLiteral(": ") + line + QLatin1Char('\n'));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+// The command line of a window program: --help and --version, answered
+// without a window, and for the pipeline programs one program FILE to open.
+// Usage errors end with status 2, the caller's file errors with status 1;
+// each is one line on standard error, after the program's name.
+class CommandLine
+{
+public:
+    static constexpr int UsageError = 2;
+    static constexpr int FileError = 1;
+
+    CommandLine(const QString &name, const QString &description, bool takesFile);
+
+    // Before the application object exists: --help or --version anywhere
+    // before "--" is answered here, so that it needs no display. Returns the
+    // exit status, or -1 when the program is to go on.
+    int answerEarly(int argc, char **argv, std::FILE *out = stdout) const;
+
+    // The arguments the application object left (the toolkit's own taken
+    // out). False when the program is to end with exitCode().
+    bool parse(const QStringList &arguments, std::FILE *out = stdout, std::FILE *err = stderr);
+    int exitCode() const { return status; }
+    // The FILE given, empty for none.
+    QString file() const { return fileArgument; }
+
+    // Reports a failure about the program's input as one line on `err`.
+    void fail(const QString &message, std::FILE *err = stderr) const;
+
+private:
+    QString programName;
+    QString programDescription;
+    bool withFile;
+    int status = 0;
+    QString fileArgument;
+};

@@ -1,0 +1,151 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "tavrinversion.h"
+
+// tavrin, tavrin-lite and brisku started from a shell: --help and --version
+// need no display and open no window; a wrong option or an unreadable FILE
+// ends the program with one line on standard error.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void answers_data();
+    void answers();
+    void failures_data();
+    void failures();
+
+private:
+    struct Outcome {
+        int status;
+        QString out, err;
+    };
+    Outcome run(const QString &program, const QStringList &args, bool display);
+    QTemporaryDir dir;
+};
+
+namespace {
+
+const QStringList programs{QStringLiteral(TAVRIN_BIN), QStringLiteral(TAVRIN_LITE_BIN),
+                           QStringLiteral(BRISKU_BIN)};
+
+QString nameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(dir.isValid());
+}
+
+TestCommandLine::Outcome TestCommandLine::run(const QString &program, const QStringList &args, bool display)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Without a display a window could not open: proof that none is needed.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (display)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    else
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Keeps the toolkit's own notes about the runtime folder off standard error.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, {}, {}};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+void TestCommandLine::answers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected"); // a line of the output
+    for (const QString &program : programs) {
+        const QString name = nameOf(program);
+        const QString version = name + " " TAVRIN_VERSION_STRING;
+        QTest::addRow("%s --version", qPrintable(name)) << program << QStringList{"--version"} << version;
+        QTest::addRow("%s -v", qPrintable(name)) << program << QStringList{"-v"} << version;
+        QTest::addRow("%s --help", qPrintable(name)) << program << QStringList{"--help"} << "Options:";
+        QTest::addRow("%s -h after a bad option", qPrintable(name))
+            << program << QStringList{"--bogus", "-h"} << "Options:";
+    }
+    QTest::newRow("tavrin --help names FILE")
+        << programs[0] << QStringList{"--help"} << "Usage: " + programs[0] + " [options] [FILE]";
+}
+
+void TestCommandLine::answers()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    const Outcome o = run(program, args, false);
+    QCOMPARE(o.status, 0);
+    QVERIFY2(o.out.split('\n').contains(expected), qPrintable(o.out));
+    QCOMPARE(o.err, QString());
+}
+
+void TestCommandLine::failures_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    QFile notText(dir.filePath("latin1.s"));
+    QVERIFY(notText.open(QIODevice::WriteOnly));
+    notText.write("add $t0 $t1 $t2 # caf\xe9\n");
+    notText.close();
+    const QString missing = dir.filePath("missing.s");
+
+    for (const QString &program : programs) {
+        const QString name = nameOf(program);
+        QTest::addRow("%s unknown long option", qPrintable(name))
+            << program << QStringList{"--speed=3"} << 2 << name + ": Unknown option 'speed'.";
+        QTest::addRow("%s unknown short option", qPrintable(name))
+            << program << QStringList{"-x"} << 2 << name + ": Unknown option 'x'.";
+    }
+    for (const QString &program : {programs[0], programs[1]}) {
+        const QString name = nameOf(program);
+        QTest::addRow("%s missing FILE", qPrintable(name))
+            << program << QStringList{missing} << 1
+            << name + ": Cannot open “" + missing + "”: No such file or directory.";
+        QTest::addRow("%s FILE is a folder", qPrintable(name))
+            << program << QStringList{dir.path()} << 1
+            << name + ": Cannot open “" + dir.path() + "”: it is a folder, not a file.";
+        QTest::addRow("%s FILE not UTF-8", qPrintable(name))
+            << program << QStringList{notText.fileName()} << 1
+            << name + ": Cannot open “" + notText.fileName() + "”: it is not UTF-8 text.";
+        QTest::addRow("%s two files", qPrintable(name))
+            << program << QStringList{"a.s", "b.s"} << 2 << name + ": one FILE at most, 2 given";
+    }
+    QTest::newRow("brisku takes no FILE")
+        << programs[2] << QStringList{"prog.s"} << 2 << "brisku: no arguments expected, \"prog.s\" given";
+}
+
+void TestCommandLine::failures()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const Outcome o = run(program, args, true);
+    QCOMPARE(o.status, status);
+    QCOMPARE(o.err, message + "\n");
+    QCOMPARE(o.out, QString());
+}
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
