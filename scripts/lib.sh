@@ -4,8 +4,9 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-# Debian packages the build, the tests and the benchmarks need.
-PACKAGES=(cmake g++ make qt6-base-dev fonts-dejavu-core libbenchmark-dev)
+# Debian packages the build, the tests and the benchmarks need. The windows
+# are drawn in "Times": fonts-urw-base35 brings a font of its metrics.
+PACKAGES=(cmake g++ make qt6-base-dev fonts-dejavu-core fonts-urw-base35 libbenchmark-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -42,6 +42,9 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
         QStringLiteral("Use the slider below to adjust the font size. This is useful if you see dots or "
                        "empty boxes."),
         14, QFont::DemiBold, pal, QColor(0, 0, 0, 255));
+    // One line of it is wider than the window in some serif fonts: it wraps
+    // rather than pushing the columns it spans out of the window.
+    label_fontsize.setWordWrap(true);
     slider.setPalette(pal);
 
     // The legend: the colours the table gives its cells.

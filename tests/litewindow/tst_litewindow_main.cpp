@@ -20,6 +20,7 @@ class TestLiteWindow : public QObject
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression("QObject::connect")); }
     void startUp();
+    void neverWiderThanDesigned();
     void gridPlacement();
     void optionBoxes_data();
     void optionBoxes();
@@ -66,6 +67,25 @@ void TestLiteWindow::startUp()
         QVERIFY(!qobject_cast<QMainWindow *>(top));
         QVERIFY(top == &s.w.window || !top->isVisible());
     }
+}
+
+// Whatever fonts stand in for "Times", a long run's table keeps the window
+// at its 1200 pixels.
+void TestLiteWindow::neverWiderThanDesigned()
+{
+    LiteSession s;
+    s.w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.w.window));
+    QStringList program;
+    for (int i = 0; i < 25; ++i)
+        program << QStringLiteral("sub $t%1 $t%2 $t%3").arg(i % 10).arg((i + 3) % 10).arg((i + 7) % 10);
+    s.run(program);
+    s.ticks(s.table.maxCycle);
+    QCoreApplication::processEvents();
+    s.w.gridLayout->activate();
+    QVERIFY2(s.w.window.minimumSizeHint().width() <= 1200,
+             qPrintable(QStringLiteral("needs %1 px").arg(s.w.window.minimumSizeHint().width())));
+    QCOMPARE(s.w.window.size(), QSize(1200, 1000));
 }
 
 void TestLiteWindow::gridPlacement()

@@ -21,6 +21,8 @@ private slots:
     void initTestCase() { QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false"); }
     void init() { QTest::failOnWarning(QRegularExpression("QObject::connect")); }
     void startUp();
+    void neverWiderThanDesigned_data();
+    void neverWiderThanDesigned();
     void labels_data();
     void labels();
     void gridPlacement();
@@ -90,6 +92,48 @@ void TestTavrinWindow::startUp()
     // The designer's form is not what main shows.
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<QMainWindow *>(top));
+}
+
+// Whatever fonts stand in for "Times", nothing in the window may need more
+// than its 1200 pixels: not the labels, nor the table at any cell size.
+void TestTavrinWindow::neverWiderThanDesigned_data()
+{
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("start-up") << 8 << 0;
+    QTest::newRow("largest cells, long loop") << 14 << 40;
+    QTest::newRow("smallest cells, long loop") << 1 << 40;
+    QTest::newRow("default font, one line") << 0 << 1;
+}
+
+void TestTavrinWindow::neverWiderThanDesigned()
+{
+    QFETCH(int, fontSize);
+    QFETCH(int, lines);
+
+    TavrinWindow w(qApp);
+    PipeliningTable &t = w.pipeliningTable;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    if (lines > 0) {
+        QStringList program{"loop:"};
+        for (int i = 1; i < lines - 1; ++i)
+            program << QStringLiteral("add $t%1 $t%2 $t%3").arg(i % 10).arg((i + 1) % 10).arg((i + 2) % 10);
+        program << "beq $t0 $t0 loop";
+        runProgram(w, program, w.Forwarding);
+        w.slider.setValue(fontSize);
+        tick(t, t.maxCycle);
+    } else {
+        w.slider.setValue(fontSize);
+    }
+    QCoreApplication::processEvents();
+    w.gridLayout->activate();
+    QVERIFY2(w.window.minimumSizeHint().width() <= 1200,
+             qPrintable(QStringLiteral("needs %1 px").arg(w.window.minimumSizeHint().width())));
+    QCOMPARE(w.window.size(), QSize(1200, 1000));
+    // the long label wraps instead of stretching the columns it spans
+    QVERIFY(w.label_fontsize.wordWrap());
+    QVERIFY(w.label_fontsize.width() < 1200);
 }
 
 void TestTavrinWindow::labels_data()
