@@ -1,0 +1,82 @@
+// The presence engine in simulated time: the window's default network, the
+// graph alone, and a million nodes of degree 50 for a simulated minute.
+
+#include "buddygraph.h"
+#include "parameters.h"
+#include "simulation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+using presence::Parameters;
+
+double peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024.0; // kilobytes on Linux
+}
+
+Parameters network(std::int64_t nodes, double degree, std::int64_t seconds)
+{
+    Parameters p;
+    p.nodes = nodes;
+    p.buddyProb = degree > 0 ? Parameters::probabilityForDegree(degree, nodes) : 0.5;
+    p.seconds = seconds;
+    return p;
+}
+
+void run(benchmark::State &state, const Parameters &p)
+{
+    std::uint64_t delivered = 0;
+    for (auto _ : state) {
+        presence::Simulation sim(p);
+        const presence::RunResult r = sim.run();
+        delivered += r.summary.delivered;
+        benchmark::DoNotOptimize(r.rows.data());
+    }
+    state.counters["delivered_per_s"] =
+        benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
+    state.counters["stated_MiB"] = p.estimatedBytes() / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peakResidentBytes() / (1024.0 * 1024.0);
+}
+
+// 100 nodes, each pair buddies with probability one half, 60 s: the window's network.
+void BM_Presence_WindowNetwork60s(benchmark::State &state)
+{
+    run(state, network(100, 0, 60));
+}
+BENCHMARK(BM_Presence_WindowNetwork60s)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Presence_Graph(benchmark::State &state)
+{
+    const std::int64_t nodes = state.range(0);
+    const double p = Parameters::probabilityForDegree(50, nodes);
+    std::uint64_t entries = 0;
+    for (auto _ : state) {
+        presence::BuddyGraph g(nodes, p, 1);
+        entries += g.entries();
+        benchmark::DoNotOptimize(g.buddiesOf(0));
+    }
+    state.counters["pairs_per_s"] =
+        benchmark::Counter(static_cast<double>(entries) / 2, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Presence_Graph)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A million nodes of degree 50 for a simulated minute: about 1.4e9 deliveries.
+// The peak is the process's, so run it on its own
+// (--benchmark_filter=Million) for the memory figure.
+void BM_Presence_Million60s(benchmark::State &state)
+{
+    const Parameters p = network(1000000, 50, 60);
+    run(state, p);
+    state.counters["peak_over_stated"] = peakResidentBytes() / p.estimatedBytes();
+}
+BENCHMARK(BM_Presence_Million60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

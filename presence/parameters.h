@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace presence {
+
+// Times are whole microseconds of simulated time.
+using Micros = std::int64_t;
+
+// How long a delivered message travels.
+struct Latency {
+    enum Kind { Constant, Uniform, Exponential };
+    Kind kind = Uniform;
+    Micros low = 5000;   // Constant: the value; Uniform: the lower bound
+    Micros high = 50000; // Uniform: the upper bound (exclusive unless equal to low)
+    Micros mean = 0;     // Exponential
+
+    // "const:MS", "uniform:A:B" or "exp:MEAN", milliseconds (fractions allowed).
+    // Returns false and leaves *this alone for a malformed text.
+    bool parse(const std::string &text);
+    std::string text() const;
+    // The shortest time any message can take.
+    Micros lowerBound() const { return kind == Exponential ? 0 : low; }
+    // The mean travel time, for the memory estimate.
+    double meanMicros() const;
+};
+
+struct Parameters {
+    static constexpr std::int64_t MaxNodes = 100000000;
+
+    std::int64_t nodes = 100;
+    // Each pair are buddies with this probability, independently of the others.
+    double buddyProb = 0.5;
+    double dropRate = 5.0; // percent of the messages, each dropped independently
+    std::int64_t seconds = 60;
+    std::uint64_t seed = 1;
+    Micros switchLow = 0;        // a node's time between switches is uniform in
+    Micros switchHigh = 4000000; // [switchLow, switchHigh)
+    Latency latency;
+
+    // The buddy probability that gives an expected degree K: K / (N - 1),
+    // at most 1 (a complete graph).
+    static double probabilityForDegree(double degree, std::int64_t nodes);
+
+    double expectedPairs() const;
+    // Bytes a run of these parameters needs at its peak, about.
+    double estimatedBytes() const;
+
+    // An empty string when the parameters can be run, else a one-line
+    // reason that begins with the option at fault.
+    std::string check() const;
+};
+
+// Memory the figures of estimatedBytes() are made of.
+namespace footprint {
+constexpr double PerNode = 40;     // offsets, switch count, agreeing views, next switch, stream
+constexpr double PerPair = 16;     // both ends: the buddy's id and the version it last applied
+constexpr double PerInFlight = 32; // a message that crosses a second's boundary
+} // namespace footprint
+
+// Physical memory of this machine in bytes, 0 when unknown.
+double machineMemoryBytes();
+
+} // namespace presence

@@ -1,0 +1,171 @@
+#include "partition.h"
+
+#include <cmath>
+
+namespace presence {
+
+Partition::Partition(const Parameters &p, NodeId first, NodeId last)
+    : params(p)
+    , graph(p.nodes, p.buddyProb, p.seed, first, last)
+{
+    if (p.dropRate >= 100.0)
+        dropThreshold = UINT64_MAX;
+    else if (p.dropRate > 0.0)
+        dropThreshold = static_cast<std::uint64_t>(p.dropRate / 100.0 * 18446744073709551616.0);
+
+    const std::size_t owned = graph.last() - graph.first();
+    versions.assign(owned, 0);
+    nextSwitch.resize(owned);
+    streams.resize(owned);
+    agreeing.assign(owned, 0);
+    applied.assign(graph.entries(), 0);
+    // Everyone starts ONLINE and every view OFFLINE: all views are stale.
+    stale = graph.entries();
+    onlineNodes = owned;
+    for (std::size_t i = 0; i < owned; ++i) {
+        streams[i] = RandomStream(streamKey(p.seed, NodeStream, graph.first() + i));
+        nextSwitch[i] = drawSwitchDelay(streams[i]);
+    }
+}
+
+Micros Partition::drawSwitchDelay(RandomStream &s) const
+{
+    if (params.switchHigh <= params.switchLow)
+        return params.switchLow;
+    return params.switchLow
+           + static_cast<Micros>(s.below(static_cast<std::uint64_t>(params.switchHigh - params.switchLow)));
+}
+
+Micros Partition::drawLatency(RandomStream &s) const
+{
+    const Latency &l = params.latency;
+    switch (l.kind) {
+    case Latency::Constant:
+        return l.low;
+    case Latency::Uniform:
+        if (l.high <= l.low)
+            return l.low;
+        return l.low + static_cast<Micros>(s.below(static_cast<std::uint64_t>(l.high - l.low)));
+    case Latency::Exponential:
+        break;
+    }
+    const double d = -static_cast<double>(l.mean) * std::log(s.unitOpenBelow());
+    return d < 1e15 ? static_cast<Micros>(d) : static_cast<Micros>(1e15);
+}
+
+int Partition::viewOf(NodeId u, NodeId v) const
+{
+    if (u < graph.first() || u >= graph.last())
+        return 0;
+    const std::uint64_t e = graph.find(u, v);
+    if (e >= graph.end(u))
+        return 0;
+    return viewOnline(applied[e]) ? 1 : 0;
+}
+
+void Partition::switchNode(NodeId u)
+{
+    const std::size_t i = u - graph.first();
+    ++versions[i];
+    if (versions[i] % 2 == 0)
+        ++onlineNodes;
+    else
+        --onlineNodes;
+    // Views are two-valued and the state flipped: each view flips too.
+    const std::uint32_t deg = graph.degree(u);
+    const std::uint32_t before = agreeing[i];
+    agreeing[i] = deg - before;
+    stale = stale + before - (deg - before);
+    ++counts.switches;
+}
+
+bool Partition::dropsMessage(NodeId u)
+{
+    return drops(streamOf(u));
+}
+
+bool Partition::deliver(NodeId u, std::uint64_t entry, std::uint32_t v)
+{
+    const std::uint32_t held = applied[entry];
+    if (v <= held)
+        return false; // an older update overtaken by a newer one
+    applied[entry] = v;
+    const bool was = viewOnline(held);
+    const bool now = viewOnline(v);
+    if (was != now) {
+        const std::size_t i = u - graph.first();
+        if (now == (versions[i] % 2 == 0)) {
+            ++agreeing[i];
+            --stale;
+        } else {
+            --agreeing[i];
+            ++stale;
+        }
+    }
+    return true;
+}
+
+const SecondCounts &Partition::closeCounts()
+{
+    counts.online = onlineNodes;
+    counts.staleViews = stale;
+    counts.views = graph.entries();
+    counts.inFlight = travelling.size();
+    return counts;
+}
+
+// One node's events before `until`: the messages that arrive, then its
+// switches with the messages they send. The order inside the stretch does not
+// change its end: a view keeps the newest version it got, and the count of
+// agreeing views follows every step.
+void Partition::runNode(NodeId u, Micros until, std::size_t &cursor)
+{
+    const std::size_t i = u - graph.first();
+    const std::uint64_t end = graph.end(u);
+    while (cursor < arriving.size() && arriving[cursor].entry < end) {
+        const InFlight &m = arriving[cursor++];
+        if (m.arrival < until) {
+            deliver(u, m.entry, m.version);
+            countDelivery(m.latency);
+        } else {
+            travelling.push_back(m);
+        }
+    }
+    RandomStream &s = streams[i];
+    while (nextSwitch[i] < until) {
+        const Micros at = nextSwitch[i];
+        switchNode(u);
+        const std::uint32_t v = versions[i];
+        const std::uint64_t begin = graph.begin(u);
+        counts.sent += end - begin;
+        for (std::uint64_t e = begin; e < end; ++e) {
+            if (drops(s)) {
+                ++counts.dropped;
+                continue;
+            }
+            const Micros latency = drawLatency(s);
+            if (at + latency < until) {
+                deliver(u, e, v);
+                countDelivery(latency);
+            } else {
+                travelling.push_back({at + latency, latency, e, v});
+            }
+        }
+        nextSwitch[i] = at + drawSwitchDelay(s);
+    }
+}
+
+const SecondCounts &Partition::advance(Micros until)
+{
+    counts.clearFlows();
+    arriving.swap(travelling);
+    travelling.clear();
+    std::size_t cursor = 0;
+    for (NodeId u = graph.first(); u < graph.last(); ++u)
+        runNode(u, until, cursor);
+    arriving.clear();
+    clock = until;
+    return closeCounts();
+}
+
+} // namespace presence

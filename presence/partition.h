@@ -1,0 +1,101 @@
+#pragma once
+
+#include "buddygraph.h"
+#include "parameters.h"
+#include "randomstream.h"
+#include "statistics.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace presence {
+
+// The nodes first .. last - 1 of a network and everything the simulation
+// keeps about them: buddy lists, states, random streams, and for each list
+// entry the version of this node that the buddy last applied (its view).
+//
+// A node's messages are drawn from its own stream and land in its own list
+// entries, so a partition never needs another partition's memory: the
+// partitions of one network can run side by side or in other processes, and
+// their SecondCounts add up to the whole network's.
+//
+// Versions: a node's k-th switch is version k; version 0 is the start
+// (ONLINE). A node is ONLINE when its version is even. A view holds the
+// newest version applied, 0 when nothing was heard, which reads OFFLINE.
+class Partition
+{
+public:
+    Partition(const Parameters &p, NodeId first, NodeId last);
+
+    NodeId first() const { return graph.first(); }
+    NodeId last() const { return graph.last(); }
+    const BuddyGraph &buddies() const { return graph; }
+
+    // Runs every owned node up to (not including) time `until` and returns
+    // the counts of that stretch, with the state at its end.
+    const SecondCounts &advance(Micros until);
+    Micros now() const { return clock; }
+
+    // --- The steps of the model, one at a time (the window uses these) ---
+
+    bool online(NodeId u) const { return versions[u - graph.first()] % 2 == 0; }
+    std::uint32_t version(NodeId u) const { return versions[u - graph.first()]; }
+    // What buddy v believes of u: 1 ONLINE, 0 OFFLINE.
+    int viewOf(NodeId u, NodeId v) const;
+    std::uint64_t staleViews() const { return stale; }
+    std::uint64_t onlineCount() const { return onlineNodes; }
+
+    // u switches: a new version, the counts and every view of it flip
+    // between current and stale.
+    void switchNode(NodeId u);
+    // Whether the next message of u is lost; draws from u's stream.
+    bool dropsMessage(NodeId u);
+    // List entry `entry` of sender u receives version `v`: applied only when
+    // newer than what that buddy holds. Returns whether it was applied.
+    bool deliver(NodeId u, std::uint64_t entry, std::uint32_t v);
+    // Counts one delivered message and its delay.
+    void countDelivery(Micros delay)
+    {
+        ++counts.delivered;
+        counts.delaySum += static_cast<std::uint64_t>(delay);
+        counts.delays.add(delay);
+    }
+    SecondCounts &tally() { return counts; }
+    // Closes the counts of a stretch: the end-of-stretch figures are filled in.
+    const SecondCounts &closeCounts();
+
+    RandomStream &streamOf(NodeId u) { return streams[u - graph.first()]; }
+
+private:
+    struct InFlight {
+        Micros arrival;
+        Micros latency;
+        std::uint64_t entry;
+        std::uint32_t version;
+    };
+
+    static bool viewOnline(std::uint32_t v) { return v != 0 && v % 2 == 0; }
+    bool drops(RandomStream &s) const
+    {
+        return dropThreshold != 0 && (dropThreshold == UINT64_MAX || s.next() < dropThreshold);
+    }
+    Micros drawLatency(RandomStream &s) const;
+    Micros drawSwitchDelay(RandomStream &s) const;
+    void runNode(NodeId u, Micros until, std::size_t &cursor);
+
+    Parameters params;
+    BuddyGraph graph;
+    std::uint64_t dropThreshold = 0; // a draw below it drops the message
+    std::vector<std::uint32_t> versions;
+    std::vector<std::uint32_t> agreeing; // buddies whose view is the node's state
+    std::vector<Micros> nextSwitch;
+    std::vector<RandomStream> streams;
+    std::vector<std::uint32_t> applied;         // per list entry
+    std::vector<InFlight> travelling, arriving; // in list-entry order
+    std::uint64_t stale = 0;
+    std::uint64_t onlineNodes = 0;
+    Micros clock = 0;
+    SecondCounts counts;
+};
+
+} // namespace presence

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace presence {
+
+// Every random number of a run comes from a stream named by a key:
+//
+//   key(seed, purpose, a, b) = mix(mix(mix(seed ^ purpose) + a * G) + b * G)
+//   draw k of a stream       = mix(key + (k + 1) * G)
+//
+// with G = 0x9E3779B97F4A7C15 and mix the SplitMix64 finaliser. A node's
+// stream is keyed by (seed, NodeStream, node id, 0); a pair of graph blocks
+// by (seed, GraphStream, lower block, higher block). A stream's draws depend
+// on nothing but its key, so a node draws the same numbers however the nodes
+// are shared out between partitions or processes.
+enum StreamPurpose : std::uint64_t {
+    NodeStream = 0x6E6F6465,  // "node"
+    GraphStream = 0x67726170, // "grap"
+};
+
+constexpr std::uint64_t Golden = 0x9E3779B97F4A7C15ull;
+
+constexpr std::uint64_t mix64(std::uint64_t z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+constexpr std::uint64_t streamKey(std::uint64_t seed, std::uint64_t purpose, std::uint64_t a,
+                                  std::uint64_t b = 0)
+{
+    return mix64(mix64(mix64(seed ^ purpose) + a * Golden) + b * Golden);
+}
+
+// A SplitMix64 sequence: eight bytes of state, one multiply-xorshift per draw.
+class RandomStream
+{
+public:
+    constexpr RandomStream() = default;
+    constexpr explicit RandomStream(std::uint64_t key)
+        : state(key)
+    {
+    }
+
+    std::uint64_t next()
+    {
+        state += Golden;
+        return mix64(state);
+    }
+
+    // Uniform in [0, 1), 53 bits.
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+
+    // Uniform in (0, 1]: safe to take the logarithm of.
+    double unitOpenBelow() { return static_cast<double>((next() >> 11) + 1) * 0x1.0p-53; }
+
+    // Uniform in 0 .. span - 1 (0 when span is 0), by a 64 x 64 -> 128 bit product.
+    std::uint64_t below(std::uint64_t span)
+    {
+        return static_cast<std::uint64_t>((static_cast<unsigned __int128>(next()) * span) >> 64);
+    }
+
+    std::uint64_t state = 0;
+};
+
+} // namespace presence

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "statistics.h"
+
+#include <string>
+#include <vector>
+
+namespace presence {
+
+enum class Format { Text, Csv, Json };
+
+// How runs are printed. Every number is written with a fixed number of
+// decimals, so equal runs print equal bytes.
+namespace report {
+
+// The per-second table: header, rows, and the table's end.
+std::string rowsHeader(Format f);
+std::string row(Format f, const SecondRow &r, bool first);
+std::string rowsFooter(Format f);
+
+// Summaries: one run, or many (a repeat or a sweep) with their mean and
+// standard deviation. `timing` false leaves out the wall-clock figures, the
+// only ones that differ between two runs of the same arguments.
+struct Entry {
+    std::string label; // the swept value, or empty
+    Summary summary;
+};
+std::string summaries(Format f, const std::string &sweepName, const std::vector<Entry> &runs, int repeat,
+                      bool timing);
+std::string single(Format f, const std::vector<SecondRow> &rows, const Summary &s, bool withRows,
+                   bool timing);
+
+// The per-second table alone, as CSV (the window's export).
+std::string csvTable(const std::vector<SecondRow> &rows);
+
+} // namespace report
+} // namespace presence

@@ -1,0 +1,53 @@
+#include "simulation.h"
+
+#include <chrono>
+
+namespace presence {
+
+std::pair<NodeId, NodeId> partitionRange(std::int64_t nodes, int index, int count)
+{
+    const std::int64_t n = nodes < 0 ? 0 : nodes;
+    const auto at = [&](int k) { return static_cast<NodeId>(n * k / count); };
+    return {at(index), at(index + 1)};
+}
+
+Simulation::Simulation(const Parameters &p, int partitions)
+    : params(p)
+    , created(std::chrono::steady_clock::now())
+{
+    if (partitions < 1)
+        partitions = 1;
+    for (int k = 0; k < partitions; ++k) {
+        const auto range = partitionRange(p.nodes, k, partitions);
+        parts.push_back(std::make_unique<Partition>(p, range.first, range.second));
+    }
+}
+
+std::uint64_t Simulation::edges() const
+{
+    // Each pair appears in two lists; a list entry whose buddy lies in
+    // another partition is counted once by each side.
+    std::uint64_t entries = 0;
+    for (const auto &part : parts)
+        entries += part->buddies().entries();
+    return entries / 2;
+}
+
+RunResult Simulation::run()
+{
+    RunTally tally;
+    SecondCounts merged;
+    for (std::int64_t s = 1; s <= params.seconds; ++s) {
+        merged.clearFlows();
+        merged.online = merged.staleViews = merged.views = merged.inFlight = 0;
+        for (const auto &part : parts)
+            merged.merge(part->advance(s * 1000000));
+        const SecondRow row = tally.close(merged);
+        if (onSecond)
+            onSecond(row);
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count();
+    return {tally.rows(), tally.summary(params, edges(), wall)};
+}
+
+} // namespace presence

@@ -1,0 +1,145 @@
+#include "statistics.h"
+
+#include <cmath>
+
+namespace presence {
+
+void DelayHistogram::merge(const DelayHistogram &other)
+{
+    if (other.total == 0)
+        return;
+    for (int i = other.lowBucket(), high = other.highBucket(); i <= high; ++i)
+        counts[i] += other.counts[i];
+    total += other.total;
+    if (other.minimum < minimum)
+        minimum = other.minimum;
+    if (other.maximum > maximum)
+        maximum = other.maximum;
+}
+
+void DelayHistogram::clear()
+{
+    if (total == 0)
+        return;
+    for (int i = lowBucket(), high = highBucket(); i <= high; ++i)
+        counts[i] = 0;
+    total = 0;
+    minimum = INT64_MAX;
+    maximum = -1;
+}
+
+Micros DelayHistogram::lowerBound(int bucket)
+{
+    if (bucket < (2 << SubBits))
+        return bucket;
+    const int shift = (bucket >> SubBits) - 1;
+    const std::uint64_t mantissa =
+        static_cast<std::uint64_t>(bucket) - (static_cast<std::uint64_t>(shift) << SubBits);
+    return static_cast<Micros>(mantissa << shift);
+}
+
+Micros DelayHistogram::percentile(double q) const
+{
+    const std::uint64_t n = total;
+    if (n == 0)
+        return 0;
+    // The smallest delay with at least q of all delays at or below it.
+    std::uint64_t rank = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(n)));
+    if (rank < 1)
+        rank = 1;
+    std::uint64_t seen = 0;
+    for (int i = lowBucket(), high = highBucket(); i <= high; ++i) {
+        seen += counts[i];
+        if (seen >= rank) {
+            Micros v = lowerBound(i);
+            if (v < minimum)
+                v = minimum;
+            if (v > maximum)
+                v = maximum;
+            return v;
+        }
+    }
+    return maximum;
+}
+
+void SecondCounts::merge(const SecondCounts &o)
+{
+    switches += o.switches;
+    sent += o.sent;
+    delivered += o.delivered;
+    dropped += o.dropped;
+    delaySum += o.delaySum;
+    online += o.online;
+    staleViews += o.staleViews;
+    views += o.views;
+    inFlight += o.inFlight;
+    delays.merge(o.delays);
+}
+
+void SecondCounts::clearFlows()
+{
+    switches = sent = delivered = dropped = delaySum = 0;
+    delays.clear();
+}
+
+DelaySummary summarise(const DelayHistogram &h, std::uint64_t count, std::uint64_t sum)
+{
+    DelaySummary d;
+    if (count == 0)
+        return d;
+    d.mean = static_cast<double>(sum) / static_cast<double>(count) / 1000.0;
+    d.p50 = static_cast<double>(h.percentile(0.50)) / 1000.0;
+    d.p95 = static_cast<double>(h.percentile(0.95)) / 1000.0;
+    d.p99 = static_cast<double>(h.percentile(0.99)) / 1000.0;
+    return d;
+}
+
+SecondRow RunTally::close(const SecondCounts &c)
+{
+    SecondRow row;
+    row.second = static_cast<std::int64_t>(history.size()) + 1;
+    row.online = c.online;
+    row.switches = c.switches;
+    row.sent = c.sent;
+    row.delivered = c.delivered;
+    row.dropped = c.dropped;
+    row.delay = summarise(c.delays, c.delivered, c.delaySum);
+    row.staleShare = c.views ? static_cast<double>(c.staleViews) / static_cast<double>(c.views) : 0.0;
+
+    switches += c.switches;
+    sent += c.sent;
+    delivered += c.delivered;
+    dropped += c.dropped;
+    delaySum += c.delaySum;
+    inFlight = c.inFlight;
+    staleShareSum += row.staleShare;
+    allDelays.merge(c.delays);
+    row.ratePerMinute = static_cast<double>(delivered) * 60.0 / static_cast<double>(row.second);
+    history.push_back(row);
+    return row;
+}
+
+Summary RunTally::summary(const Parameters &p, std::uint64_t edges, double wallSeconds) const
+{
+    Summary s;
+    s.seed = p.seed;
+    s.nodes = p.nodes;
+    s.edges = edges;
+    s.meanDegree = p.nodes > 0 ? 2.0 * static_cast<double>(edges) / static_cast<double>(p.nodes) : 0.0;
+    s.dropRate = p.dropRate;
+    s.seconds = static_cast<std::int64_t>(history.size());
+    s.switches = switches;
+    s.sent = sent;
+    s.delivered = delivered;
+    s.dropped = dropped;
+    s.inFlight = inFlight;
+    s.ratePerMinute =
+        s.seconds ? static_cast<double>(delivered) * 60.0 / static_cast<double>(s.seconds) : 0.0;
+    s.delay = summarise(allDelays, delivered, delaySum);
+    s.staleShare = s.seconds ? staleShareSum / static_cast<double>(s.seconds) : 0.0;
+    s.wallSeconds = wallSeconds;
+    s.eventsPerSecond = wallSeconds > 0 ? static_cast<double>(switches + sent) / wallSeconds : 0.0;
+    return s;
+}
+
+} // namespace presence

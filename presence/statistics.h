@@ -1,0 +1,132 @@
+#pragma once
+
+#include "parameters.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace presence {
+
+// Notification delays in a log-linear histogram: exact below 256 us, then 128
+// buckets per power of two (under 0.8 % apart). Percentiles are read as a
+// bucket's lower bound, kept within the smallest and largest delay seen, so a
+// single delay value is reported exactly. Histograms add, so partitions'
+// delays merge into the same figures as one partition's.
+class DelayHistogram
+{
+public:
+    static constexpr int SubBits = 7;
+    static constexpr int Buckets = (64 - SubBits) << SubBits; // every non-negative 64-bit delay
+
+    void add(Micros delay)
+    {
+        ++counts[bucketOf(static_cast<std::uint64_t>(delay))];
+        ++total;
+        if (delay < minimum)
+            minimum = delay;
+        if (delay > maximum)
+            maximum = delay;
+    }
+    void merge(const DelayHistogram &other);
+    void clear();
+
+    // The delay below which the share q of the delays lie, 0 when empty.
+    Micros percentile(double q) const;
+    std::uint64_t count() const { return total; }
+    Micros smallest() const { return maximum < 0 ? 0 : minimum; }
+    Micros largest() const { return maximum < 0 ? 0 : maximum; }
+
+    static int bucketOf(std::uint64_t v)
+    {
+        if (v < (2u << SubBits))
+            return static_cast<int>(v);
+        const int top = 63 - __builtin_clzll(v); // >= SubBits + 1
+        const int shift = top - SubBits;
+        return static_cast<int>((static_cast<std::uint64_t>(shift) << SubBits) + (v >> shift));
+    }
+    static Micros lowerBound(int bucket);
+
+private:
+    std::array<std::uint64_t, Buckets> counts{};
+    std::uint64_t total = 0;
+    Micros minimum = INT64_MAX;
+    Micros maximum = -1;
+    // Only the buckets between those of minimum and maximum can be non-zero.
+    int lowBucket() const { return bucketOf(static_cast<std::uint64_t>(minimum)); }
+    int highBucket() const { return bucketOf(static_cast<std::uint64_t>(maximum)); }
+};
+
+// What happened in one second of simulated time, in sums only, so that the
+// figures of several partitions add up to those of the whole network.
+struct SecondCounts {
+    std::uint64_t switches = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t delivered = 0;
+    std::uint64_t dropped = 0;
+    std::uint64_t delaySum = 0; // us, over the delivered messages
+    // At the second's end:
+    std::uint64_t online = 0;
+    std::uint64_t staleViews = 0; // (node, buddy) pairs whose view is not the node's state
+    std::uint64_t views = 0;      // all (node, buddy) pairs
+    std::uint64_t inFlight = 0;
+    DelayHistogram delays;
+
+    void merge(const SecondCounts &other);
+    void clearFlows(); // everything but the end-of-second figures
+};
+
+struct DelaySummary {
+    double mean = 0, p50 = 0, p95 = 0, p99 = 0; // ms
+};
+
+// One printed row: a second, or (in a Summary) the whole run.
+struct SecondRow {
+    std::int64_t second = 0; // 1 for the first second
+    std::uint64_t online = 0;
+    std::uint64_t switches = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t delivered = 0;
+    std::uint64_t dropped = 0;
+    double ratePerMinute = 0; // delivered per minute since the start
+    DelaySummary delay;
+    double staleShare = 0;
+};
+
+DelaySummary summarise(const DelayHistogram &h, std::uint64_t count, std::uint64_t sum);
+
+struct Summary {
+    std::uint64_t seed = 0;
+    std::int64_t nodes = 0;
+    std::uint64_t edges = 0;
+    double meanDegree = 0;
+    double dropRate = 0;
+    std::int64_t seconds = 0;
+    std::uint64_t switches = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t delivered = 0;
+    std::uint64_t dropped = 0;
+    std::uint64_t inFlight = 0; // sent but not yet arrived when the run ends
+    double ratePerMinute = 0;
+    DelaySummary delay;
+    double staleShare = 0; // mean of the seconds' shares
+    double wallSeconds = 0;
+    double eventsPerSecond = 0; // switches and messages handled per second of wall time
+};
+
+// Turns the merged counts of each second into rows and keeps the run's totals.
+class RunTally
+{
+public:
+    SecondRow close(const SecondCounts &counts);
+    Summary summary(const Parameters &p, std::uint64_t edges, double wallSeconds) const;
+    const std::vector<SecondRow> &rows() const { return history; }
+
+private:
+    std::vector<SecondRow> history;
+    DelayHistogram allDelays;
+    std::uint64_t switches = 0, sent = 0, delivered = 0, dropped = 0, delaySum = 0, inFlight = 0;
+    double staleShareSum = 0;
+};
+
+} // namespace presence
