@@ -2,6 +2,7 @@
 // second and a summary.
 
 #include "parameters.h"
+#include "tavrinversion.h"
 #include "report.h"
 #include "simulation.h"
 
@@ -156,7 +157,7 @@ std::string parse(int argc, char **argv, Options &o, bool *exitNow)
             return {};
         }
         if (a == "--version") {
-            std::printf("brisku-cli %s\n", BRISKU_VERSION);
+            std::printf("brisku-cli %s\n", TAVRIN_VERSION_STRING);
             *exitNow = true;
             return {};
         }
