@@ -2,9 +2,9 @@
 // second and a summary.
 
 #include "parameters.h"
-#include "tavrinversion.h"
 #include "report.h"
 #include "simulation.h"
+#include "tavrinversion.h"
 
 #include <cerrno>
 #include <chrono>
