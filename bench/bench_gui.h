@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -26,7 +28,7 @@ bool warmUp();
 struct BareWindow {
     BareWindow()
     {
-        window_.resize(1200, 1000);
+        window_.resize(Look::WindowSize);
         auto *grid = new QGridLayout(&window_);
         grid->addWidget(new QTableWidget(5, 10));
     }

@@ -27,13 +27,13 @@ void runProgram(benchmark::State &state, const QString &text, const RunOptions &
     QTextDocument doc(text);
     RecordingModel model;
     if (options.forwarding)
-        model.SetForwarding(2);
+        model.SetForwarding(Qt::Checked);
     if (options.branchPrediction)
-        model.SetBranchPrediction(2);
+        model.SetBranchPrediction(Qt::Checked);
     if (options.delayedBranch)
-        model.SetDelayedBranch(2);
+        model.SetDelayedBranch(Qt::Checked);
     if (options.dependence)
-        model.SetDependence(2);
+        model.SetDependence(Qt::Checked);
     model.SetContentString(&doc);
     const int lines = doc.blockCount();
     for (auto _ : state) {
@@ -67,9 +67,9 @@ void BM_Run_100Records_AllOptions_AfterEdit(benchmark::State &state)
 {
     QTextDocument docs[2] = {QTextDocument(hundredRecords()), QTextDocument(hundredRecords())};
     RecordingModel model;
-    model.SetForwarding(2);
-    model.SetBranchPrediction(2);
-    model.SetDependence(2);
+    model.SetForwarding(Qt::Checked);
+    model.SetBranchPrediction(Qt::Checked);
+    model.SetDependence(Qt::Checked);
     int turn = 0;
     for (auto _ : state) {
         model.rearranged.clear();

@@ -11,10 +11,17 @@
 
 namespace {
 
+// A table whose reveal can be wound back, so that every tick makes cells.
+class RewindableTable : public PipeliningTable
+{
+public:
+    void rewindTo(int cycle) { model.Cycle = cycle; }
+};
+
 void BM_Table_RevealTick(benchmark::State &state)
 {
     QTextDocument doc(QStringLiteral("lw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7"));
-    PipeliningTable table;
+    RewindableTable table;
     // Only the ticks sent here may run.
     table.timer.start(3600 * 1000, &table);
     table.resize(1000, 200);
@@ -32,7 +39,7 @@ void BM_Table_RevealTick(benchmark::State &state)
     QTimerEvent tick(table.timer.timerId());
     int next = 0;
     for (auto _ : state) {
-        table.Cycle = next - 1;
+        table.rewindTo(next - 1);
         QCoreApplication::sendEvent(&table, &tick);
         next = (next + 1) % (columns - 1);
     }

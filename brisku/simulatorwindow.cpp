@@ -1,10 +1,13 @@
 #include "simulatorwindow.h"
 
+#include "look.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGridLayout>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QSlider>
 
@@ -29,18 +32,20 @@ QSlider *horizontalSlider(int maximum)
 SimulatorWindow::SimulatorWindow(RandomSource *random)
     : SND(nullptr, random)
 {
-    window.resize(1200, 1000);
+    window.resize(Look::WindowSize);
+    QPalette palette;
     palette.setColor(QPalette::Window, QColor(255, 255, 255, 255));
     window.setPalette(palette);
 
     SND.setTable(10);
 
     StartSimulationButton = new QPushButton;
-    StartSimulationButton->setFont(QFont(QStringLiteral("Times"), 13, QFont::Bold, false));
-    colorString = QStringLiteral("background-color: rgb(") + QString::number(0) + QStringLiteral(",")
-                  + QString::number(0) + QStringLiteral(",") + QString::number(255) + QStringLiteral(")");
-    str = colorString;
-    StartSimulationButton->setStyleSheet(str);
+    StartSimulationButton->setFont(QFont(Look::fontFamily(), 13, QFont::Bold, false));
+    const QColor &blue = Look::Blue;
+    StartSimulationButton->setStyleSheet(QStringLiteral("background-color: rgb(")
+                                         + QString::number(blue.red()) + QStringLiteral(",")
+                                         + QString::number(blue.green()) + QStringLiteral(",")
+                                         + QString::number(blue.blue()) + QStringLiteral(")"));
     palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 255));
     StartSimulationButton->setPalette(palette);
     StartSimulationButton->setText(QStringLiteral("Start Simulation"));
@@ -75,7 +80,8 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
                      &ZelvoNodeDriver::SetSimulationTimer);
     SimulationTimeSlider->setValue(60);
 
-    const QFont statusFont(QStringLiteral("Times"), 12, QFont::Bold);
+    const QFont statusFont(Look::fontFamily(), 12, QFont::Bold);
+    QPalette pal;
 
     countdown = new QLabel(QStringLiteral("Time Left: 60 seconds"));
     countdown->setFont(statusFont);

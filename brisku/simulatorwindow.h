@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPalette>
-#include <QString>
 #include <QWidget>
 
 #include "zelvonodedriver.h"
@@ -21,7 +19,6 @@ struct SimulatorWindow {
     explicit SimulatorWindow(RandomSource *random = nullptr);
 
     QWidget window;
-    QPalette palette;
     ZelvoNodeDriver SND;
 
     QPushButton *StartSimulationButton = nullptr;
@@ -37,8 +34,5 @@ struct SimulatorWindow {
     QLabel *countdown = nullptr;
     QLabel *number_of_messages_per_minute = nullptr;
     QLabel *average_notification_time = nullptr;
-    QPalette pal;
-    QString str;
-    QString colorString;
     QGridLayout *gridLayout = nullptr;
 };

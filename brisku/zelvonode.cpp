@@ -1,5 +1,6 @@
 #include "zelvonode.h"
 
+#include "look.h"
 #include "randomsource.h"
 
 #include <QFont>
@@ -19,7 +20,7 @@ ZelvoNode::ZelvoNode(QWidget *parent, RandomSource *random)
 {
     setMouseTracking(true);
 
-    switchingRate = this->random->below(4000);
+    switchingRate = this->random->below(Look::SwitchIntervalMs);
     timerON = true;
     timer.start(switchingRate, this);
 
@@ -68,7 +69,7 @@ void ZelvoNode::paintOfflinePicture()
 
 void ZelvoNode::paintOnlinePicture()
 {
-    paintPicture(QColor(0, 0, 255), QColor(0, 0, 255), QColor(0, 0, 255));
+    paintPicture(Look::Blue, Look::Blue, Look::Blue);
 }
 
 void ZelvoNode::SetOfflineGradient()
@@ -173,7 +174,7 @@ void ZelvoNode::timerEvent(QTimerEvent *event)
         SetOnlineGradient();
     }
 
-    switchingRate = random->below(4000);
+    switchingRate = random->below(Look::SwitchIntervalMs);
     timer.start(switchingRate, this);
 
     if (underMouse())

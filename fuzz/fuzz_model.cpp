@@ -22,7 +22,7 @@ void checkTable(const RecordingModel &m)
     for (int s = 0; s < Bounds::Stages; ++s)
         for (int c = 0; c < Bounds::Cycles; ++c) {
             const QString &text = m.Abstract_Pipelining_Table[s][c];
-            const int row = m.Abstract_Pipelining_TableRow[s][c];
+            const int row = m.cellRow(s, c);
             if (c >= m.maxCycle)
                 FUZZ_CHECK(text.isEmpty());
             if (!text.isEmpty())

@@ -7,9 +7,9 @@ int PipelineModel::FindTakenBranch(const QString &label_to_jump_to) const
 {
     const int labels = qBound(0, labelcount, Bounds::Labels);
     for (int i = 0; i < labels; ++i) {
-        if (label_table[i][0].compare(label_to_jump_to, Qt::CaseInsensitive) == 0) {
+        if (label_table[i][LabelColumn::Name].compare(label_to_jump_to, Qt::CaseInsensitive) == 0) {
             bool ok = false;
-            const int row = label_table[i][1].toInt(&ok);
+            const int row = label_table[i][LabelColumn::Record].toInt(&ok);
             return ok ? row + 1 : -1;
         }
     }
@@ -24,14 +24,15 @@ bool PipelineModel::branchTaken(int row) const
     if (!isRecord(row) || recordIsLabel[row])
         return false;
     const unsigned kind = recordKind[row];
-    const bool same = instr_abstract_table[row][1] == instr_abstract_table[row][2];
+    const bool same =
+        instr_abstract_table[row][RecordColumn::First] == instr_abstract_table[row][RecordColumn::Second];
     return ((kind & Beq) && same) || ((kind & Bne) && !same);
 }
 
 void PipelineModel::ProcessBranchOperations(const QString &op, int row, int instructionIndex)
 {
     Q_UNUSED(op);
-    if (row != ID)
+    if (row != Decode)
         return;
     const int t = tmpCycle;
     int examined = -1;
@@ -44,14 +45,14 @@ void PipelineModel::ProcessBranchOperations(const QString &op, int row, int inst
         examined = instructionIndex;
     } else {
         // The branch actually in EX now; a wrong-path one decides nothing.
-        if (!(kindAt(EX, t) & Branch) || cellColor(EX, t) == CellColor::flushed())
+        if (!(kindAt(Execute, t) & Branch) || cellColor(Execute, t) == CellColor::flushed())
             return;
-        examined = cellRow(EX, t);
+        examined = cellRow(Execute, t);
     }
     if (!branchTaken(examined))
         return;
 
-    const int target = FindTakenBranch(instr_abstract_table[examined][3]);
+    const int target = FindTakenBranch(instr_abstract_table[examined][RecordColumn::BranchLabel]);
     if (!opIsFiller && target == instructionIndex && isRecord(target)) {
         // the fetch behind the branch is its target: no wrong path at all
         fellThroughToTarget = true;

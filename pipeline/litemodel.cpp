@@ -43,7 +43,7 @@ void LitePipelineModel::PopulateAbstractPipeliningTable(const QString &op)
     if (liteKindOf(op) == LiteNone)
         return;
     tmpCycle = abCycle;
-    for (int stage = IF; stage <= MEM; ++stage) {
+    for (int stage = Fetch; stage <= WriteBack; ++stage) {
         if (tmpCycle >= 0 && tmpCycle < Bounds::Cycles)
             Abstract_Pipelining_Table[stage][tmpCycle] = op;
         ++tmpCycle;
@@ -53,18 +53,18 @@ void LitePipelineModel::PopulateAbstractPipeliningTable(const QString &op)
 
 void LitePipelineModel::processCode()
 {
-    readProgramLines(ContentString, maxLineInstructions, count,
+    readProgramLines(ContentString, maxLineInstructions,
                      [this](const QString &, QStringList &tokens, int line) {
                          if (isInstructionValid(&tokens, line))
                              ++numValidInstructions;
                          else
-                             invalidInstruction(line);
+                             news().invalidInstruction(line);
                      });
     for (count = 0; count < numValidInstructions; ++count) {
         // the next instruction and the empty column behind it must fit the table
         if (abCycle + Bounds::Stages >= Bounds::Cycles)
             break;
-        PopulateAbstractPipeliningTable(instr_abstract_table[count][0]);
+        PopulateAbstractPipeliningTable(instr_abstract_table[count][RecordColumn::Op]);
     }
     addcolumns(qMin(tmpCycle + 1, Bounds::Cycles));
 }

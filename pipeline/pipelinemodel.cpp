@@ -7,7 +7,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-Q_LOGGING_CATEGORY(lcPipeline, "tavrin.pipeline")
+Q_LOGGING_CATEGORY(lcPipeline, "tavrin.pipeline", QtInfoMsg)
 
 PipelineModel::PipelineModel()
     : mainfontcolor(CellColor::normal())
@@ -27,7 +27,7 @@ PipelineModel::~PipelineModel() = default;
 
 void PipelineModel::startingRun()
 {
-    removeRearrangedInstructions();
+    news().removeRearrangedInstructions();
     // A run that ended early (at a jr or a missing label) may leave a mark
     // set; the next run must not inherit it.
     StageProcessed = false;
@@ -46,21 +46,21 @@ void PipelineModel::clearCounters()
 
 void PipelineModel::SetForwarding(int v)
 {
-    forwarding = (v == 2);
+    forwarding = (v == Qt::Checked);
     StartAnimation();
 }
 
 void PipelineModel::SetDependence(int v)
 {
-    datadependence = (v == 2);
+    datadependence = (v == Qt::Checked);
     StartAnimation();
 }
 
 void PipelineModel::SetBranchPrediction(int v)
 {
-    if (v == 2) {
+    if (v == Qt::Checked) {
         branchprediction = true;
-        uncheckDelayedBranch(false);
+        news().uncheckDelayedBranch(false);
         delayedbranch = false;
     } else {
         branchprediction = false;
@@ -70,9 +70,9 @@ void PipelineModel::SetBranchPrediction(int v)
 
 void PipelineModel::SetDelayedBranch(int v)
 {
-    if (v == 2) {
+    if (v == Qt::Checked) {
         delayedbranch = true;
-        uncheckPrediction(false);
+        news().uncheckPrediction(false);
         branchprediction = false;
     } else {
         delayedbranch = false;
@@ -141,18 +141,18 @@ int PipelineModel::cellRow(int stage, int cycle) const
 // editor has handed over a document there is nothing to read.
 void PipelineModel::readProgram()
 {
-    const bool fromStart = count == 0 && numValidInstructions == 0 && labelcount == 0;
+    const bool fromStart = numValidInstructions == 0 && labelcount == 0;
     if (fromStart && restoreReadPass())
         return;
     lastRead.invalid.clear();
-    readProgramLines(ContentString, maxLineInstructions, count,
+    readProgramLines(ContentString, maxLineInstructions,
                      [this](const QString &text, QStringList &tokens, int line) {
                          if (isInstructionValid(&tokens, line)) {
                              recordLine[numValidInstructions] = text;
                              ++numValidInstructions;
                          } else {
                              lastRead.invalid.append(line);
-                             invalidInstruction(line);
+                             news().invalidInstruction(line);
                          }
                      });
     if (fromStart)
@@ -179,9 +179,8 @@ bool PipelineModel::restoreReadPass()
     dirtyLabels = qMax(dirtyLabels, r.labels);
     numValidInstructions = r.records;
     labelcount = r.labels;
-    count = r.linesRead;
     for (int line : r.invalid)
-        invalidInstruction(line);
+        news().invalidInstruction(line);
     return true;
 }
 
@@ -191,7 +190,6 @@ void PipelineModel::keepReadPass()
     r.document = ContentString;
     r.revision = ContentString ? ContentString->revision() : -1;
     r.lines = maxLineInstructions;
-    r.linesRead = count;
     for (int row = 0; row < numValidInstructions; ++row) {
         for (int c = 0; c < Bounds::RecordColumns; ++c)
             r.table[row][c] = instr_abstract_table[row][c];
@@ -227,7 +225,7 @@ void PipelineModel::processCode()
     if (datadependence) {
         RearrangeInstructions();
         if (numValidInstructions > 0)
-            showRearrangedInstructions();
+            news().showRearrangedInstructions();
     }
 
     // Pass 2: issue the records in execution order.
@@ -242,7 +240,7 @@ void PipelineModel::processCode()
                 break;
         }
 
-        const QString &op = instr_abstract_table[count][0];
+        const QString &op = instr_abstract_table[count][RecordColumn::Op];
         qCDebug(lcPipeline).noquote()
             << "operation" << (QLatin1Char('"') + op + QLatin1Char('"')) << "count" << count;
         fellThroughToTarget = false;
@@ -251,13 +249,13 @@ void PipelineModel::processCode()
             takencount = -1;
 
         if (branchTaken(count))
-            takencount = FindTakenBranch(instr_abstract_table[count][3]);
+            takencount = FindTakenBranch(instr_abstract_table[count][RecordColumn::BranchLabel]);
 
         if (recordKind[count] & Mnemonic::Jump) {
             if (takencount == -1) {
                 if (recordKind[count] & Mnemonic::Jr)
                     break;
-                count = FindTakenBranch(instr_abstract_table[count][1]);
+                count = FindTakenBranch(instr_abstract_table[count][RecordColumn::JumpLabel]);
                 if (count == -1)
                     break;
                 count -= 1;

@@ -78,28 +78,20 @@ public:
     void SwapInstruction(int first, int second);
 
     // --- state, shared with the view (the run's counters and tables are the
-    // shared ones; ALU is the row headed MEM, MEM the row headed WB) ---
-    int branchtakenindex = -1;
+    // shared ones) ---
     bool totakebranch = false;
     int mainfontsize = 8;
-    bool StageProcessed = false;
     bool forwarding = false;
     bool datadependence = false;
-    bool fwd_on = false;
-    bool dlb_on = false;
-    bool pred_on = false;
     bool branchprediction = false;
     bool delayedbranch = false;
     bool flushed = false;
     QString instr_abstract_table[Bounds::Records][Bounds::RecordColumns];
     QColor Abstract_Pipelining_TableColor[Bounds::Stages][Bounds::Cycles];
-    QColor mainfontcolor;
 
-    // Instruction-table row of the entry in each stage cell, -1 for none. A
-    // "NOP" carries the row it was placed with; "_" stands for no record.
-    int Abstract_Pipelining_TableRow[Bounds::Stages][Bounds::Cycles];
-
-    // Stage cell accessors that tolerate any index.
+    // Stage cell accessors that tolerate any index. cellRow is the
+    // instruction-table row of the entry in a cell, -1 for none; a "NOP"
+    // carries the row it was placed with, "_" stands for no record.
     QColor cellColor(int stage, int cycle) const;
     int cellRow(int stage, int cycle) const;
 
@@ -107,14 +99,19 @@ protected:
     void startingRun() override;
     void clearCounters() override;
 
-    // More news for the view (see RunModel for the shared ones).
-    virtual void uncheckPrediction(bool /*checked*/) {}
-    virtual void uncheckDelayedBranch(bool /*checked*/) {}
-    virtual void dataDependence(const QString & /*line*/) {}
-    virtual void showRearrangedInstructions() {}
-    virtual void removeRearrangedInstructions() {}
-
 private:
+    // Scratch of the placement of one entry (a stage found its cell, a
+    // forwarded operand, a delay slot or a predicted branch to follow), and
+    // where a taken branch resumes (-1 for a label that does not exist).
+    bool StageProcessed = false;
+    bool fwd_on = false;
+    bool dlb_on = false;
+    bool pred_on = false;
+    int branchtakenindex = -1;
+    // The colour of cells placed on a wrong path.
+    QColor mainfontcolor;
+    int Abstract_Pipelining_TableRow[Bounds::Stages][Bounds::Cycles];
+
     // Classes of every record, found once at validation, and which records
     // are label lines (a label may be named like a mnemonic).
     unsigned recordKind[Bounds::Records];
@@ -151,7 +148,6 @@ private:
         QPointer<QTextDocument> document;
         int revision = -1;
         int lines = -1;
-        int linesRead = 0;
         int records = 0;
         int labels = 0;
         QList<int> invalid;
@@ -173,10 +169,11 @@ private:
                            bool reexamineAfterLoad);
     bool handleIdConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns);
 
-    // Operand columns a record writes (0 for none) and reads (0 marks no column).
+    // Operand columns a record writes and reads; the mnemonic column marks
+    // none.
     struct RegisterUse {
-        int written = 0;
-        std::array<int, 2> read{0, 0};
+        int written = RecordColumn::Op;
+        std::array<int, 2> read{RecordColumn::Op, RecordColumn::Op};
     };
     RegisterUse registerUse(int row) const;
     bool canMoveAbove(int c, int k) const;

@@ -3,6 +3,12 @@
 
 using namespace Mnemonic;
 
+namespace {
+using namespace RecordColumn;
+// The mnemonic column is never an operand, so it marks "no column".
+constexpr int NoColumn = Op;
+} // namespace
+
 // Which operand columns of a record a row writes and reads. Stores, branches,
 // jumps and labels write no register; lui, j, jal and labels read none.
 PipelineModel::RegisterUse PipelineModel::registerUse(int row) const
@@ -12,15 +18,15 @@ PipelineModel::RegisterUse PipelineModel::registerUse(int row) const
         return use;
     const unsigned k = recordKind[row];
     if (k & (RegisterLogic | Immediate | Load | Lui))
-        use.written = 1;
+        use.written = First;
     if (k & RegisterLogic)
-        use.read = {2, 3};
+        use.read = {Second, Third};
     else if (k & (Immediate | Load))
-        use.read = {2, 0};
+        use.read = {Base, NoColumn};
     else if (k & (Store | Branch))
-        use.read = {1, 2};
+        use.read = {First, Second};
     else if (k & Jr)
-        use.read = {1, 0};
+        use.read = {First, NoColumn};
     return use;
 }
 
@@ -52,7 +58,7 @@ bool PipelineModel::HasDependence(int f, int s) const
         return false;
     const QString &written = instr_abstract_table[f][producer.written];
     if (recordKind[s] & Store)
-        return written == instr_abstract_table[s][2];
+        return written == instr_abstract_table[s][RecordColumn::Base];
     for (int column : registerUse(s).read)
         if (column && written == instr_abstract_table[s][column])
             return true;
@@ -129,5 +135,5 @@ void PipelineModel::RearrangeInstructions()
     }
     // the new order, each line as it was typed
     for (int u = 0; u < numValidInstructions; ++u)
-        dataDependence(recordLine[u]);
+        news().dataDependence(recordLine[u]);
 }

@@ -1,5 +1,19 @@
 #include "runmodel.h"
 
+namespace {
+RunListener nobody;
+} // namespace
+
+RunModel::RunModel()
+    : listener(&nobody)
+{
+}
+
+void RunModel::setListener(RunListener *l)
+{
+    listener = l ? l : &nobody;
+}
+
 void RunModel::StartAnimation()
 {
     ClearTable();
@@ -12,27 +26,29 @@ void RunModel::StartAnimation()
     numValidInstructions = 0;
     processCode();
     timerON = true;
+    news().runComputed();
 }
 
 void RunModel::StopAnimation()
 {
     timerON = false;
-    animationStopped();
+    news().animationStopped();
     ClearAbstractTable();
 }
 
 void RunModel::addcolumns(int cols)
 {
     maxCycle = cols;
+    news().columnsSet(cols);
 }
 
 void RunModel::ClearTable()
 {
     timerON = false;
     StopAnimation();
-    clearVisibleCells();
+    news().clearVisibleCells();
     clearCounters();
-    animationStopped();
+    news().animationStopped();
 }
 
 void RunModel::clearCounters()
@@ -125,10 +141,10 @@ bool RunModel::storeTransfer(const QStringList &t, QString *rec)
     QString offset, base;
     if (t.size() != 3 || !cutMemoryOperand(t[2], &offset, &base))
         return false;
-    rec[0] = t[0];
-    rec[1] = t[1];
-    rec[2] = base;
-    rec[3] = offset;
+    rec[RecordColumn::Op] = t[0];
+    rec[RecordColumn::First] = t[1];
+    rec[RecordColumn::Base] = base;
+    rec[RecordColumn::Offset] = offset;
     return true;
 }
 
@@ -137,7 +153,7 @@ bool RunModel::storeTokens(const QStringList &t, int tokens, QString *rec)
     if (t.size() != tokens)
         return false;
     const QString na = QStringLiteral("N/A");
-    for (int i = 0; i < 4; ++i)
+    for (int i = RecordColumn::Op; i <= RecordColumn::Third; ++i)
         rec[i] = i < tokens ? t[i] : na;
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -17,11 +19,46 @@ constexpr int LabelColumns = 3;
 constexpr int LastIssueCycle = 29; // a record is issued only while the cursor is at or before it
 } // namespace Bounds
 
+// The columns of a record of the instruction table. Loads and stores keep
+// their base register in Second and their offset in Third, branches their
+// label in Third, jumps theirs in First; a label record its name in Op.
+namespace RecordColumn {
+enum : int { Op = 0, First = 1, Second = 2, Third = 3, Line = 4 };
+constexpr int Base = Second;
+constexpr int Offset = Third;
+constexpr int BranchLabel = Third;
+constexpr int JumpLabel = First;
+} // namespace RecordColumn
+
+// The columns of a row of the label table: the name, the label's own record
+// and its editor line.
+namespace LabelColumn {
+enum : int { Name = 0, Record = 1, Line = 2 };
+} // namespace LabelColumn
+
+// The five stage rows, top to bottom. IF, ID, EX, ALU and MEM are their older
+// names, kept for the published interface: ALU is the row headed MEM (the
+// reduced build heads it ALU) and MEM the row headed WB.
+struct StageIndex {
+    enum Stage : int {
+        Fetch,
+        Decode,
+        Execute,
+        Memory,
+        WriteBack,
+        IF = Fetch,
+        ID = Decode,
+        EX = Execute,
+        ALU = Memory,
+        MEM = WriteBack
+    };
+};
+
 // Cell colours of the pipeline table.
 namespace CellColor {
 inline QColor normal()
 {
-    return QColor(0, 0, 255);
+    return Look::Blue;
 }
 inline QColor forwarded()
 {
@@ -41,11 +78,34 @@ inline QColor predicted()
 }
 } // namespace CellColor
 
+// What a view hears of a run. A model with no view tells no one.
+class RunListener
+{
+public:
+    virtual ~RunListener() = default;
+
+    // The visible cells are to be emptied.
+    virtual void clearVisibleCells() {}
+    // The run uses `cols` cycle columns.
+    virtual void columnsSet(int /*cols*/) {}
+    virtual void animationStopped() {}
+    // StartAnimation has computed a whole run.
+    virtual void runComputed() {}
+    // Editor line `line` (from 0) is no valid instruction.
+    virtual void invalidInstruction(int /*line*/) {}
+    // The full build's option boxes and its rearranged listing.
+    virtual void uncheckPrediction(bool /*checked*/) {}
+    virtual void uncheckDelayedBranch(bool /*checked*/) {}
+    virtual void dataDependence(const QString & /*line*/) {}
+    virtual void showRearrangedInstructions() {}
+    virtual void removeRearrangedInstructions() {}
+};
+
 // What both pipeline builds keep of a run, and the parts of the run driver
 // they share: the handover of the editor's document and line count, the start,
 // stop and clearing of a run, and the shapes of a record. Each build says how
 // it reads and schedules a program and what its tables hold.
-class RunModel
+class RunModel : public StageIndex
 {
 public:
     virtual ~RunModel() = default;
@@ -53,10 +113,10 @@ public:
     RunModel &operator=(const RunModel &) = delete;
 
     // Clears everything, then computes a whole run at once.
-    virtual void StartAnimation();
+    void StartAnimation();
     void StopAnimation();
-    // The model keeps the column count; a view sizes its grid too.
-    virtual void addcolumns(int cols);
+    // The model keeps the column count; a view sizes its grid to it.
+    void addcolumns(int cols);
     void ClearTable();
     void SetNumberOfLines(int nl);
     void SetContentString(QTextDocument *s);
@@ -73,23 +133,26 @@ public:
     // A stage cell; any index may be asked (outside the table reads empty).
     QString cellText(int stage, int cycle) const;
 
+    // Where the model's news go; nullptr for none.
+    void setListener(RunListener *l);
+
     bool timerON = false;
     int Cycle = 0;
     int abCycle = 0;
     int tmpCycle = 0;
+    // The issue loop's position: the record being issued.
     int count = 0;
     int maxCycle = 0;
     int maxLineInstructions = 0;
     int numValidInstructions = 0;
-    int frameRate = 200;
-    const int IF = 0, ID = 1, EX = 2, ALU = 3, MEM = 4;
+    int frameRate = Look::FrameMs;
     int labelcount = 0;
     QTextDocument *ContentString = nullptr;
     QString label_table[Bounds::Labels][Bounds::LabelColumns];
     QString Abstract_Pipelining_Table[Bounds::Stages][Bounds::Cycles];
 
 protected:
-    RunModel() = default;
+    RunModel();
 
     // A run is about to be read: the build forgets what a run left behind.
     virtual void startingRun() {}
@@ -104,10 +167,14 @@ protected:
     // 3 it leaves over.
     static bool storeTransfer(const QStringList &t, QString *rec);
     static bool storeTokens(const QStringList &t, int tokens, QString *rec);
-    static void storeLine(QString *rec, int textcount) { rec[4] = QString::number(textcount); }
+    static void storeLine(QString *rec, int textcount)
+    {
+        rec[RecordColumn::Line] = QString::number(textcount);
+    }
 
-    // What the view does with the model's news; the model alone does nothing.
-    virtual void clearVisibleCells() {}
-    virtual void animationStopped() {}
-    virtual void invalidInstruction(int /*line*/) {}
+    // Never null: with no view, news go to one that ignores them.
+    RunListener &news() const { return *listener; }
+
+private:
+    RunListener *listener;
 };

@@ -7,13 +7,13 @@ void RecordingModel::run(QTextDocument *doc, const RunOptions &options)
 {
     invalidLines.clear();
     if (options.forwarding)
-        SetForwarding(2);
+        SetForwarding(Qt::Checked);
     if (options.branchPrediction)
-        SetBranchPrediction(2);
+        SetBranchPrediction(Qt::Checked);
     if (options.delayedBranch)
-        SetDelayedBranch(2);
+        SetDelayedBranch(Qt::Checked);
     if (options.dependence)
-        SetDependence(2);
+        SetDependence(Qt::Checked);
     invalidLines.clear();
     SetContentString(doc);
     SetNumberOfLines(doc ? doc->blockCount() : 0);

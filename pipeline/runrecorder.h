@@ -20,9 +20,11 @@ struct RunOptions {
 // A model that keeps what a window would be told: the invalid lines, the
 // rearranged listing and how often the animation was reported stopped. Used
 // by the command line, the tests and the fuzzers.
-class RecordingModel : public PipelineModel
+class RecordingModel : public PipelineModel, private RunListener
 {
 public:
+    RecordingModel() { setListener(this); }
+
     QList<int> invalidLines;
     QStringList rearranged;
     int shownRearranged = 0;
@@ -38,7 +40,7 @@ public:
     // Applies the reveal's recolouring to columns 0 .. maxCycle - 1.
     void revealAll();
 
-protected:
+private:
     void clearVisibleCells() override { ++visibleClears; }
     void animationStopped() override { ++stoppedCount; }
     void invalidInstruction(int line) override { invalidLines.append(line); }
@@ -54,9 +56,11 @@ protected:
 };
 
 // The reduced build's model, keeping the invalid lines it passes over.
-class RecordingLiteModel : public LitePipelineModel
+class RecordingLiteModel : public LitePipelineModel, private RunListener
 {
 public:
+    RecordingLiteModel() { setListener(this); }
+
     QList<int> invalidLines;
     int stoppedCount = 0;
     int visibleClears = 0;
@@ -64,7 +68,7 @@ public:
     // Hands over the document and its line count as "Start Pipeline" does.
     void run(QTextDocument *doc);
 
-protected:
+private:
     void clearVisibleCells() override { ++visibleClears; }
     void animationStopped() override { ++stoppedCount; }
     void invalidInstruction(int line) override { invalidLines.append(line); }

@@ -64,10 +64,10 @@ bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
         // lui keeps its immediate in column 3, as a branch its label
         if (t.size() != 3)
             return false;
-        rec[0] = t[0];
-        rec[1] = t[1];
-        rec[2] = QString();
-        rec[3] = t[2];
+        rec[RecordColumn::Op] = t[0];
+        rec[RecordColumn::First] = t[1];
+        rec[RecordColumn::Second] = QString();
+        rec[RecordColumn::Third] = t[2];
     } else {
         // a label line: "loop:", ":loop", "loop::" and "loop" all name loop
         if (t.size() != 1 || labelcount < 0 || labelcount >= Bounds::Labels)
@@ -80,17 +80,17 @@ bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
             name = pieces[0];
         }
         storeTokens(t, 1, rec);
-        rec[0] = name;
+        rec[RecordColumn::Op] = name;
     }
     dirtyRecords = qMax(dirtyRecords, row + 1);
     storeLine(rec, textcount);
-    recordKind[row] = kindOf(rec[0]);
+    recordKind[row] = kindOf(rec[RecordColumn::Op]);
     recordIsLabel[row] = label;
     if (label) {
         dirtyLabels = qMax(dirtyLabels, labelcount + 1);
-        label_table[labelcount][0] = name;
-        label_table[labelcount][1] = QString::number(row);
-        label_table[labelcount][2] = QString::number(textcount);
+        label_table[labelcount][LabelColumn::Name] = name;
+        label_table[labelcount][LabelColumn::Record] = QString::number(row);
+        label_table[labelcount][LabelColumn::Line] = QString::number(textcount);
         ++labelcount;
     }
     return true;

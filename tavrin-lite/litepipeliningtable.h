@@ -28,7 +28,7 @@ protected:
     // No hazards, so no colour to tell: every stage is an ordinary one.
     void revealCell(int stage, int cycle) override
     {
-        add_instruction_to_table(stage, cycle, QColor(Qt::blue), cellText(stage, cycle));
+        add_instruction_to_table(stage, cycle, CellColor::normal(), model.cellText(stage, cycle));
     }
 };
 

@@ -9,5 +9,5 @@ PipeliningTable::PipeliningTable(QWidget *parent)
 
 void PipeliningTable::revealCell(int stage, int cycle)
 {
-    add_instruction_to_table(stage, cycle, cellColor(stage, cycle), cellText(stage, cycle));
+    add_instruction_to_table(stage, cycle, model.cellColor(stage, cycle), model.cellText(stage, cycle));
 }

@@ -8,14 +8,29 @@
 
 class QTextDocument;
 
-// The full build's pipeline table: the model of a run and the widget that
-// reveals it. The slots hand over to the model; the model's news come back
-// through its hooks and leave as signals.
+// The full build's pipeline table: the widget that holds the model of a run
+// and reveals it. The slots hand over to the model; the model's news come
+// back and leave as signals.
 class PipeliningTable : public ModelStageTable<PipelineModel>
 {
     Q_OBJECT
 public:
     explicit PipeliningTable(QWidget *parent = nullptr);
+
+    // The full model's options and tables, read-only.
+    const bool &totakebranch = model.totakebranch;
+    const int &mainfontsize = model.mainfontsize;
+    const bool &forwarding = model.forwarding;
+    const bool &datadependence = model.datadependence;
+    const bool &branchprediction = model.branchprediction;
+    const bool &delayedbranch = model.delayedbranch;
+    const bool &flushed = model.flushed;
+    const QString (&instr_abstract_table)[Bounds::Records][Bounds::RecordColumns] =
+        model.instr_abstract_table;
+    const QColor (&Abstract_Pipelining_TableColor)[Bounds::Stages][Bounds::Cycles] =
+        model.Abstract_Pipelining_TableColor;
+
+    QColor cellColor(int stage, int cycle) const { return model.cellColor(stage, cycle); }
 
     // SignalAnimationStopped() and the run slots are the shared table's.
 signals:
@@ -27,16 +42,16 @@ signals:
     void RemoveRearrangedInstructions();
 
 public slots:
-    void SetForwarding(int v) { PipelineModel::SetForwarding(v); }
-    void SetBranchPrediction(int v) { PipelineModel::SetBranchPrediction(v); }
-    void SetDependence(int v) { PipelineModel::SetDependence(v); }
-    void SetDelayedBranch(int v) { PipelineModel::SetDelayedBranch(v); }
-    void UpdateFontSize(int fs) { PipelineModel::UpdateFontSize(fs); }
+    void SetForwarding(int v) { model.SetForwarding(v); }
+    void SetBranchPrediction(int v) { model.SetBranchPrediction(v); }
+    void SetDependence(int v) { model.SetDependence(v); }
+    void SetDelayedBranch(int v) { model.SetDelayedBranch(v); }
+    void UpdateFontSize(int fs) { model.UpdateFontSize(fs); }
 
 protected:
-    int cellPointSize() const override { return mainfontsize; }
+    int cellPointSize() const override { return model.mainfontsize; }
     // The tick's recolouring, kept in the colour table.
-    void prepareColumn(int cycle) override { recolourColumn(cycle); }
+    void prepareColumn(int cycle) override { model.recolourColumn(cycle); }
     void revealCell(int stage, int cycle) override;
 
     void invalidInstruction(int line) override { emit SignalInvalidInstruction(line); }

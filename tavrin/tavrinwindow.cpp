@@ -1,5 +1,7 @@
 #include "tavrinwindow.h"
 
+#include "look.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFont>
@@ -14,7 +16,7 @@ void setLabelLook(QLabel &label, const QString &text, int pointSize, int weight,
                   const QColor &colour)
 {
     label.setText(text);
-    label.setFont(QFont(QStringLiteral("Times"), pointSize, weight));
+    label.setFont(QFont(Look::fontFamily(), pointSize, weight));
     pal.setColor(QPalette::Text, colour);
     pal.setColor(QPalette::WindowText, colour);
     label.setPalette(pal);
@@ -93,22 +95,25 @@ void TavrinWindow::connectAll(QCoreApplication *app)
     InstructionEditor *result = &instructionResult;
 
     connectRunStart(&instruction_editor, table);
-    QObject::connect(Forwarding, SIGNAL(stateChanged(int)), table, SLOT(SetForwarding(int)));
-    QObject::connect(Dependence, SIGNAL(stateChanged(int)), table, SLOT(SetDependence(int)));
-    QObject::connect(DelayedBranch, SIGNAL(stateChanged(int)), table, SLOT(SetDelayedBranch(int)));
+    QObject::connect(Forwarding, &QCheckBox::stateChanged, table, &PipeliningTable::SetForwarding);
+    QObject::connect(Dependence, &QCheckBox::stateChanged, table, &PipeliningTable::SetDependence);
+    QObject::connect(DelayedBranch, &QCheckBox::stateChanged, table, &PipeliningTable::SetDelayedBranch);
     // Each branch box, once ticked, unticks the other: the two modes exclude each other.
-    QObject::connect(table, SIGNAL(UncheckPrediction(bool)), BranchPrediction, SLOT(setChecked(bool)));
-    QObject::connect(BranchPrediction, SIGNAL(stateChanged(int)), table, SLOT(SetBranchPrediction(int)));
-    QObject::connect(table, SIGNAL(UncheckDelayedBranch(bool)), DelayedBranch, SLOT(setChecked(bool)));
+    QObject::connect(table, &PipeliningTable::UncheckPrediction, BranchPrediction, &QCheckBox::setChecked);
+    QObject::connect(BranchPrediction, &QCheckBox::stateChanged, table,
+                     &PipeliningTable::SetBranchPrediction);
+    QObject::connect(table, &PipeliningTable::UncheckDelayedBranch, DelayedBranch, &QCheckBox::setChecked);
     connectEditorRelease(table, &instruction_editor);
-    QObject::connect(table, SIGNAL(SignalInvalidInstruction(int)), &instruction_editor,
-                     SLOT(highlightLineByNumber(int)));
+    QObject::connect(table, &PipeliningTable::SignalInvalidInstruction, &instruction_editor,
+                     &InstructionEditor::highlightLineByNumber);
     connectExit(app);
     connectClear(table);
-    QObject::connect(&slider, SIGNAL(valueChanged(int)), table, SLOT(UpdateFontSize(int)));
-    QObject::connect(table, SIGNAL(SignalDataDependence(QString)), result, SLOT(appendPlainText(QString)));
-    QObject::connect(table, SIGNAL(ShowRearrangedInstructions()), result, SLOT(show()));
+    QObject::connect(&slider, &QSlider::valueChanged, table, &PipeliningTable::UpdateFontSize);
+    QObject::connect(table, &PipeliningTable::SignalDataDependence, result,
+                     &InstructionEditor::appendPlainText);
+    QObject::connect(table, &PipeliningTable::ShowRearrangedInstructions, result, &InstructionEditor::show);
     // Emptied first, then hidden.
-    QObject::connect(table, SIGNAL(RemoveRearrangedInstructions()), result, SLOT(clear()));
-    QObject::connect(table, SIGNAL(RemoveRearrangedInstructions()), result, SLOT(hide()));
+    QObject::connect(table, &PipeliningTable::RemoveRearrangedInstructions, result,
+                     &InstructionEditor::clear);
+    QObject::connect(table, &PipeliningTable::RemoveRearrangedInstructions, result, &InstructionEditor::hide);
 }

@@ -9,21 +9,12 @@ GenericButton::GenericButton(QWidget *parent)
     : QWidget(parent)
     , gb(new QPushButton)
 {
-    QFont font(QStringLiteral("Times"), 13, QFont::Bold);
-    gb->setFont(font);
+    gb->setFont(QFont(Look::fontFamily(), 13, QFont::Bold));
     gb->setMouseTracking(true);
 
-    IsPixmap = false;
-    R2 = 0;
-    G2 = 0;
-    B2 = 255;
-    A2 = 255;
-
-    if (!IsPixmap) {
-        connect(gb, SIGNAL(clicked()), this, SLOT(GenericButtonChangeColor()));
-        // Moves over gb are not taken by the push button and pass on to us.
-        setMouseTracking(true);
-    }
+    connect(gb, &QPushButton::clicked, this, &GenericButton::GenericButtonChangeColor);
+    // Moves over gb are not taken by the push button and pass on to us.
+    setMouseTracking(true);
 
     auto *layout = new QVBoxLayout;
     layout->addWidget(gb);
@@ -37,29 +28,17 @@ void GenericButton::DisplayLocation(int x, int y, int w, int h)
 
 void GenericButton::setBColors(int r1, int g1, int b1, int a1, int r2, int g2, int b2, int a2)
 {
-    R1 = r1;
-    G1 = g1;
-    B1 = b1;
-    A1 = a1;
-    R2 = r2;
-    G2 = g2;
-    B2 = b2;
-    A2 = a2;
-    if (!IsPixmap)
-        showNormal();
+    normal = QColor(r1, g1, b1, a1);
+    hover = QColor(r2, g2, b2, a2);
+    showNormal();
 }
 
 void GenericButton::setFColors(int r, int g, int b, int a)
 {
-    R3 = r;
-    G3 = g;
-    B3 = b;
-    A3 = a;
-    if (!IsPixmap) {
-        QPalette pal = gb->palette();
-        pal.setColor(gb->foregroundRole(), QColor(R3, G3, B3, A3));
-        gb->setPalette(pal);
-    }
+    text = QColor(r, g, b, a);
+    QPalette pal = gb->palette();
+    pal.setColor(gb->foregroundRole(), text);
+    gb->setPalette(pal);
 }
 
 void GenericButton::setLabel(QString s)
@@ -69,32 +48,31 @@ void GenericButton::setLabel(QString s)
 
 void GenericButton::GenericButtonChangeColor()
 {
-    gb->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 200)"));
+    const QColor &c = Look::ButtonClickedBlue;
+    gb->setStyleSheet(
+        QStringLiteral("background-color: rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()));
 }
 
-void GenericButton::mouseMoveEvent(QMouseEvent *event)
+void GenericButton::mouseMoveEvent(QMouseEvent * /*event*/)
 {
-    if (gb->underMouse()) {
-        if (!IsPixmap)
-            showHover();
-    } else {
+    if (gb->underMouse())
+        showHover();
+    else
         showNormal();
-    }
-    Q_UNUSED(event);
 }
 
-QString GenericButton::backgroundStyle(int r, int g, int b)
+QString GenericButton::backgroundStyle(const QColor &c)
 {
-    return QLatin1String("background-color: rgb(") + QString::number(r) + QLatin1Char(',')
-           + QString::number(g) + QLatin1Char(',') + QString::number(b) + QLatin1Char(')');
+    return QLatin1String("background-color: rgb(") + QString::number(c.red()) + QLatin1Char(',')
+           + QString::number(c.green()) + QLatin1Char(',') + QString::number(c.blue()) + QLatin1Char(')');
 }
 
 void GenericButton::showNormal()
 {
-    gb->setStyleSheet(backgroundStyle(R1, G1, B1));
+    gb->setStyleSheet(backgroundStyle(normal));
 }
 
 void GenericButton::showHover()
 {
-    gb->setStyleSheet(backgroundStyle(R2, G2, B2));
+    gb->setStyleSheet(backgroundStyle(hover));
 }

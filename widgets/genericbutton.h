@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
+
+#include "look.h"
 
 class QMouseEvent;
 class QPushButton;
@@ -15,18 +18,24 @@ class GenericButton : public QWidget
 public:
     explicit GenericButton(QWidget *parent = nullptr);
 
+    // Places gb inside the wrapper; the windows leave it to the layout.
     void DisplayLocation(int x, int y, int w, int h);
+    // The normal and the hover background. Style sheets carry no alpha, so
+    // a1 and a2 are kept but never show.
     void setBColors(int r1, int g1, int b1, int a1, int r2, int g2, int b2, int a2);
     void setFColors(int r, int g, int b, int a);
+    // The text goes to gb; buttonlabel stays empty.
     void setLabel(QString s);
 
+    QColor normalColor() const { return normal; }
+    QColor hoverColor() const { return hover; }
+    QColor textColor() const { return text; }
+
     QPushButton *gb;
-    // The normal background. Style sheets carry no alpha, so A1 and A2 never show.
-    int R1 = 0, G1 = 0, B1 = 0, A1 = 255;
-    int R2, G2, B2, A2;                   // the hover background
-    int R3 = 0, G3 = 0, B3 = 0, A3 = 255; // the text
+    // Part of the button's interface, never filled.
     QString buttonlabel;
-    bool IsPixmap;
+    // This button never shows a picture.
+    static constexpr bool IsPixmap = false;
 
 public slots:
     void GenericButtonChangeColor();
@@ -35,7 +44,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    static QString backgroundStyle(int r, int g, int b);
+    static QString backgroundStyle(const QColor &c);
     void showNormal();
     void showHover();
+
+    QColor normal = QColor(0, 0, 0);
+    QColor hover = Look::Blue;
+    QColor text = QColor(0, 0, 0);
 };

@@ -16,7 +16,8 @@ public:
     // The red marks of the invalid lines reported since the last MakeEditable.
     QList<QTextEdit::ExtraSelection> extraSelections0;
 
-private slots:
+public slots:
+    // The window wires the table's invalid lines here.
     void highlightLineByNumber(int num);
     void MakeEditable() override;
 };

@@ -23,9 +23,10 @@ InstructionEditorBase::InstructionEditorBase(QWidget *parent)
     : QPlainTextEdit(parent)
     , lineNumberArea(new LineNumberArea(this))
 {
-    connect(this, SIGNAL(blockCountChanged(int)), this, SLOT(updateLineNumberAreaWidth(int)));
-    connect(this, SIGNAL(updateRequest(QRect, int)), this, SLOT(updateLineNumberArea(QRect, int)));
-    connect(this, SIGNAL(cursorPositionChanged()), this, SLOT(highlightCurrentLine()));
+    connect(this, &QPlainTextEdit::blockCountChanged, this,
+            &InstructionEditorBase::updateLineNumberAreaWidth);
+    connect(this, &QPlainTextEdit::updateRequest, this, &InstructionEditorBase::updateLineNumberArea);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &InstructionEditorBase::highlightCurrentLine);
     updateLineNumberAreaWidth(0);
     highlightCurrentLine();
 }

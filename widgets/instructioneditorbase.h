@@ -37,11 +37,21 @@ public:
     void lineNumberAreaPaintEvent(QPaintEvent *event);
     int lineNumberAreaWidth();
 
+    // Part of the editor's interface; nothing fills or reads it.
     QString TextContent;
 
 signals:
     void SignalNumberofLines(int);
     void SignalTextContent(QTextDocument *);
+
+public slots:
+    // The window wires these two to the start button and the table. The
+    // order matters: the table stores the document first and starts the run
+    // on the line count.
+    void MakeUneditable();
+    // Editable again once the animation has stopped; all the reduced build's
+    // editor does.
+    virtual void MakeEditable();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -50,16 +60,6 @@ private slots:
     void updateLineNumberAreaWidth(int newBlockCount);
     void highlightCurrentLine();
     void updateLineNumberArea(const QRect &rect, int dy);
-    // The order matters: the table stores the document first and starts
-    // the run on the line count.
-    void MakeUneditable();
-
-protected slots:
-    // Editable again once the animation has stopped; all the reduced build's
-    // editor does.
-    virtual void MakeEditable();
-
-private slots:
     int MaxNumberofLines();
 
 private:

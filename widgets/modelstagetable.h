@@ -4,44 +4,46 @@
 
 #include "stagetablewidget.h"
 
-// A stage table that shows a pipeline model of its own: the reveal walks the
-// model's cycle cursor up to its column count and stops the model at the end,
-// clearing the model empties the visible cells, and the shared slots reach the
-// model. Each build's PipeliningTable is one of these over its model; it adds
-// its own signals and slots and says what a revealed cell looks like.
-template <class Model> class ModelStageTable : public StageTableWidget, public Model
+class QTextDocument;
+
+// A stage table that holds the model whose runs it shows and hears its news.
+// The model's run state is shown read-only under its own names; the model
+// itself changes only through the slots. Each build's PipeliningTable is one
+// of these over its model; it adds its own signals and slots and says what a
+// revealed cell looks like.
+template <class Model> class ModelStageTable : public StageTableWidget
 {
 public:
-    void StartAnimation() override
-    {
-        Model::StartAnimation();
-        revealRestarted();
-    }
-    void StopAnimation() override { Model::StopAnimation(); }
-    void addcolumns(int cols) override { sizeGrid(cols); }
-    void ClearTable() override { Model::ClearTable(); }
-    void SetNumberOfLines(int nl) override { Model::SetNumberOfLines(nl); }
-    void SetContentString(QTextDocument *s) override { Model::SetContentString(s); }
+    const Model &pipelineModel() const { return model; }
+    QString cellText(int stage, int cycle) const { return model.cellText(stage, cycle); }
+
+protected:
+    Model model;
+
+public:
+    const bool &timerON = model.timerON;
+    const int &Cycle = model.Cycle;
+    const int &abCycle = model.abCycle;
+    const int &tmpCycle = model.tmpCycle;
+    const int &count = model.count;
+    const int &maxCycle = model.maxCycle;
+    const int &maxLineInstructions = model.maxLineInstructions;
+    const int &numValidInstructions = model.numValidInstructions;
+    const int &frameRate = model.frameRate;
+    const int &labelcount = model.labelcount;
+    QTextDocument *const &ContentString = model.ContentString;
+    const QString (&label_table)[Bounds::Labels][Bounds::LabelColumns] = model.label_table;
+    const QString (&Abstract_Pipelining_Table)[Bounds::Stages][Bounds::Cycles] =
+        model.Abstract_Pipelining_Table;
 
 protected:
     ModelStageTable(const QStringList &rowLabels, QWidget *parent)
         : StageTableWidget(rowLabels, parent)
     {
-        Model::frameRate = 200;
-        startClock(Model::frameRate);
+        model.setListener(this);
+        startClock(model.frameRate);
     }
+    ~ModelStageTable() override { model.setListener(nullptr); }
 
-    // The model keeps the count; the grid follows it.
-    void sizeGrid(int cols)
-    {
-        Model::addcolumns(cols);
-        setUpGrid(cols);
-    }
-
-    int &revealedCycle() override { return Model::Cycle; }
-    int columnCount() const override { return Model::maxCycle; }
-    void revealFinished() override { Model::StopAnimation(); }
-    void clockIntervalChanged(int ms) override { Model::frameRate = ms; }
-    void clearVisibleCells() override { removeCells(); }
-    void animationStopped() override { emit SignalAnimationStopped(); }
+    RunModel &run() override { return model; }
 };

@@ -1,5 +1,9 @@
 #include "pipelinewindowframe.h"
 
+#include "instructioneditorbase.h"
+#include "look.h"
+#include "stagetablewidget.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -15,7 +19,7 @@ PipelineWindowFrame::PipelineWindowFrame()
 {
     controlRowsLayout->setContentsMargins(0, 0, 0, 0);
     controlRowsLayout->setSpacing(0);
-    window.resize(1200, 1000);
+    window.resize(Look::WindowSize);
     QPalette pal;
     pal.setColor(window.backgroundRole(), QColor(255, 255, 255, 255));
     window.setPalette(pal);
@@ -27,7 +31,9 @@ PipelineWindowFrame::PipelineWindowFrame()
 
 void PipelineWindowFrame::setUpButton(GenericButton &button, const QString &label)
 {
-    button.setBColors(0, 0, 230, 255, 30, 144, 255, 255);
+    const QColor &n = Look::ButtonBlue;
+    const QColor &h = Look::ButtonHoverBlue;
+    button.setBColors(n.red(), n.green(), n.blue(), n.alpha(), h.red(), h.green(), h.blue(), h.alpha());
     button.setFColors(255, 255, 255, 255);
     button.setLabel(label);
 }
@@ -72,25 +78,27 @@ void PipelineWindowFrame::addPaceControls(StageTableWidget *table)
     controlRowsLayout->addWidget(paceControls);
 }
 
-void PipelineWindowFrame::connectRunStart(QObject *editor, QObject *table)
+void PipelineWindowFrame::connectRunStart(InstructionEditorBase *editor, StageTableWidget *table)
 {
-    QObject::connect(Start.gb, SIGNAL(clicked()), editor, SLOT(MakeUneditable()));
-    QObject::connect(editor, SIGNAL(SignalTextContent(QTextDocument *)), table,
-                     SLOT(SetContentString(QTextDocument *)));
-    QObject::connect(editor, SIGNAL(SignalNumberofLines(int)), table, SLOT(SetNumberOfLines(int)));
+    QObject::connect(Start.gb, &QPushButton::clicked, editor, &InstructionEditorBase::MakeUneditable);
+    QObject::connect(editor, &InstructionEditorBase::SignalTextContent, table,
+                     &StageTableWidget::SetContentString);
+    QObject::connect(editor, &InstructionEditorBase::SignalNumberofLines, table,
+                     &StageTableWidget::SetNumberOfLines);
 }
 
-void PipelineWindowFrame::connectEditorRelease(QObject *table, QObject *editor)
+void PipelineWindowFrame::connectEditorRelease(StageTableWidget *table, InstructionEditorBase *editor)
 {
-    QObject::connect(table, SIGNAL(SignalAnimationStopped()), editor, SLOT(MakeEditable()));
+    QObject::connect(table, &StageTableWidget::SignalAnimationStopped, editor,
+                     &InstructionEditorBase::MakeEditable);
 }
 
 void PipelineWindowFrame::connectExit(QCoreApplication *app)
 {
-    QObject::connect(Exit.gb, SIGNAL(clicked()), app, SLOT(quit()));
+    QObject::connect(Exit.gb, &QPushButton::clicked, app, &QCoreApplication::quit);
 }
 
-void PipelineWindowFrame::connectClear(QObject *table)
+void PipelineWindowFrame::connectClear(StageTableWidget *table)
 {
-    QObject::connect(Clear.gb, SIGNAL(clicked()), table, SLOT(ClearTable()));
+    QObject::connect(Clear.gb, &QPushButton::clicked, table, &StageTableWidget::ClearTable);
 }

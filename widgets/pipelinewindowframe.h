@@ -4,6 +4,7 @@
 
 #include "genericbutton.h"
 
+class InstructionEditorBase;
 class QCheckBox;
 class QCoreApplication;
 class QGridLayout;
@@ -39,11 +40,11 @@ public:
 
     // Pressing "Start Pipeline" hands the editor's document, then its line
     // count, to the table, which starts the run.
-    void connectRunStart(QObject *editor, QObject *table);
+    void connectRunStart(InstructionEditorBase *editor, StageTableWidget *table);
     // The editor is editable again once the table stops animating.
-    void connectEditorRelease(QObject *table, QObject *editor);
+    void connectEditorRelease(StageTableWidget *table, InstructionEditorBase *editor);
     void connectExit(QCoreApplication *app);
-    void connectClear(QObject *table);
+    void connectClear(StageTableWidget *table);
 
     QWidget window;
     GenericButton Start;

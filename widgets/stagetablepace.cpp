@@ -27,7 +27,7 @@ void StageTableWidget::setPaused(bool paused)
 void StageTableWidget::step()
 {
     const bool was = revealPace.paused();
-    apply(revealPace.step(revealedCycle(), columnCount()));
+    apply(revealPace.step(run().Cycle, run().maxCycle));
     if (!was)
         emit pausedChanged(true);
 }
@@ -35,14 +35,14 @@ void StageTableWidget::step()
 void StageTableWidget::stepBack()
 {
     const bool was = revealPace.paused();
-    apply(revealPace.stepBack(revealedCycle()));
+    apply(revealPace.stepBack(run().Cycle));
     if (!was)
         emit pausedChanged(true);
 }
 
 void StageTableWidget::showAll()
 {
-    for (int n = RevealPace::remaining(revealedCycle(), columnCount()); n > 0; --n)
+    for (int n = RevealPace::remaining(run().Cycle, run().maxCycle); n > 0; --n)
         apply(RevealPace::Action::ShowNext);
 }
 
@@ -54,7 +54,7 @@ void StageTableWidget::setSpeed(double cyclesPerSecond)
     if (ms == before)
         return;
     timer.start(ms, this);
-    clockIntervalChanged(ms);
+    run().frameRate = ms;
 }
 
 void StageTableWidget::revealRestarted()
@@ -62,7 +62,7 @@ void StageTableWidget::revealRestarted()
     markColumn(-1);
     marking = true;
     if (revealPace.showFirstAtStart())
-        apply(revealPace.step(revealedCycle(), columnCount()));
+        apply(revealPace.step(run().Cycle, run().maxCycle));
 }
 
 void StageTableWidget::apply(RevealPace::Action action)
@@ -75,7 +75,7 @@ void StageTableWidget::apply(RevealPace::Action action)
         hideLastColumn();
         break;
     case RevealPace::Action::Finish:
-        revealFinished();
+        run().StopAnimation();
         break;
     case RevealPace::Action::Nothing:
         break;
@@ -84,8 +84,7 @@ void StageTableWidget::apply(RevealPace::Action action)
 
 void StageTableWidget::showNextColumn()
 {
-    int &cycle = revealedCycle();
-    ++cycle;
+    const int cycle = ++run().Cycle;
     if (!hidden.empty() && hidden.back().column == cycle) {
         for (int s = 0; s < StageRows; ++s)
             ptable->setItem(s, cycle, hidden.back().items[s]);
@@ -100,13 +99,12 @@ void StageTableWidget::showNextColumn()
 
 void StageTableWidget::hideLastColumn()
 {
-    int &cycle = revealedCycle();
+    const int cycle = run().Cycle;
     HiddenColumn column{cycle, {}};
     for (int s = 0; s < StageRows; ++s)
         column.items[s] = ptable->takeItem(s, cycle);
     hidden.push_back(column);
-    --cycle;
-    markColumn(cycle);
+    markColumn(--run().Cycle);
 }
 
 void StageTableWidget::dropHiddenColumns()

@@ -1,5 +1,7 @@
 #include "stagetablewidget.h"
 
+#include "look.h"
+
 #include <QAbstractItemView>
 #include <QColor>
 #include <QFont>
@@ -43,7 +45,7 @@ void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString 
 {
     auto *item = new QTableWidgetItem;
     item->setTextAlignment(Qt::AlignCenter);
-    QFont font(QStringLiteral("Times"));
+    QFont font(Look::fontFamily());
     font.setBold(true);
     if (pointSize >= 1)
         font.setPointSize(pointSize);
@@ -56,6 +58,36 @@ void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString 
 void StageTableWidget::add_instruction_to_table(int r, int c, QColor clr, QString instr)
 {
     placeCell(r, c, clr, instr, cellPointSize());
+}
+
+void StageTableWidget::StartAnimation()
+{
+    run().StartAnimation();
+}
+
+void StageTableWidget::StopAnimation()
+{
+    run().StopAnimation();
+}
+
+void StageTableWidget::addcolumns(int cols)
+{
+    run().addcolumns(cols);
+}
+
+void StageTableWidget::ClearTable()
+{
+    run().ClearTable();
+}
+
+void StageTableWidget::SetNumberOfLines(int nl)
+{
+    run().SetNumberOfLines(nl);
+}
+
+void StageTableWidget::SetContentString(QTextDocument *s)
+{
+    run().SetContentString(s);
 }
 
 void StageTableWidget::removeCells()
@@ -72,7 +104,7 @@ void StageTableWidget::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
         return;
     }
-    apply(revealPace.tick(revealedCycle(), columnCount()));
+    apply(revealPace.tick(run().Cycle, run().maxCycle));
     update();
 }
 

@@ -12,6 +12,8 @@
 
 #include "revealpace.h"
 
+#include "runmodel.h"
+
 class QTableWidget;
 class QTableWidgetItem;
 class QTextDocument;
@@ -19,14 +21,13 @@ class QTimerEvent;
 
 // The visible side of a pipeline table, shared by both pipeline programs:
 // five stage rows by one column per clock cycle, and a clock that reveals the
-// finished stage table one cycle column per tick. Which cycle was revealed
-// last, how many columns there are and what a cell shows belong to the
-// build's model; the build answers through the hooks below.
-class StageTableWidget : public QWidget
+// finished stage table of the build's model one cycle column per tick. The
+// model tells the table its news; the build says what a revealed cell shows.
+class StageTableWidget : public QWidget, public StageIndex, protected RunListener
 {
     Q_OBJECT
 public:
-    static constexpr int StageRows = 5;
+    static constexpr int StageRows = Bounds::Stages;
     // The width the columns share, whatever their number.
     static constexpr int GridWidth = 960;
 
@@ -35,22 +36,22 @@ public:
     QTableWidget *ptable;
     QBasicTimer timer;
 
-    // What both builds' tables answer to. The model side comes from
-    // ModelStageTable; a build adds its own signals and slots on top.
+    // What both builds' tables answer to; a build adds its own signals and
+    // slots on top. The run slots hand over to the model.
 signals:
     void SignalAnimationStopped();
     // The reveal was paused (true) or resumed (false).
     void pausedChanged(bool paused);
 
 public slots:
-    virtual void StartAnimation() = 0;
-    virtual void StopAnimation() = 0;
-    virtual void addcolumns(int cols) = 0;
+    void StartAnimation();
+    void StopAnimation();
+    void addcolumns(int cols);
     // A cell at the build's size (cellPointSize).
-    virtual void add_instruction_to_table(int r, int c, QColor clr, QString instr);
-    virtual void ClearTable() = 0;
-    virtual void SetNumberOfLines(int nl) = 0;
-    virtual void SetContentString(QTextDocument *s) = 0;
+    void add_instruction_to_table(int r, int c, QColor clr, QString instr);
+    void ClearTable();
+    void SetNumberOfLines(int nl);
+    void SetContentString(QTextDocument *s);
 
     // The pace of the reveal (stagetablepace.cpp). Stepping pauses; a run
     // started while paused shows its first column and stays paused.
@@ -69,11 +70,17 @@ public:
     static QColor markedHeaderColor() { return QColor(173, 216, 230); }
 
 protected:
-    // The cell font's point size; below 1 keeps the font's default size.
-    virtual int cellPointSize() const { return 0; }
-
     // rowLabels heads the stage rows, top to bottom.
     StageTableWidget(const QStringList &rowLabels, QWidget *parent);
+
+    // The build's model, whose run this table shows.
+    virtual RunModel &run() = 0;
+    // The cell font's point size; below 1 keeps the font's default size.
+    virtual int cellPointSize() const { return 0; }
+    // The column about to be shown, before its cells are made.
+    virtual void prepareColumn(int /*cycle*/) {}
+    // Shows stage row `stage` of the column being revealed.
+    virtual void revealCell(int stage, int cycle) = 0;
 
     // The clock runs for the widget's whole life.
     void startClock(int frameRate);
@@ -92,19 +99,15 @@ protected:
     // Everything is drawn by ptable.
     void paintEvent(QPaintEvent *event) override;
 
-    virtual int &revealedCycle() = 0;
-    virtual int columnCount() const = 0;
-    // The column about to be shown, before its cells are made.
-    virtual void prepareColumn(int /*cycle*/) {}
-    // Shows stage row `stage` of the column being revealed.
-    virtual void revealCell(int stage, int cycle) = 0;
-    // Called on every tick once the last column is shown.
-    virtual void revealFinished() = 0;
-    // The clock's interval changed to `ms`.
-    virtual void clockIntervalChanged(int /*ms*/) {}
-
     // A run has just been computed: the reveal starts again at its pace.
     void revealRestarted();
+
+    // The model's news that both builds show alike. A run just computed
+    // starts the reveal again at its pace.
+    void clearVisibleCells() override { removeCells(); }
+    void columnsSet(int cols) override { setUpGrid(cols); }
+    void animationStopped() override { emit SignalAnimationStopped(); }
+    void runComputed() override { revealRestarted(); }
 
 private:
     QStringList stageNames;

@@ -141,7 +141,7 @@ inline QString invariantProblems(const RecordingModel &m)
                 p << QStringLiteral("unknown colour at %1/%2").arg(s).arg(c);
             if (!text.isEmpty() && c >= m.maxCycle)
                 p << QStringLiteral("cell %1/%2 \"%3\" past the last column").arg(s).arg(c).arg(text);
-            const int row = m.Abstract_Pipelining_TableRow[s][c];
+            const int row = m.cellRow(s, c);
             // The empty fetch slot stands for no record.
             if (text == QLatin1String("_") && row == -1)
                 continue;

@@ -310,8 +310,8 @@ void TestModelBranches::duplicateLabelsFirstWins()
     QCOMPARE(r->model.FindTakenBranch("l"), 3);
     QCOMPARE(r->model.FindTakenBranch("nowhere"), -1);
     // The cells of the sub carry its own record row.
-    QCOMPARE(r->model.Abstract_Pipelining_TableRow[0][1], 3);
-    QCOMPARE(r->model.Abstract_Pipelining_TableRow[4][5], 3);
+    QCOMPARE(r->model.cellRow(0, 1), 3);
+    QCOMPARE(r->model.cellRow(4, 5), 3);
 }
 
 QTEST_GUILESS_MAIN(TestModelBranches)
