@@ -6,7 +6,10 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
 # Debian packages the build, the tests and the benchmarks need. The windows
 # are drawn in "Times": fonts-urw-base35 brings a font of its metrics.
-PACKAGES=(cmake g++ make qt6-base-dev fonts-dejavu-core fonts-urw-base35 libbenchmark-dev)
+PACKAGES=(cmake g++ make qt6-base-dev fonts-dejavu-core fonts-urw-base35 libbenchmark-dev
+          desktop-file-utils appstream man-db shared-mime-info)
+# What scripts/package needs beyond the build: dpkg-shlibdeps.
+PACKAGE_TOOLS=(dpkg-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
