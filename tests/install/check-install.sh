@@ -110,16 +110,20 @@ man)
     for prog in "$@"; do
         [ -x "$prefix/bin/$prog" ] || continue
         text=$(MANWIDTH=200 man -l -E UTF-8 "$prefix/share/man/man1/$prog.1.gz" 2>/dev/null)
-        for opt in $("$prefix/bin/$prog" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+        for opt in $(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/$prog" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
             grep -q -- "$opt\b" <<<"$text" || fail "$prog.1 does not document $opt"
         done
     done
     ;;
 
 run)
-    # run VERSION PROGRAM GOLDEN: the installed tavrin-cli works from the prefix alone
-    version=$("$prefix/bin/tavrin-cli" --version) || fail "tavrin-cli --version failed"
-    [ "$version" = "tavrin-cli $1" ] || fail "tavrin-cli --version says '$version', expected 'tavrin-cli $1'"
+    # run VERSION PROGRAM GOLDEN: every installed program tells the project's version (without
+    # a display), and the installed tavrin-cli works from the prefix alone
+    for p in "$prefix"/bin/*; do
+        name=$(basename "$p")
+        version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$p" --version) || fail "$name --version failed"
+        [ "$version" = "$name $1" ] || fail "$name --version says '$version', expected '$name $1'"
+    done
     out=$(cd / && "$prefix/bin/tavrin-cli" --forwarding --format json "$2") || fail "tavrin-cli failed on $2"
     [ "$out" = "$(cat "$3")" ] || fail "installed tavrin-cli's table of $2 differs from $3"
     for p in "$prefix"/bin/*; do
