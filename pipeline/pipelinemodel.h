@@ -162,12 +162,29 @@ private:
     void keepReadPass();
     unsigned kindAt(int stage, int cycle) const;
     bool isRecord(int row) const { return row >= 0 && row < numValidInstructions; }
-    bool waitsFor(unsigned producerKind, int consumerIndex, const int *columns, int ncolumns) const;
+    // What one class of consumer reads and in which stage it needs it; the
+    // hazard handlers are one rule each (scheduling.cpp).
+    struct ConsumerRule {
+        unsigned kinds;
+        std::array<int, 2> reads;
+        Stage neededIn;
+        bool retryAfterLoad;
+    };
+    enum ConsumerClass {
+        ArithmeticConsumer,
+        BranchConsumer,
+        LoadConsumer,
+        ImmediateConsumer,
+        LuiConsumer,
+        JrConsumer
+    };
+    static const ConsumerRule consumerRules[];
+    bool waitsFor(unsigned producerKind, const ConsumerRule &rule, int consumerIndex) const;
     void stallInId(const QString &op, int instructionIndex);
     bool branchTaken(int row) const;
-    bool handleAluConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns,
-                           bool reexamineAfterLoad);
-    bool handleIdConsumer(const QString &op, int instructionIndex, const int *columns, int ncolumns);
+    bool handleConsumer(const ConsumerRule &rule, const QString &op, int row, int instructionIndex);
+    bool handleAluConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex);
+    bool handleIdConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex);
 
     // Operand columns a record writes and reads; the mnemonic column marks
     // none.
@@ -177,5 +194,6 @@ private:
     };
     RegisterUse registerUse(int row) const;
     bool canMoveAbove(int c, int k) const;
+    static bool isBlockKind(unsigned kind);
     bool isBlockRow(int row) const;
 };

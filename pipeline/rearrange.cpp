@@ -30,21 +30,22 @@ PipelineModel::RegisterUse PipelineModel::registerUse(int row) const
     return use;
 }
 
+// Branches and jumps stay where they are and end every search, and so does
+// anything that is no instruction that may move: a label, "NOP", "_".
+bool PipelineModel::isBlockKind(unsigned kind)
+{
+    return (kind & (Jump | Branch)) || !(kind & (ThreeOperand | Load | Store | Lui));
+}
+
 // Label rows never move, whatever they are named, so every target stays put.
 bool PipelineModel::isBlockRow(int row) const
 {
-    if (!isRecord(row) || recordIsLabel[row])
-        return true;
-    const unsigned kind = recordKind[row];
-    return (kind & (Jump | Branch)) || !(kind & (ThreeOperand | Load | Store | Lui));
+    return !isRecord(row) || recordIsLabel[row] || isBlockKind(recordKind[row]);
 }
 
 bool PipelineModel::IsBlockInstruction(const QString &op)
 {
-    const unsigned kind = kindOf(op);
-    if (kind & (Jump | Branch))
-        return true;
-    return !(kind & (ThreeOperand | Load | Store | Lui));
+    return isBlockKind(kindOf(op));
 }
 
 // Whether s would wait for f: s reads the register f writes. A store waits

@@ -9,6 +9,8 @@ constexpr unsigned Placeable = Transfer | ThreeOperand | Lui | Jump | Nop | EndS
 // immediate arithmetic) or a loaded value (loads and lui).
 constexpr unsigned AluProducer = RegisterLogic | Immediate;
 constexpr unsigned LoadProducer = Load | Lui;
+// The mnemonic column is never an operand, so it marks "no column".
+constexpr int NoColumn = RecordColumn::Op;
 } // namespace
 
 void PipelineModel::writeCell(int stage, int cycle, const QString &op, int instructionIndex)
@@ -45,7 +47,7 @@ void PipelineModel::PopulateAbstractPipeliningTable(const QString &op, int instr
     opIndex = instructionIndex;
     mainfontcolor = CellColor::normal();
     tmpCycle = abCycle;
-    for (int stage = IF; stage <= MEM; ++stage) {
+    for (int stage = Fetch; stage <= WriteBack; ++stage) {
         while (!StageProcessed) {
             if (tmpCycle >= Bounds::Cycles) {
                 // no room left in the stage table: the run is over anyway
@@ -55,7 +57,7 @@ void PipelineModel::PopulateAbstractPipeliningTable(const QString &op, int instr
             processOperation(op, stage, instructionIndex);
         }
         StageProcessed = false;
-        if (stage == IF)
+        if (stage == Fetch)
             ++abCycle;
     }
     if (delayedbranch && (kind & Branch))
@@ -91,11 +93,11 @@ bool PipelineModel::BubbleVertical(const QString &op, int row)
     const int t = tmpCycle;
     if (cellText(row, t).isEmpty())
         return false;
-    if (row == IF) {
+    if (row == Fetch) {
         ++tmpCycle; // the fetch waits a cycle
         return true;
     }
-    for (int r = row - 1; r >= IF; --r) {
+    for (int r = row - 1; r >= Fetch; --r) {
         if (cellText(r, t).isEmpty()) {
             writeCell(r, t, op, opIndex); // held one stage back this cycle
             ++tmpCycle;
@@ -105,20 +107,34 @@ bool PipelineModel::BubbleVertical(const QString &op, int row)
     return false;
 }
 
+// Each class of consumer: the operand columns it compares with the result of
+// the entry in MEM, the stage it needs them in, and whether its EX stage is
+// tried once more after a forwarded load. Stores compare their base and
+// offset, not the register they store; lui reads no register.
+const PipelineModel::ConsumerRule PipelineModel::consumerRules[] = {
+    /* ArithmeticConsumer */ {
+        RegisterLogic | Store, {RecordColumn::Second, RecordColumn::Third}, Execute, false},
+    /* BranchConsumer */ {Branch, {RecordColumn::First, RecordColumn::Second}, Decode, false},
+    /* LoadConsumer */ {Load, {RecordColumn::Base, NoColumn}, Execute, true},
+    /* ImmediateConsumer */ {Immediate, {RecordColumn::Second, NoColumn}, Execute, true},
+    /* LuiConsumer */ {Lui, {NoColumn, NoColumn}, Execute, true},
+    /* JrConsumer */ {Jr, {RecordColumn::First, NoColumn}, Decode, false},
+};
+
 // Whether the entry in MEM now, of the given kind and not on a wrong path,
 // writes the register one of the consumer's columns reads.
-bool PipelineModel::waitsFor(unsigned producerKind, int consumerIndex, const int *columns, int ncolumns) const
+bool PipelineModel::waitsFor(unsigned producerKind, const ConsumerRule &rule, int consumerIndex) const
 {
     const int t = tmpCycle;
-    if (!(kindAt(ALU, t) & producerKind) || cellColor(ALU, t) == CellColor::flushed())
+    if (!(kindAt(Memory, t) & producerKind) || cellColor(Memory, t) == CellColor::flushed())
         return false;
-    const int producer = cellRow(ALU, t);
+    const int producer = cellRow(Memory, t);
     // a label row writes no register, whatever its name
     if (!isRecord(producer) || recordIsLabel[producer] || !isRecord(consumerIndex))
         return false;
-    const QString &written = instr_abstract_table[producer][1];
-    for (int i = 0; i < ncolumns; ++i)
-        if (written == instr_abstract_table[consumerIndex][columns[i]])
+    const QString &written = instr_abstract_table[producer][RecordColumn::First];
+    for (int column : rule.reads)
+        if (column != NoColumn && written == instr_abstract_table[consumerIndex][column])
             return true;
     return false;
 }
@@ -126,49 +142,60 @@ bool PipelineModel::waitsFor(unsigned producerKind, int consumerIndex, const int
 // One stall cycle: the consumer is shown in ID once more.
 void PipelineModel::stallInId(const QString &op, int instructionIndex)
 {
-    writeCell(ID, tmpCycle, op, instructionIndex);
+    writeCell(Decode, tmpCycle, op, instructionIndex);
     ++tmpCycle;
 }
 
-bool PipelineModel::handleAluConsumer(const QString &op, int instructionIndex, const int *columns,
-                                      int ncolumns, bool reexamineAfterLoad)
+// Every hazard handler: its class only; the branch-outcome check on every
+// stage; the stall decision when EX is about to be placed.
+bool PipelineModel::handleConsumer(const ConsumerRule &rule, const QString &op, int row, int instructionIndex)
 {
-    if (waitsFor(AluProducer, instructionIndex, columns, ncolumns)) {
+    if (!(opKind & rule.kinds))
+        return false;
+    ProcessBranchOperations(op, row, instructionIndex);
+    if (row != Execute)
+        return false;
+    return rule.neededIn == Decode ? handleIdConsumer(rule, op, instructionIndex)
+                                   : handleAluConsumer(rule, op, instructionIndex);
+}
+
+bool PipelineModel::handleAluConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex)
+{
+    if (waitsFor(AluProducer, rule, instructionIndex)) {
         if (!forwarding) {
             stallInId(op, instructionIndex);
             return true;
         }
-        setColor(EX, tmpCycle - 1, CellColor::forwarded());
+        setColor(Execute, tmpCycle - 1, CellColor::forwarded());
         fwd_on = true;
     }
-    if (waitsFor(LoadProducer, instructionIndex, columns, ncolumns)) {
+    if (waitsFor(LoadProducer, rule, instructionIndex)) {
         stallInId(op, instructionIndex);
         if (!forwarding) {
             stallInId(op, instructionIndex);
             return true;
         }
         fwd_on = true;
-        setColor(ALU, tmpCycle - 1, CellColor::forwarded());
-        return reexamineAfterLoad;
+        setColor(Memory, tmpCycle - 1, CellColor::forwarded());
+        return rule.retryAfterLoad;
     }
     return false;
 }
 
-bool PipelineModel::handleIdConsumer(const QString &op, int instructionIndex, const int *columns,
-                                     int ncolumns)
+bool PipelineModel::handleIdConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex)
 {
-    if (waitsFor(AluProducer, instructionIndex, columns, ncolumns)) {
+    if (waitsFor(AluProducer, rule, instructionIndex)) {
         if (!forwarding) {
             stallInId(op, instructionIndex);
             stallInId(op, instructionIndex);
             return true;
         }
-        setColor(EX, tmpCycle - 1, CellColor::forwarded());
-        setColor(ID, tmpCycle, CellColor::forwarded());
+        setColor(Execute, tmpCycle - 1, CellColor::forwarded());
+        setColor(Decode, tmpCycle, CellColor::forwarded());
         stallInId(op, instructionIndex);
         fwd_on = true;
     }
-    if (waitsFor(LoadProducer, instructionIndex, columns, ncolumns)) {
+    if (waitsFor(LoadProducer, rule, instructionIndex)) {
         stallInId(op, instructionIndex);
         if (!forwarding) {
             stallInId(op, instructionIndex);
@@ -176,8 +203,8 @@ bool PipelineModel::handleIdConsumer(const QString &op, int instructionIndex, co
             return true;
         }
         // the operand arrives in the second stall cycle
-        setColor(ALU, tmpCycle - 1, CellColor::forwarded());
-        setColor(ID, tmpCycle, CellColor::forwarded());
+        setColor(Memory, tmpCycle - 1, CellColor::forwarded());
+        setColor(Decode, tmpCycle, CellColor::forwarded());
         stallInId(op, instructionIndex);
         fwd_on = true;
         return false;
@@ -185,67 +212,32 @@ bool PipelineModel::handleIdConsumer(const QString &op, int instructionIndex, co
     return false;
 }
 
-// Register-register arithmetic and logic, and stores (on base and offset).
 bool PipelineModel::HandleArithmeticOperations(const QString &op, int row, int instructionIndex)
 {
-    if (!(opKind & (RegisterLogic | Store)))
-        return false;
-    ProcessBranchOperations(op, row, instructionIndex);
-    if (row != EX)
-        return false;
-    static const int columns[] = {2, 3};
-    return handleAluConsumer(op, instructionIndex, columns, 2, false);
+    return handleConsumer(consumerRules[ArithmeticConsumer], op, row, instructionIndex);
 }
 
 bool PipelineModel::HandleBranchOperations(const QString &op, int row, int instructionIndex)
 {
-    if (!(opKind & Branch))
-        return false;
-    ProcessBranchOperations(op, row, instructionIndex);
-    if (row != EX)
-        return false;
-    static const int columns[] = {1, 2};
-    return handleIdConsumer(op, instructionIndex, columns, 2);
+    return handleConsumer(consumerRules[BranchConsumer], op, row, instructionIndex);
 }
 
 bool PipelineModel::HandleLoadOperations(const QString &op, int row, int instructionIndex)
 {
-    if (!(opKind & Load))
-        return false;
-    ProcessBranchOperations(op, row, instructionIndex);
-    if (row != EX)
-        return false;
-    static const int columns[] = {2};
-    return handleAluConsumer(op, instructionIndex, columns, 1, true);
+    return handleConsumer(consumerRules[LoadConsumer], op, row, instructionIndex);
 }
 
 bool PipelineModel::HandleImmediateOperations(const QString &op, int row, int instructionIndex)
 {
-    if (!(opKind & Immediate))
-        return false;
-    ProcessBranchOperations(op, row, instructionIndex);
-    if (row != EX)
-        return false;
-    static const int columns[] = {2};
-    return handleAluConsumer(op, instructionIndex, columns, 1, true);
+    return handleConsumer(consumerRules[ImmediateConsumer], op, row, instructionIndex);
 }
 
-// lui reads no register, so it never waits on data.
 bool PipelineModel::HandleLUIOperations(const QString &op, int row, int instructionIndex)
 {
-    if (!(opKind & Lui))
-        return false;
-    ProcessBranchOperations(op, row, instructionIndex);
-    return false;
+    return handleConsumer(consumerRules[LuiConsumer], op, row, instructionIndex);
 }
 
 bool PipelineModel::HandleJROperations(const QString &op, int row, int instructionIndex)
 {
-    if (!(opKind & Jr))
-        return false;
-    ProcessBranchOperations(op, row, instructionIndex);
-    if (row != EX)
-        return false;
-    static const int columns[] = {1};
-    return handleIdConsumer(op, instructionIndex, columns, 1);
+    return handleConsumer(consumerRules[JrConsumer], op, row, instructionIndex);
 }
