@@ -26,6 +26,7 @@ TavrinLiteWindow::TavrinLiteWindow(QCoreApplication *app)
     connectEditorRelease(&pipeliningTable, &instruction_editor);
     connectExit(app);
     connectClear(&pipeliningTable);
+    addFileControls(&instruction_editor);
     addPaceControls(&pipeliningTable);
 }
 

@@ -70,6 +70,7 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
 
     placeInGrid();
     connectAll(app);
+    addFileControls(&instruction_editor);
     addPaceControls(&pipeliningTable);
 }
 

@@ -5,6 +5,7 @@
 
 #include "commandline.h"
 #include "programfile.h"
+#include "programfiles.h"
 
 // main of a pipeline program: the command line (--help, --version, FILE),
 // then the window, with FILE's text in the editor. A FILE that cannot be
@@ -30,7 +31,7 @@ int runPipelineProgram(int argc, char **argv, const QString &name, const QString
     }
     Window w(&app);
     if (program.ok)
-        w.instruction_editor.setPlainText(program.text);
+        w.programFiles->adopt(commandLine.file(), program.text);
     w.window.show();
     return app.exec();
 }

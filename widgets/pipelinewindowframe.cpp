@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "pacecontrols.h"
+#include "programfiles.h"
 
 PipelineWindowFrame::PipelineWindowFrame()
     : controlRows(new QWidget(&window))
@@ -70,6 +71,12 @@ void PipelineWindowFrame::installGrid()
     // Above the grid, so that its rows and cells stay as they are.
     gridLayout->setMenuBar(controlRows);
     window.setLayout(gridLayout);
+}
+
+void PipelineWindowFrame::addFileControls(QPlainTextEdit *editor)
+{
+    programFiles = new ProgramFiles(&window, editor);
+    controlRowsLayout->addWidget(programFiles);
 }
 
 void PipelineWindowFrame::addPaceControls(StageTableWidget *table)

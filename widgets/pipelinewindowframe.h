@@ -11,6 +11,8 @@ class QGridLayout;
 class QString;
 class QVBoxLayout;
 class PaceControls;
+class ProgramFiles;
+class QPlainTextEdit;
 class StageTableWidget;
 
 // What the windows of both pipeline programs have in common: the white
@@ -35,7 +37,8 @@ public:
     void placeEditorAndTable(QWidget *editor, QWidget *table);
     void installGrid();
     // The rows of controls above the grid, beside none of its cells: the
-    // pace of the reveal.
+    // program files, and the pace of the reveal.
+    void addFileControls(QPlainTextEdit *editor);
     void addPaceControls(StageTableWidget *table);
 
     // Pressing "Start Pipeline" hands the editor's document, then its line
@@ -43,6 +46,7 @@ public:
     void connectRunStart(InstructionEditorBase *editor, StageTableWidget *table);
     // The editor is editable again once the table stops animating.
     void connectEditorRelease(StageTableWidget *table, InstructionEditorBase *editor);
+    // "Exit" quits; quitting closes the window, which first asks about unsaved changes.
     void connectExit(QCoreApplication *app);
     void connectClear(StageTableWidget *table);
 
@@ -53,6 +57,7 @@ public:
     QGridLayout *gridLayout = nullptr;
     QWidget *controlRows;
     PaceControls *paceControls = nullptr;
+    ProgramFiles *programFiles = nullptr;
 
     // A command button in the window's colours.
     static void setUpButton(GenericButton &button, const QString &label);

@@ -2,12 +2,17 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include "litesession.h"
+#include "programfile.h"
+#include "programfiles.h"
 
 using Box = QCheckBox *lite::TavrinLiteWindow::*;
 Q_DECLARE_METATYPE(Box)
@@ -18,6 +23,7 @@ class TestLiteWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init() { QTest::failOnWarning(QRegularExpression("QObject::connect")); }
     void startUp();
     void neverWiderThanDesigned();
@@ -32,6 +38,7 @@ private slots:
     void editorMarksNoLine();
     void noSliderLabelsOrResultWindow();
     void exitReturnsZero();
+    void filesRowIsShared();
 };
 
 void TestLiteWindow::startUp()
@@ -276,7 +283,9 @@ void TestLiteWindow::noSliderLabelsOrResultWindow()
     s.ticks(9);
 
     QVERIFY(s.w.window.findChildren<QSlider *>().isEmpty());
-    QVERIFY(s.w.window.findChildren<QLabel *>().isEmpty());
+    // No label of the window's own; the rows of controls above the grid have theirs.
+    for (const QLabel *label : s.w.window.findChildren<QLabel *>())
+        QVERIFY2(s.w.controlRows->isAncestorOf(label), qPrintable(label->text()));
     QCOMPARE(s.w.window.findChildren<QPlainTextEdit *>(), QList<QPlainTextEdit *>{&s.editor});
     int shownWindows = 0;
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -293,6 +302,37 @@ void TestLiteWindow::exitReturnsZero()
     // Guards against a hang if "Exit" were not wired; never reached otherwise.
     QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+void TestLiteWindow::initTestCase()
+{
+    // Opening a file adds it to the recent list: kept in a test folder.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("tavrin-tests");
+    QCoreApplication::setApplicationName("tst_litewindow_main");
+    QSettings().clear();
+}
+
+// The reduced window has the same program files row: a file opens, runs
+// and is saved back, and the title follows it.
+void TestLiteWindow::filesRowIsShared()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lite.s");
+    QCOMPARE(ProgramFile::write(path, "add $t0 $t1 $t2\nsub $t3 $t4 $t5\n"), QString());
+    LiteSession s;
+    ProgramFiles &files = *s.w.programFiles;
+    files.chooseFileToOpen = [&](QWidget *, const QString &) { return path; };
+    s.click(files.Open);
+    QCOMPARE(s.w.window.windowTitle(), QString("lite.s[*]"));
+    s.click(s.w.Start);
+    QCOMPARE(s.table.maxCycle, 7);
+    s.editor.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&s.editor, "or $t6 $t7 $t8");
+    QVERIFY(s.w.window.isWindowModified());
+    s.click(files.Save);
+    QVERIFY(!s.w.window.isWindowModified());
+    QCOMPARE(ProgramFile::read(path).text, QString("add $t0 $t1 $t2\nsub $t3 $t4 $t5\nor $t6 $t7 $t8"));
 }
 
 QTEST_MAIN(TestLiteWindow)
