@@ -26,8 +26,10 @@ bool LitePipelineModel::isInstructionValid(QStringList *ql, int textcount)
     case LiteThreeOperand:
         fits = storeTokens(t, 4, rec);
         break;
-    case LiteTwoToken: // the jumps and lui
-        fits = storeTokens(t, 2, rec);
+    case LiteTwoToken:
+        // a jump names one target; lui takes a register and its immediate,
+        // and the form with the register alone is still accepted
+        fits = storeTokens(t, 2, rec) || (is(t[0], Lui) && storeTokens(t, 3, rec));
         break;
     case LiteNone: // a label line, kept as typed
         fits = storeTokens(t, 1, rec);

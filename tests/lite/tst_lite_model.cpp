@@ -62,11 +62,15 @@ private slots:
                                                << QStringList{"add"} << 6 << QList<int>{0, 1};
         QTest::newRow("label takes a record and no cycle")
             << "loop:\nadd $t0 $t1 $t2" << QStringList{"add"} << 6 << QList<int>{};
-        QTest::newRow("lui and the jumps take one operand")
-            << "lui $t0\nlui $t0 100\njr $ra" << QStringList{"lui", "jr"} << 7 << QList<int>{1};
+        QTest::newRow("lui with or without its immediate")
+            << "lui $t0\nlui $t0 100\nLUI $t1,0x10" << QStringList{"lui", "lui", "LUI"} << 8 << QList<int>{};
+        QTest::newRow("lui takes no more than an immediate")
+            << "lui $t0 100 5\nlui\nlui $t0" << QStringList{"lui"} << 6 << QList<int>{0, 1};
+        QTest::newRow("jumps take exactly one operand")
+            << "j L\nj L M\njr $ra $t0\njal\njr $ra" << QStringList{"j", "jr"} << 7 << QList<int>{1, 2, 3};
         QTest::newRow("commas and comments separate as in the full build")
-            << "add $t0, $t1, $t2 # sum\nlui $t0,100\n\tsub $t3 $t4 $t5" << QStringList{"add", "sub"} << 7
-            << QList<int>{1};
+            << "add $t0, $t1, $t2 # sum\nlui $t0,100\n\tsub $t3 $t4 $t5" << QStringList{"add", "lui", "sub"}
+            << 8 << QList<int>{};
         QTest::newRow("memory operand needs offset and base")
             << "lw $t0 ($sp)\nlw $t0 4()\nlw $t0 4($sp\nsw $t1" << QStringList{"lw"} << 6
             << QList<int>{0, 1, 3};
@@ -90,13 +94,14 @@ private slots:
 
     void records()
     {
-        LiteRun run("lw $t0 4($sp)\nj loop\nloop:\n:x");
+        LiteRun run("lw $t0 4($sp)\nj loop\nloop:\n:x\nlui $t1, 100");
         const QStringList expected[] = {{"lw", "$t0", "$sp", "4", "0"},
                                         {"j", "loop", "N/A", "N/A", "1"},
                                         {"loop:", "N/A", "N/A", "N/A", "2"},
-                                        {":x", "N/A", "N/A", "N/A", "3"}};
-        QCOMPARE(run.model.numValidInstructions, 4);
-        for (int r = 0; r < 4; ++r)
+                                        {":x", "N/A", "N/A", "N/A", "3"},
+                                        {"lui", "$t1", "100", "N/A", "4"}};
+        QCOMPARE(run.model.numValidInstructions, 5);
+        for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 5; ++c)
                 QCOMPARE(run.model.instr_abstract_table[r][c], expected[r][c]);
     }

@@ -251,7 +251,7 @@ void TestLiteWindow::editorMarksNoLine_data()
 {
     QTest::addColumn<QStringList>("program");
     QTest::newRow("mnemonics the build does not know") << QStringList{"mult $t0 $t1 $t2", "addu $t0 $t1 $t2"};
-    QTest::newRow("wrong token counts") << QStringList{"lui $t0 100", "add $t0 $t1", "lw $t0"};
+    QTest::newRow("wrong token counts") << QStringList{"j L M", "add $t0 $t1", "lw $t0"};
     QTest::newRow("between valid lines") << QStringList{"add $t0 $t1 $t2", "frob a b c d", "sub $t0 $t1 $t2"};
 }
 
