@@ -1,5 +1,7 @@
 #include "runmodel.h"
 
+#include <QTextDocument>
+
 namespace {
 RunListener nobody;
 } // namespace
@@ -16,6 +18,8 @@ void RunModel::setListener(RunListener *l)
 
 void RunModel::StartAnimation()
 {
+    if (linesFollowDocument && ContentString)
+        maxLineInstructions = ContentString->blockCount();
     ClearTable();
     ClearAbstractTable();
     startingRun();

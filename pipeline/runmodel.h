@@ -148,6 +148,10 @@ public:
     int frameRate = Look::FrameMs;
     int labelcount = 0;
     QTextDocument *ContentString = nullptr;
+    // Set by a view whose document stays live: every run, a re-run by a box
+    // or the slider too, reads the document's lines as they are now rather
+    // than the count handed over at the last start.
+    bool linesFollowDocument = false;
     QString label_table[Bounds::Labels][Bounds::LabelColumns];
     QString Abstract_Pipelining_Table[Bounds::Stages][Bounds::Cycles];
 

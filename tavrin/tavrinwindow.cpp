@@ -67,6 +67,10 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
         QCoreApplication::translate("TavrinWindow", "Instruction Resulting from Dependence"));
     instructionResult.resize(350, 150);
     instructionResult.move(300, 150);
+    // A listing, not an input; and it does not keep the program running once
+    // the main window is closed.
+    instructionResult.setReadOnly(true);
+    instructionResult.setAttribute(Qt::WA_QuitOnClose, false);
 
     placeInGrid();
     connectAll(app);

@@ -41,6 +41,8 @@ protected:
         : StageTableWidget(rowLabels, parent)
     {
         model.setListener(this);
+        // the editor stays live between runs
+        model.linesFollowDocument = true;
         startClock(model.frameRate);
     }
     ~ModelStageTable() override { model.setListener(nullptr); }

@@ -92,6 +92,8 @@ void PipelineWindowFrame::connectRunStart(InstructionEditorBase *editor, StageTa
                      &StageTableWidget::SetContentString);
     QObject::connect(editor, &InstructionEditorBase::SignalNumberofLines, table,
                      &StageTableWidget::SetNumberOfLines);
+    QObject::connect(Start.gb, &QPushButton::clicked, editor,
+                     [editor] { editor->setFocus(Qt::OtherFocusReason); });
 }
 
 void PipelineWindowFrame::connectEditorRelease(StageTableWidget *table, InstructionEditorBase *editor)

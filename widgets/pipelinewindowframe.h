@@ -42,7 +42,8 @@ public:
     void addPaceControls(StageTableWidget *table);
 
     // Pressing "Start Pipeline" hands the editor's document, then its line
-    // count, to the table, which starts the run.
+    // count, to the table, which starts the run; the keyboard then goes back
+    // to the editor.
     void connectRunStart(InstructionEditorBase *editor, StageTableWidget *table);
     // The editor is editable again once the table stops animating.
     void connectEditorRelease(StageTableWidget *table, InstructionEditorBase *editor);

@@ -39,6 +39,7 @@ private slots:
     void noSliderLabelsOrResultWindow();
     void exitReturnsZero();
     void filesRowIsShared();
+    void focusReturnsToTheEditor();
 };
 
 void TestLiteWindow::startUp()
@@ -333,6 +334,18 @@ void TestLiteWindow::filesRowIsShared()
     s.click(files.Save);
     QVERIFY(!s.w.window.isWindowModified());
     QCOMPARE(ProgramFile::read(path).text, QString("add $t0 $t1 $t2\nsub $t3 $t4 $t5\nor $t6 $t7 $t8"));
+}
+
+// A click on "Start Pipeline" leaves the keyboard with the editor.
+void TestLiteWindow::focusReturnsToTheEditor()
+{
+    LiteSession s;
+    s.w.window.show();
+    QApplication::setActiveWindow(&s.w.window);
+    QVERIFY(QTest::qWaitForWindowActive(&s.w.window));
+    s.editor.setFocus();
+    s.run({"add $t0 $t1 $t2"});
+    QCOMPARE(QApplication::focusWidget(), &s.editor);
 }
 
 QTEST_MAIN(TestLiteWindow)

@@ -73,6 +73,33 @@ private slots:
         QVERIFY(m.invalidLines.isEmpty());
     }
 
+    // A model whose document stays live reads it whole at every run; left
+    // alone, it keeps to the count handed over.
+    void linesFollowTheDocument_data()
+    {
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<int>("records");
+        QTest::newRow("following the document") << true << 3;
+        QTest::newRow("keeping the count") << false << 2;
+    }
+
+    void linesFollowTheDocument()
+    {
+        QFETCH(bool, follow);
+        QFETCH(int, records);
+        QTextDocument doc(QStringLiteral("add R1 R2 R3\nsub R4 R1 R5"));
+        RecordingModel m;
+        m.linesFollowDocument = follow;
+        m.SetContentString(&doc);
+        m.SetNumberOfLines(doc.blockCount());
+        QCOMPARE(m.numValidInstructions, 2);
+        QTextCursor end(&doc);
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("\nor R6 R7 R8"));
+        m.SetForwarding(2);
+        QCOMPARE(m.numValidInstructions, records);
+    }
+
     void otherLineCountOrDocument()
     {
         QTextDocument doc(QStringLiteral("add R1 R2 R3\nsub R4 R1 R5\nor R6 R7 R8"));

@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -33,6 +34,10 @@ private slots:
     void runBeforeStartHoldsNoInstruction_data();
     void runBeforeStartHoldsNoInstruction();
     void exitEndsWithZero();
+    void rerunReadsTheLiveDocument_data();
+    void rerunReadsTheLiveDocument();
+    void closingTheWindowEndsTheProgram();
+    void focusReturnsToTheEditor();
     void unusedMainWindowForm();
 };
 
@@ -365,6 +370,82 @@ void TestTavrinWindow::exitEndsWithZero()
     QObject::connect(&safetyNet, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
     safetyNet.start(30000);
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+// Typed after the last Start, a sixth line is read by the next re-run, as
+// the edits to the first five are.
+void TestTavrinWindow::rerunReadsTheLiveDocument_data()
+{
+    QTest::addColumn<bool>("bySlider");
+    QTest::newRow("a box") << false;
+    QTest::newRow("the slider") << true;
+}
+
+void TestTavrinWindow::rerunReadsTheLiveDocument()
+{
+    QFETCH(bool, bySlider);
+
+    TavrinWindow w(qApp);
+    PipeliningTable &t = w.pipeliningTable;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    runProgram(w, {"add R1 R2 R3", "sub R4 R5 R6", "or R7 R8 R9", "and R10 R11 R12", "nor R13 R14 R15"});
+    QCOMPARE(t.numValidInstructions, 5);
+    QVERIFY(!w.instruction_editor.isReadOnly());
+
+    QTest::keyClick(&w.instruction_editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&w.instruction_editor, Qt::Key_Return);
+    QTest::keyClicks(&w.instruction_editor, "slt R16 R17 R18");
+    if (bySlider) {
+        QTest::keyClick(&w.slider, Qt::Key_Up);
+        QCOMPARE(t.mainfontsize, 9);
+    } else {
+        tickBox(w.Forwarding);
+        QVERIFY(t.forwarding);
+    }
+
+    QCOMPARE(t.numValidInstructions, 6);
+    tick(t, t.maxCycle);
+    QCOMPARE(t.ptable->columnCount(), 11);
+    QCOMPARE(cell(t, 0, 5)->text(), QString("slt"));
+    QCOMPARE(cell(t, 4, 9)->text(), QString("slt"));
+}
+
+// The result window does not keep the program running once the main window
+// is closed; it only lists, so it cannot be typed into.
+void TestTavrinWindow::closingTheWindowEndsTheProgram()
+{
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    tickBox(w.Dependence);
+    runProgram(w, workedExample);
+    QVERIFY(w.instructionResult.isVisible());
+    QVERIFY(w.instructionResult.isReadOnly());
+
+    QTimer::singleShot(0, &w.window, [&w] { w.window.close(); });
+    // Only a safety net: closing the window returns long before this.
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    safetyNet.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+// A click on "Start Pipeline" leaves the keyboard with the editor, so the
+// next keys edit the program.
+void TestTavrinWindow::focusReturnsToTheEditor()
+{
+    TavrinWindow w(qApp);
+    w.window.show();
+    QApplication::setActiveWindow(&w.window);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.instruction_editor.setFocus();
+    typeProgram(w, workedExample);
+    pressStart(w);
+    QCOMPARE(QApplication::focusWidget(), &w.instruction_editor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(w.instruction_editor.document()->lastBlock().text(), QString("sub R5 R6 R"));
 }
 
 void TestTavrinWindow::unusedMainWindowForm()
