@@ -1,6 +1,7 @@
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include "mainwindow.h"
+#include "programfiles.h"
 #include "windowdriver.h"
 
 using namespace WindowDriver;
@@ -422,6 +424,8 @@ void TestTavrinWindow::closingTheWindowEndsTheProgram()
     runProgram(w, workedExample);
     QVERIFY(w.instructionResult.isVisible());
     QVERIFY(w.instructionResult.isReadOnly());
+    // the typed program is not worth keeping
+    w.programFiles->askToSave = [](QWidget *, const QString &) { return QMessageBox::Discard; };
 
     QTimer::singleShot(0, &w.window, [&w] { w.window.close(); });
     // Only a safety net: closing the window returns long before this.
