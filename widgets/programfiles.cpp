@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QShortcut>
 
+#include "examples.h"
 #include "pipelinewindowframe.h"
 #include "programfile.h"
 #include "recentfiles.h"
@@ -70,6 +71,7 @@ ProgramFiles::ProgramFiles(QWidget *w, QPlainTextEdit *e)
     , askToSave(askSaveDiscardCancel)
     , showError(warn)
     , recentMenu(new QMenu(this))
+    , examplesMenu(new QMenu(this))
     , note(new QLabel)
     , openKey(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), w))
     , saveKey(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), w))
@@ -86,6 +88,16 @@ ProgramFiles::ProgramFiles(QWidget *w, QPlainTextEdit *e)
     SaveAs.gb->setToolTip(withKey(QStringLiteral("Save the program under a new name"), saveAsKey));
     Recent.gb->setToolTip(QStringLiteral("The last %1 program files").arg(RecentFiles::Max));
     Recent.gb->setMenu(recentMenu);
+    PipelineWindowFrame::setUpButton(ExamplesButton, QStringLiteral("Examples"));
+    ExamplesButton.gb->setToolTip(QStringLiteral("Short programs, each showing one thing"));
+    ExamplesButton.gb->setMenu(examplesMenu);
+    examplesMenu->setToolTipsVisible(true);
+    for (const Example &e : Examples::all()) {
+        QAction *a = examplesMenu->addAction(e.title);
+        a->setToolTip(e.summary);
+        a->setData(e.fileName);
+        connect(a, &QAction::triggered, this, [this, e] { openUntitled(e.text, e.fileName); });
+    }
     note->setFont(QFont(QStringLiteral("Times"), 10, QFont::DemiBold));
     note->hide();
 
@@ -95,6 +107,7 @@ ProgramFiles::ProgramFiles(QWidget *w, QPlainTextEdit *e)
     row->addWidget(&Save);
     row->addWidget(&SaveAs);
     row->addWidget(&Recent);
+    row->addWidget(&ExamplesButton);
     row->addSpacing(12);
     row->addWidget(note);
     row->addStretch(1);
@@ -145,16 +158,18 @@ void ProgramFiles::adopt(const QString &path, const QString &text)
     setText(path, text);
 }
 
-bool ProgramFiles::openUntitled(const QString &text)
+bool ProgramFiles::openUntitled(const QString &text, const QString &suggested)
 {
     if (!maySetAside())
         return false;
     setText(QString(), text);
+    suggestedName = suggested;
     return true;
 }
 
 void ProgramFiles::setText(const QString &path, const QString &text)
 {
+    suggestedName.clear();
     currentPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     editor->setPlainText(text);
     editor->document()->setModified(false);
@@ -176,7 +191,9 @@ bool ProgramFiles::save()
 
 bool ProgramFiles::saveAs()
 {
-    const QString suggested = currentPath.isEmpty() ? QStringLiteral("program.s") : currentPath;
+    const QString suggested = !currentPath.isEmpty()    ? currentPath
+                              : suggestedName.isEmpty() ? QStringLiteral("program.s")
+                                                        : suggestedName;
     const QString chosen = chooseFileToSave(window, suggested);
     if (chosen.isEmpty())
         return false;

@@ -14,8 +14,9 @@ class QMenu;
 class QPlainTextEdit;
 class QShortcut;
 
-// Programs as files for a pipeline window: "Open…", "Save", "Save As…" and
-// the "Recent" list in a row of their own, drops of a file on the editor, and
+// Programs as files for a pipeline window: "Open…", "Save", "Save As…", the
+// "Recent" list and the "Examples" in a row of their own, drops of a file on
+// the editor, and
 // the window title (the file's name, with a * while the text has unsaved
 // changes). Text with unsaved changes is never dropped without asking.
 //
@@ -36,8 +37,9 @@ public:
     bool openFile(const QString &path);
     // A file's text already read (the command line's FILE).
     void adopt(const QString &path, const QString &text);
-    // Text that belongs to no file, such as an example: saving asks for a name.
-    bool openUntitled(const QString &text);
+    // Text that belongs to no file, such as an example: saving asks for a
+    // name, `suggested` to begin with.
+    bool openUntitled(const QString &text, const QString &suggested = QString());
     // False when the text was not saved (cancelled or failed).
     bool save();
     bool saveAs();
@@ -56,6 +58,9 @@ public:
     GenericButton SaveAs;
     GenericButton Recent;
     QMenu *recentMenu;
+    // The example programs shipped inside the program.
+    GenericButton ExamplesButton;
+    QMenu *examplesMenu;
     // One line about the file last opened, when there is something to say.
     QLabel *note;
 
@@ -78,4 +83,5 @@ private:
     QWidget *window;
     QPlainTextEdit *editor;
     QString currentPath;
+    QString suggestedName;
 };

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "examples.h"
 #include "programfile.h"
 #include "programfiles.h"
 #include "recentfiles.h"
@@ -42,6 +43,8 @@ private slots:
     void recentListKeepsFive();
     void recentEntryOpens();
     void keysAndTooltips();
+    void examplesOpenAndRun();
+    void exampleAsksBeforeUnsavedTextGoes();
 
 private:
     QString put(const QString &name, const QString &text);
@@ -442,6 +445,58 @@ void TestWindowFiles::keysAndTooltips()
         QVERIFY2(button->gb->toolTip().endsWith(key), qPrintable(button->gb->toolTip()));
     QCOMPARE(s.files.Open.gb->text(), QString("Open…"));
     QCOMPARE(s.files.SaveAs.gb->text(), QString("Save As…"));
+}
+
+// Every example is offered by its title and opens as text of no file; the
+// window's table is then the one the model gives.
+void TestWindowFiles::examplesOpenAndRun()
+{
+    const QList<Example> shipped = Examples::all();
+    Session s;
+    const QList<QAction *> offered = s.files.examplesMenu->actions();
+    QCOMPARE(offered.size(), shipped.size());
+    for (int i = 0; i < shipped.size(); ++i) {
+        QCOMPARE(offered[i]->text(), shipped[i].title);
+        QCOMPARE(offered[i]->toolTip(), shipped[i].summary);
+    }
+
+    offered[0]->trigger();
+    QCOMPARE(s.text(), shipped[0].text);
+    QCOMPARE(s.files.path(), QString());
+    QCOMPARE(s.w.window.windowTitle(), QString());
+    QVERIFY(!s.modified());
+    pressStart(s.w);
+    PipeliningTable &t = s.w.pipeliningTable;
+    tick(t, t.maxCycle);
+    QCOMPARE(t.maxCycle, 10);
+    QStringList decode;
+    for (int c = 0; c < 6; ++c)
+        decode << (cell(t, 1, c) ? cell(t, 1, c)->text() : "-");
+    QCOMPARE(decode, QStringList({"", "lw", "add", "add", "add", "sub"}));
+
+    // Saved, it asks for a name, the example's own to begin with.
+    QString suggested;
+    s.files.chooseFileToSave = [&](QWidget *, const QString &name) {
+        suggested = name;
+        return dir.filePath("mine.s");
+    };
+    QVERIFY(s.files.save());
+    QCOMPARE(suggested, shipped[0].fileName);
+    QCOMPARE(fileText(dir.filePath("mine.s")), shipped[0].text);
+    QCOMPARE(s.w.window.windowTitle(), QString("mine.s[*]"));
+}
+
+void TestWindowFiles::exampleAsksBeforeUnsavedTextGoes()
+{
+    Session s;
+    s.typeAtEnd("add R1 R2 R3");
+    s.answer = QMessageBox::Cancel;
+    s.files.examplesMenu->actions().last()->trigger();
+    QCOMPARE(s.asked, QStringList{"the program"});
+    QCOMPARE(s.text(), QString("add R1 R2 R3"));
+    s.answer = QMessageBox::Discard;
+    s.files.examplesMenu->actions().last()->trigger();
+    QCOMPARE(s.text(), Examples::all().last().text);
 }
 
 QTEST_MAIN(TestWindowFiles)
