@@ -20,11 +20,24 @@ QLCDNumber *numberDisplay(int digits)
     return display;
 }
 
+// Wide enough to aim at a value, whatever the labels beside it need.
+constexpr int SliderMinimumWidth = 100;
+
 QSlider *horizontalSlider(int maximum)
 {
     auto *slider = new QSlider(Qt::Horizontal);
     slider->setRange(0, maximum);
+    slider->setMinimumWidth(SliderMinimumWidth);
     return slider;
+}
+
+// Captions and status texts fold onto a second line rather than squeezing the
+// sliders or widening the window, in whatever font "Times" turns out to be.
+QLabel *foldingLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
 }
 
 } // namespace
@@ -52,7 +65,7 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     QObject::connect(StartSimulationButton, &QPushButton::clicked, &SND, &ZelvoNodeDriver::StartSimulation);
 
     // The first value is set before wiring, so it does not rebuild the network made above.
-    max_num_nodes = new QLabel(QStringLiteral("Maximum Number of Nodes"));
+    max_num_nodes = foldingLabel(QStringLiteral("Maximum Number of Nodes"));
     MaxNumberOfZelvoNodesBlock = numberDisplay(3);
     MaxNodeSlider = horizontalSlider(ZelvoNodeDriver::NodeLimit);
     MaxNodeSlider->setValue(10);
@@ -61,7 +74,7 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
                      qOverload<int>(&QLCDNumber::display));
     QObject::connect(MaxNodeSlider, &QSlider::valueChanged, &SND, &ZelvoNodeDriver::ChangeNumberOfZelvoNodes);
 
-    message_drop_rate = new QLabel(QStringLiteral("Message Drop Rate"));
+    message_drop_rate = foldingLabel(QStringLiteral("Message Drop Rate"));
     MessageDropRateBlock = numberDisplay(3);
     MessageDropRateSlider = horizontalSlider(100);
     QObject::connect(MessageDropRateSlider, &QSlider::valueChanged, MessageDropRateBlock,
@@ -71,7 +84,7 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     MessageDropRateSlider->setValue(5);
 
     // Four digits: the run length goes up to 1800 seconds.
-    max_simulation_time = new QLabel(QStringLiteral("Simulation Time (seconds)"));
+    max_simulation_time = foldingLabel(QStringLiteral("Simulation Time (seconds)"));
     SimulationTimeBlock = numberDisplay(4);
     SimulationTimeSlider = horizontalSlider(1800);
     QObject::connect(SimulationTimeSlider, &QSlider::valueChanged, SimulationTimeBlock,
@@ -83,19 +96,19 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     const QFont statusFont(Look::fontFamily(), 12, QFont::Bold);
     QPalette pal;
 
-    countdown = new QLabel(QStringLiteral("Time Left: 60 seconds"));
+    countdown = foldingLabel(QStringLiteral("Time Left: 60 seconds"));
     countdown->setFont(statusFont);
     pal.setColor(QPalette::WindowText, QColor(199, 35, 25, 255));
     countdown->setPalette(pal);
     QObject::connect(&SND, &ZelvoNodeDriver::countdownalert, countdown, &QLabel::setText);
 
-    number_of_messages_per_minute = new QLabel(QStringLiteral("Message Rate: 0.00 messages/minute"));
+    number_of_messages_per_minute = foldingLabel(QStringLiteral("Message Rate: 0.00 messages/minute"));
     number_of_messages_per_minute->setFont(statusFont);
     pal.setColor(QPalette::WindowText, QColor(77, 77, 255, 255));
     number_of_messages_per_minute->setPalette(pal);
     QObject::connect(&SND, &ZelvoNodeDriver::messagealert, number_of_messages_per_minute, &QLabel::setText);
 
-    average_notification_time = new QLabel(QStringLiteral("Average Notification Time: 0.0 ms"));
+    average_notification_time = foldingLabel(QStringLiteral("Average Notification Time: 0.0 ms"));
     average_notification_time->setFont(statusFont);
     pal.setColor(QPalette::WindowText, QColor(0, 70, 51, 255));
     average_notification_time->setPalette(pal);
@@ -117,5 +130,7 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     gridLayout->addWidget(countdown, 2, 13, 1, 1);
     gridLayout->addWidget(number_of_messages_per_minute, 3, 13, 1, 1);
     gridLayout->addWidget(average_notification_time, 4, 13, 1, 1);
+    // Room to spare goes to the status texts, so they fold only when they must.
+    gridLayout->setColumnStretch(13, 1);
     window.setLayout(gridLayout);
 }

@@ -3,16 +3,92 @@
 #include "look.h"
 #include "randomsource.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QTimerEvent>
 #include <QToolTip>
 
 #include <algorithm>
+
+namespace {
+
+// The node whose data the tooltip shows, if any.
+QPointer<ZelvoNode> tipNode;
+
+// How far QToolTip puts a tip from the point it is given (it leaves room for
+// the pointer's image); learnt from the first tip, which is placed by hand.
+QPoint tipOffset(2, 16);
+
+QWidget *visibleTip()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// A tip must cover neither the badge nor the pointer resting on it: a tip
+// under the pointer takes the hover away from the node and is hidden again at
+// once. It goes below the badge, else above, else to the right, else to the
+// left, a pointer's height away so that the pointer's image leaves it readable.
+QPoint tipPlace(const QRect &badge, const QSize &tip, const QRect &screen)
+{
+    const int gap = qMax(4, tipOffset.y());
+    const int margin = 8; // so that small changes of the text do not push it off screen
+    const QRect room = screen.adjusted(margin, margin, -margin, -margin);
+    const auto clampX = [&](int x) { return qMax(room.left(), qMin(x, room.right() + 1 - tip.width())); };
+    const auto clampY = [&](int y) { return qMax(room.top(), qMin(y, room.bottom() + 1 - tip.height())); };
+
+    if (badge.bottom() + 1 + gap + tip.height() <= room.bottom() + 1)
+        return {clampX(badge.left()), badge.bottom() + 1 + gap};
+    if (badge.top() - gap - tip.height() >= room.top())
+        return {clampX(badge.left()), badge.top() - gap - tip.height()};
+    const int right = badge.right() + 1 + gap;
+    const int left = badge.left() - gap - tip.width();
+    if (right + tip.width() <= room.right() + 1 || room.right() + 1 - right >= left - room.left())
+        return {right, clampY(badge.top())};
+    return {left, clampY(badge.top())};
+}
+
+// Moves a tip that QToolTip is about to show to its place before it reaches
+// the screen.
+class TipPlacer : public QObject
+{
+public:
+    TipPlacer(const QPoint &given, const QRect &badge, const QRect &screen)
+        : given(given)
+        , badge(badge)
+        , screen(screen)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits("QTipLabel")) {
+            auto *tip = static_cast<QWidget *>(watched);
+            const QPoint offset = tip->pos() - given;
+            if (offset.x() >= 0 && offset.x() <= 64 && offset.y() >= 0 && offset.y() <= 64)
+                tipOffset = offset;
+            tip->move(tipPlace(badge, tip->size(), screen));
+        }
+        return false;
+    }
+
+private:
+    QPoint given;
+    QRect badge;
+    QRect screen;
+};
+
+} // namespace
 
 ZelvoNode::ZelvoNode(QWidget *parent, RandomSource *random)
     : QLabel(parent)
@@ -33,10 +109,13 @@ ZelvoNode::ZelvoNode(QWidget *parent, RandomSource *random)
     painter.begin(&image);
     // A new node is online, so it wears the online picture; the driver adds the number.
     paintOnlinePicture();
+    nameForScreenReaders();
 }
 
 ZelvoNode::~ZelvoNode()
 {
+    // A rebuild must not leave a tip with a deleted node's data on screen.
+    hideDataTip();
     if (painter.isActive())
         painter.end();
 }
@@ -62,14 +141,18 @@ void ZelvoNode::paintPicture(const QColor &at02, const QColor &at08, const QColo
     setPixmap(QPixmap::fromImage(image));
 }
 
+// Black reads well on the light grey; on the pure blue only white does
+// (8.6:1 against 2.4:1 for black).
 void ZelvoNode::paintOfflinePicture()
 {
     paintPicture(QColor(245, 236, 236), QColor(186, 186, 186), QColor(107, 99, 99));
+    numberColour = Qt::black;
 }
 
 void ZelvoNode::paintOnlinePicture()
 {
     paintPicture(Look::Blue, Look::Blue, Look::Blue);
+    numberColour = Qt::white;
 }
 
 void ZelvoNode::SetOfflineGradient()
@@ -89,9 +172,27 @@ void ZelvoNode::DrawText(const QString &stext)
     QFont font;
     font.setStyleStrategy(QFont::ForceOutline);
     painter.setFont(font);
-    painter.setBrush(QBrush(Qt::black, Qt::SolidPattern));
+    painter.setBrush(QBrush(numberColour, Qt::SolidPattern));
+    // The black pen stays for the badge's outline.
+    painter.save();
+    painter.setPen(numberColour);
     painter.drawText(QRect(QPoint(6, 6), textsize), Qt::AlignCenter, stext);
+    painter.restore();
     setPixmap(QPixmap::fromImage(image));
+}
+
+QRect ZelvoNode::badgeRect() const
+{
+    // As QLabel lays out its pixmap.
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    return QStyle::alignedRect(layoutDirection(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                               image.size(), area);
+}
+
+void ZelvoNode::nameForScreenReaders()
+{
+    setAccessibleName(QStringLiteral("Node ") + QString::number(NodeID)
+                      + (State == 0 ? QStringLiteral(", offline") : QStringLiteral(", online")));
 }
 
 void ZelvoNode::SetList_Of_Buddies(const QList<int> &L)
@@ -143,10 +244,47 @@ void ZelvoNode::SetMaxNumberOfBuddy(int x)
     MaxNumberOfBuddy = x;
 }
 
+bool ZelvoNode::pointerOnBadge() const
+{
+    return pointerInside && underMouse() && badgeRect().contains(pointer);
+}
+
 void ZelvoNode::showDataTip()
 {
-    // The tip belongs at the node on screen, not at its place inside the grid.
-    QToolTip::showText(mapToGlobal(QPoint(0, 0)), DataString());
+    const QString text = DataString();
+    QWidget *tip = visibleTip();
+    if (tip && tipNode == this && QToolTip::text() == text)
+        return;
+
+    const QRect badge(mapToGlobal(badgeRect().topLeft()), badgeRect().size());
+    const QScreen *at = screen();
+    if (!at)
+        return; // nowhere to show it
+    const QRect screenArea = at->availableGeometry();
+    // A tip on screen is moved where the new text fits; a new one is placed
+    // before it is shown.
+    const QSize size = tip ? tip->size() : QSize(1, 1);
+    const QPoint given = tipPlace(badge, size, screenArea) - tipOffset;
+    TipPlacer placer(given, badge, screenArea);
+    qApp->installEventFilter(&placer);
+    QToolTip::showText(given, text, this, badgeRect());
+    qApp->removeEventFilter(&placer);
+    tipNode = this;
+
+    if ((tip = visibleTip())) {
+        const QPoint place = tipPlace(badge, tip->size(), screenArea);
+        if (tip->pos() != place)
+            tip->move(place);
+    }
+}
+
+void ZelvoNode::hideDataTip()
+{
+    if (tipNode != this)
+        return;
+    tipNode = nullptr;
+    if (QWidget *tip = visibleTip())
+        tip->hide();
 }
 
 void ZelvoNode::timerEvent(QTimerEvent *event)
@@ -173,17 +311,36 @@ void ZelvoNode::timerEvent(QTimerEvent *event)
             return;
         SetOnlineGradient();
     }
+    nameForScreenReaders();
 
     switchingRate = random->below(Look::SwitchIntervalMs);
     timer.start(switchingRate, this);
 
-    if (underMouse())
+    if (pointerOnBadge())
         showDataTip();
 }
 
 void ZelvoNode::mouseMoveEvent(QMouseEvent *event)
 {
-    Q_UNUSED(event);
-    if (underMouse())
+    // The badge shows the tip, not the empty rest of the grid cell.
+    pointer = event->position().toPoint();
+    pointerInside = true;
+    if (pointerOnBadge())
         showDataTip();
+    else
+        hideDataTip();
+}
+
+void ZelvoNode::enterEvent(QEnterEvent *event)
+{
+    pointer = event->position().toPoint();
+    pointerInside = true;
+    QLabel::enterEvent(event);
+}
+
+void ZelvoNode::leaveEvent(QEvent *event)
+{
+    pointerInside = false;
+    hideDataTip();
+    QLabel::leaveEvent(event);
 }

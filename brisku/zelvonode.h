@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QColor>
 #include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QPainter>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -22,15 +25,25 @@ public:
     ~ZelvoNode() override;
 
     int getNodeID() const { return NodeID; }
-    void setNodeID(int x) { NodeID = x; }
+    void setNodeID(int x)
+    {
+        NodeID = x;
+        nameForScreenReaders();
+    }
     int getState() const { return State; }
-    void setState(int x) { State = x; }
+    void setState(int x)
+    {
+        State = x;
+        nameForScreenReaders();
+    }
     int getXposition() const { return Xposition; }
     void setXposition(int x) { Xposition = x; }
     int getYPosition() const { return Yposition; }
     void setYposition(int x) { Yposition = x; }
 
     void DrawText(const QString &stext);
+    // Where the badge picture sits inside the label: the area that shows the tooltip.
+    QRect badgeRect() const;
     void SetList_Of_Buddies(const QList<int> &L);
     void updateNodeStatus(int nodeid, int state);
 
@@ -65,10 +78,19 @@ public slots:
 protected:
     void timerEvent(QTimerEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void paintOfflinePicture();
     void paintOnlinePicture();
     void paintPicture(const QColor &at02, const QColor &at08, const QColor &at10);
+    void nameForScreenReaders();
+    bool pointerOnBadge() const;
     void showDataTip();
+    void hideDataTip();
+
+    QColor numberColour = Qt::black; // readable on the picture worn
+    QPoint pointer;                  // last pointer position over the label
+    bool pointerInside = false;
 };

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QApplication>
 #include <QBasicTimer>
-#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
 #include <QTimerEvent>
+#include <QWidget>
 
 // Delivers one event of the given timer at once, as the event loop would.
 inline void fire(QObject *receiver, const QBasicTimer &timer)
@@ -22,3 +26,31 @@ struct FakeClock {
         return v;
     }
 };
+
+// The tooltip window while one is shown.
+inline QWidget *visibleTip()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Where a node's label shows its badge, as drawn: every pixel that differs
+// from the background at the far end of a label wider than its badge.
+inline QRect badgeOf(QWidget *node)
+{
+    const QImage shot = node->grab().toImage();
+    const QRgb background = shot.pixel(shot.width() - 1, shot.height() / 2);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != background)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+inline QRect onScreen(const QWidget *widget, const QRect &r)
+{
+    return QRect(widget->mapToGlobal(r.topLeft()), r.size());
+}

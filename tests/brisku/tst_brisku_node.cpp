@@ -1,7 +1,11 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+
+#include <cmath>
 
 #include "brisku_testing.h"
 #include "randomsource.h"
@@ -25,16 +29,46 @@ bool isOfflineGrey(QRgb c)
            && qAbs(qGreen(c) - qBlue(c)) < 10;
 }
 
-int darkPixels(const QImage &image, const QRect &area)
+// Relative luminance and contrast ratio as the WCAG define them.
+double luminance(QRgb c)
 {
-    int dark = 0;
+    const auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The gradient runs top to bottom, so the picture behind any pixel of a row
+// is the colour at that row's left margin, clear of the number.
+QRgb behind(const QImage &image, int y)
+{
+    return image.pixel(3, y);
+}
+
+// Pixels of the number area that stand out from the picture behind them by
+// at least the given contrast.
+int inkPixels(const QImage &image, const QRect &area, double atLeast = 1.5)
+{
+    int ink = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb c = image.pixel(x, y);
-            if (qAlpha(c) == 255 && qMax(qRed(c), qMax(qGreen(c), qBlue(c))) < 90)
-                ++dark;
+            if (qAlpha(c) == 255 && contrast(c, behind(image, y)) >= atLeast)
+                ++ink;
         }
-    return dark;
+    return ink;
+}
+
+QString where(const QRect &r)
+{
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 } // namespace
@@ -44,6 +78,7 @@ class TestZelvoNode : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void dataString_data();
     void dataString();
     void newNodeWearsOnlinePicture();
@@ -52,7 +87,21 @@ private slots:
     void switching();
     void otherTimersDoNotSwitch();
     void tooltipAtNodeRefreshedOnSwitch();
+    void numberReadable_data();
+    void numberReadable();
+    void accessibleNameFollowsState();
+    void tooltipBesideBadge_data();
+    void tooltipBesideBadge();
+    void tooltipOnlyOverBadge();
+    void tooltipStaysUnderRealPointer();
 };
+
+void TestZelvoNode::cleanup()
+{
+    // No test may see the tip another left behind.
+    if (QWidget *tip = visibleTip())
+        tip->hide();
+}
 
 void TestZelvoNode::dataString_data()
 {
@@ -127,11 +176,11 @@ void TestZelvoNode::drawTextPutsNumberOnBadge()
     RandomSource random(3);
     ZelvoNode node(nullptr, &random);
     const QRect textArea(QPoint(6, 6), node.textsize);
-    QCOMPARE(darkPixels(node.image, textArea), 0);
+    QCOMPARE(inkPixels(node.image, textArea), 0);
 
     node.DrawText("42");
-    QVERIFY(darkPixels(node.image, textArea) > 5);
-    QCOMPARE(darkPixels(node.image, QRect(2, node.image.height() / 4, 4, node.image.height() / 2)),
+    QVERIFY(inkPixels(node.image, textArea) > 5);
+    QCOMPARE(inkPixels(node.image, QRect(2, node.image.height() / 4, 4, node.image.height() / 2)),
              0); // margin kept
     QCOMPARE(node.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), node.image);
 }
@@ -195,7 +244,7 @@ void TestZelvoNode::switching()
         QVERIFY2(isOfflineGrey(colour), qPrintable(QString::number(colour, 16)));
     QVERIFY(colour != oldColour);
     QCOMPARE(qAlpha(node.image.pixel(0, 0)), 0);
-    QVERIFY(darkPixels(node.image, QRect(QPoint(6, 6), node.textsize)) > 5); // number redrawn
+    QVERIFY(inkPixels(node.image, QRect(QPoint(6, 6), node.textsize)) > 5); // number redrawn
 
     // A fresh interval from the node's source.
     QCOMPARE(node.switchingRate, twin.below(4000));
@@ -257,6 +306,191 @@ void TestZelvoNode::tooltipAtNodeRefreshedOnSwitch()
                                                                           .arg(atNode.y())));
     QVERIFY((tip->pos() - node->pos()).manhattanLength() > 200);
     QToolTip::hideText();
+}
+
+void TestZelvoNode::numberReadable_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::newRow("online picture") << true;
+    QTest::newRow("offline picture") << false;
+}
+
+void TestZelvoNode::numberReadable()
+{
+    QFETCH(bool, online);
+
+    RandomSource random(4);
+    ZelvoNode node(nullptr, &random);
+    node.setNodeID(88);
+    if (online)
+        node.SetOnlineGradient();
+    else
+        node.SetOfflineGradient();
+
+    // The strokes of the number, not just their blurred edges, reach 4.5:1
+    // against the picture behind them.
+    const QRect textArea(QPoint(6, 6), node.textsize);
+    const int readable = inkPixels(node.image, textArea, 4.5);
+    const int drawn = inkPixels(node.image, textArea);
+    QVERIFY2(readable >= 15 && readable * 4 >= drawn,
+             qPrintable(QString("%1 of %2 pixels of the number reach 4.5:1").arg(readable).arg(drawn)));
+}
+
+void TestZelvoNode::accessibleNameFollowsState()
+{
+    RandomSource random(6);
+    ZelvoNode node(nullptr, &random);
+    node.setNodeID(12);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&node);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), QString("Node 12, online"));
+
+    fire(&node, node.timer);
+    QCOMPARE(node.State, 0);
+    QCOMPARE(iface->text(QAccessible::Name), QString("Node 12, offline"));
+    fire(&node, node.timer);
+    QCOMPARE(iface->text(QAccessible::Name), QString("Node 12, online"));
+
+    node.setState(0);
+    QCOMPARE(iface->text(QAccessible::Name), QString("Node 12, offline"));
+    node.setNodeID(3);
+    QCOMPARE(iface->text(QAccessible::Name), QString("Node 3, offline"));
+}
+
+void TestZelvoNode::tooltipBesideBadge_data()
+{
+    // Where the node sits on the screen, as fractions of its size, and how
+    // many buddies it lists (many make a tip taller than the screen).
+    QTest::addColumn<double>("fx");
+    QTest::addColumn<double>("fy");
+    QTest::addColumn<int>("buddies");
+
+    QTest::newRow("top left") << 0.1 << 0.1 << 2;
+    QTest::newRow("middle") << 0.5 << 0.5 << 5;
+    QTest::newRow("bottom: no room below") << 0.3 << 0.93 << 5;
+    QTest::newRow("bottom right corner") << 0.9 << 0.93 << 5;
+    QTest::newRow("many buddies: beside it") << 0.3 << 0.5 << 80;
+    QTest::newRow("many buddies at the right edge") << 0.9 << 0.5 << 80;
+}
+
+void TestZelvoNode::tooltipBesideBadge()
+{
+    QFETCH(double, fx);
+    QFETCH(double, fy);
+    QFETCH(int, buddies);
+
+    QWidget holder;
+    holder.setWindowFlags(Qt::FramelessWindowHint);
+    const QRect screen = holder.screen()->availableGeometry();
+    holder.setGeometry(screen.x() + int(fx * screen.width()) - 60,
+                       screen.y() + int(fy * screen.height()) - 20, 120, 40);
+    RandomSource random(9);
+    auto *node = new ZelvoNode(&holder, &random);
+    node->setGeometry(10, 5, 100, 30);
+    node->setNodeID(2);
+    QList<int> list;
+    for (int b = 0; b < buddies; ++b)
+        list << b + 3;
+    node->SetList_Of_Buddies(list);
+    node->SetMaxNumberOfBuddy(buddies);
+    node->SetOnlineGradient();
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+
+    const QRect badge = onScreen(node, badgeOf(node));
+    QCOMPARE(badge.size(), node->image.size());
+    const QPoint pointer = badge.center();
+    QTest::mouseMove(node, node->mapFromGlobal(pointer));
+    QTRY_VERIFY(visibleTip());
+
+    for (int round = 0; round < 3; ++round) {
+        QWidget *tip = visibleTip();
+        QVERIFY(tip);
+        QCOMPARE(QToolTip::text(), node->DataString());
+        const QRect tipArea = tip->frameGeometry();
+        QVERIFY2(!tipArea.intersects(badge), qPrintable("tip " + where(tipArea) + " badge " + where(badge)));
+        QVERIFY(!tipArea.contains(pointer));
+        if (tipArea.height() <= screen.height())
+            QVERIFY2(screen.contains(tipArea),
+                     qPrintable("tip " + where(tipArea) + " screen " + where(screen)));
+        // At each switch the tip is refreshed and stays put beside the badge.
+        node->updateNodeStatus(3 + round % buddies, 1 - round % 2);
+        fire(node, node->timer);
+    }
+    QTest::qWait(400); // longer than a hide that a lost hover would start
+    QVERIFY(visibleTip());
+    QCOMPARE(QToolTip::text(), node->DataString());
+}
+
+void TestZelvoNode::tooltipOnlyOverBadge()
+{
+    // A node in a grid cell is wider than its badge; the rest of the cell is
+    // nobody's, or the tip would name a node far from the pointer.
+    QWidget holder;
+    holder.setGeometry(200, 200, 300, 100);
+    RandomSource random(10);
+    auto *node = new ZelvoNode(&holder, &random);
+    node->setGeometry(20, 20, 240, 60);
+    node->setNodeID(7);
+    node->SetOnlineGradient();
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    const QRect badge = badgeOf(node);
+    QCOMPARE(badge.size(), node->image.size());
+    QVERIFY(badge.width() * 3 < node->width()); // a cell much wider than the badge
+
+    QTest::mouseMove(node, QPoint(badge.right() + 40, badge.center().y()));
+    QTest::qWait(50);
+    QVERIFY(node->underMouse());
+    QVERIFY(!visibleTip());
+    fire(node, node->timer); // a switch with the pointer beside the badge
+    QVERIFY(!visibleTip());
+
+    QTest::mouseMove(node, badge.center());
+    QTRY_VERIFY(visibleTip());
+    QCOMPARE(QToolTip::text(), node->DataString());
+
+    // Off the badge, still over the label: the tip goes.
+    QTest::mouseMove(node, QPoint(badge.right() + 9, badge.center().y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleTip(), 1000);
+}
+
+void TestZelvoNode::tooltipStaysUnderRealPointer()
+{
+    // Only a real display moves a real pointer and reports what covers it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X display");
+
+    QWidget holder;
+    holder.setWindowFlags(Qt::FramelessWindowHint);
+    const QRect screen = holder.screen()->availableGeometry();
+    holder.setGeometry(screen.x() + screen.width() / 3, screen.y() + screen.height() / 3, 200, 60);
+    RandomSource random(12);
+    auto *node = new ZelvoNode(&holder, &random);
+    node->setGeometry(10, 10, 120, 40);
+    node->setNodeID(5);
+    node->SetList_Of_Buddies({1, 2, 3});
+    node->SetMaxNumberOfBuddy(3);
+    node->SetOnlineGradient();
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    holder.activateWindow();
+
+    QCursor::setPos(onScreen(node, badgeOf(node)).center());
+    QTRY_VERIFY(node->underMouse());
+    QCursor::setPos(onScreen(node, badgeOf(node)).center() + QPoint(1, 0)); // a move over the badge
+    QTRY_VERIFY(visibleTip());
+
+    // The pointer rests; the node switches every few hundred ms, as it does.
+    int hidden = 0;
+    for (int sample = 0; sample < 20; ++sample) {
+        if (sample % 3 == 0)
+            fire(node, node->timer);
+        QTest::qWait(100);
+        hidden += visibleTip() ? 0 : 1;
+    }
+    QCOMPARE(hidden, 0);
+    QCOMPARE(QToolTip::text(), node->DataString());
 }
 
 QTEST_MAIN(TestZelvoNode)

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QGridLayout>
 #include <QLCDNumber>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 
 #include "brisku_testing.h"
 #include "mainwindow.h"
@@ -30,7 +32,20 @@ private slots:
     void controlsDriveTheDriver();
     void startButtonRunsTheLabels();
     void mainWindowForm();
+    void slidersKeepTheirWidth_data();
+    void slidersKeepTheirWidth();
+    void rebuildHidesTooltip_data();
+    void rebuildHidesTooltip();
+    void tooltipOnlyOverBadge();
+    void badgesInAccessibilityTree();
+    void cleanup();
 };
+
+void TestSimulatorWindow::cleanup()
+{
+    if (QWidget *tip = visibleTip())
+        tip->hide();
+}
 
 void TestSimulatorWindow::startupTextsAndControls()
 {
@@ -282,6 +297,171 @@ void TestSimulatorWindow::mainWindowForm()
     QVERIFY(toolBar);
     QCOMPARE(toolBar->parentWidget(), &mw);
     QCOMPARE(mw.toolBarArea(toolBar), Qt::TopToolBarArea);
+}
+
+void TestSimulatorWindow::slidersKeepTheirWidth_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("at start") << "start";
+    QTest::newRow("100 nodes") << "full";
+    QTest::newRow("running, long status texts") << "running";
+    QTest::newRow("after the run") << "after";
+    QTest::newRow("longest run length") << "longest";
+}
+
+void TestSimulatorWindow::slidersKeepTheirWidth()
+{
+    QFETCH(QString, state);
+
+    RandomSource random(28);
+    SimulatorWindow w(&random);
+    FakeClock clock;
+    w.SND.monotonicNanos = [&clock] { return clock(); };
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+
+    if (state != "start") {
+        QTest::keyClick(w.MaxNodeSlider, Qt::Key_End);
+        QCOMPARE(int(w.SND.NodeList.size()), 100);
+    }
+    if (state == "running" || state == "after") {
+        QTest::mouseClick(w.StartSimulationButton, Qt::LeftButton);
+        // The widest numbers the status texts can carry.
+        w.SND.NumberOfMessageSent = 1234567;
+        w.SND.SumOfNotificationTime = 37;
+        w.SND.NotificationTimeCount = 3;
+        clock.now += 1'000'000'000;
+        fire(&w.SND, w.SND.timer);
+        QVERIFY2(w.number_of_messages_per_minute->text().contains("e+"),
+                 qPrintable(w.number_of_messages_per_minute->text()));
+        QVERIFY2(w.average_notification_time->text().contains("e-"),
+                 qPrintable(w.average_notification_time->text()));
+    }
+    if (state == "after") {
+        while (w.SND.timerON)
+            fire(&w.SND, w.SND.timer);
+        QVERIFY(w.SND.NodeList.isEmpty());
+    }
+    if (state == "longest") {
+        QTest::keyClick(w.SimulationTimeSlider, Qt::Key_End);
+        QCOMPARE(w.countdown->text(), QString("Time Left: 1800 seconds"));
+    }
+    QCoreApplication::processEvents();
+    w.gridLayout->activate();
+
+    for (QSlider *slider : {w.MaxNodeSlider, w.MessageDropRateSlider, w.SimulationTimeSlider})
+        QVERIFY2(slider->width() >= 100, qPrintable(QString("%1 px").arg(slider->width())));
+    QVERIFY2(w.window.width() <= 1200, qPrintable(QString("%1 px").arg(w.window.width())));
+    QVERIFY(w.window.minimumWidth() <= 1200);
+    // Texts fold instead, and are shown whole.
+    for (QLabel *label : {w.max_num_nodes, w.message_drop_rate, w.max_simulation_time, w.countdown,
+                          w.number_of_messages_per_minute, w.average_notification_time})
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
+}
+
+void TestSimulatorWindow::rebuildHidesTooltip_data()
+{
+    // A node of its own for each row: Qt passes on no move to where the
+    // pointer already is.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("which");
+    QTest::newRow("node count changed") << "slider" << 5;
+    QTest::newRow("start pressed again") << "start" << 6;
+    QTest::newRow("the run ends") << "end" << 7;
+}
+
+void TestSimulatorWindow::rebuildHidesTooltip()
+{
+    QFETCH(QString, how);
+    QFETCH(int, which);
+
+    RandomSource random(29);
+    SimulatorWindow w(&random);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    // By keyboard, so that no click or focus change hides the tip by itself.
+    QWidget *control = how == "slider" ? static_cast<QWidget *>(w.MaxNodeSlider) : w.StartSimulationButton;
+    control->setFocus();
+    if (how == "end") {
+        QTest::keyClick(w.StartSimulationButton, Qt::Key_Space);
+        QVERIFY(w.SND.timerON);
+        QTRY_VERIFY(w.SND.NodeList.at(which)->isVisible()); // the new network laid out
+    }
+
+    ZelvoNode *node = w.SND.NodeList.at(which);
+    QTest::mouseMove(node, badgeOf(node).center());
+    QTRY_VERIFY(visibleTip());
+    QVERIFY(QToolTip::text().startsWith(QString("NodeID =%1\n").arg(which)));
+
+    if (how == "slider")
+        QTest::keyClick(w.MaxNodeSlider, Qt::Key_Up);
+    else if (how == "start")
+        QTest::keyClick(w.StartSimulationButton, Qt::Key_Space);
+    else {
+        QTest::keyClick(w.SimulationTimeSlider, Qt::Key_Home); // the next tick ends the run
+        fire(&w.SND, w.SND.timer);
+        QVERIFY(!w.SND.timerON);
+    }
+    QVERIFY(w.SND.NodeList.isEmpty() || w.SND.NodeList.at(which) != node);
+    QCoreApplication::processEvents();
+    QVERIFY(!visibleTip());
+}
+
+void TestSimulatorWindow::tooltipOnlyOverBadge()
+{
+    // Ten nodes in columns of four: node 4 heads the second column, and node
+    // 0's label fills the first column's cell up to node 4's badge.
+    RandomSource random(30);
+    SimulatorWindow w(&random);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    ZelvoNode *node4 = w.SND.NodeList.at(4);
+    const QRect badge = badgeOf(node4).translated(node4->mapTo(&w.window, QPoint(0, 0)));
+    const QPoint beside(badge.left() - 9, badge.center().y());
+    auto *under = qobject_cast<ZelvoNode *>(w.window.childAt(beside));
+    QVERIFY(under && under != node4);
+
+    QTest::mouseMove(&w.window, beside);
+    QTRY_VERIFY(under->underMouse());
+    QCoreApplication::processEvents();
+    QVERIFY2(!visibleTip(), qPrintable(QToolTip::text()));
+
+    QTest::mouseMove(&w.window, badge.center());
+    QTRY_VERIFY(visibleTip());
+    QVERIFY(QToolTip::text().startsWith("NodeID =4\n"));
+}
+
+void TestSimulatorWindow::badgesInAccessibilityTree()
+{
+    RandomSource random(31);
+    SimulatorWindow w(&random);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+
+    const auto names = [&] {
+        QStringList found;
+        QAccessibleInterface *driver = QAccessible::queryAccessibleInterface(&w.SND);
+        for (int i = 0; driver && i < driver->childCount(); ++i)
+            found << driver->child(i)->text(QAccessible::Name);
+        return found;
+    };
+    const auto expected = [&] {
+        QStringList want;
+        for (ZelvoNode *node : w.SND.NodeList)
+            want << QString("Node %1, %2").arg(node->NodeID).arg(node->State ? "online" : "offline");
+        return want;
+    };
+    QCOMPARE(names(), expected());
+    QVERIFY(names().contains("Node 0, online"));
+
+    // The names follow each switch, and a rebuilt network.
+    ZelvoNode *node = w.SND.NodeList.at(3);
+    fire(node, node->timer);
+    QVERIFY(names().contains("Node 3, offline"));
+    QCOMPARE(names(), expected());
+    QTest::keyClick(w.MaxNodeSlider, Qt::Key_Up);
+    QCOMPARE(int(w.SND.NodeList.size()), 11);
+    QCOMPARE(names(), expected());
 }
 
 QTEST_MAIN(TestSimulatorWindow)
