@@ -62,7 +62,7 @@ void PipelineWindowFrame::placeOptionBoxes(QCheckBox *col1, QCheckBox *col2, QCh
 
 void PipelineWindowFrame::placeEditorAndTable(QWidget *editor, QWidget *table)
 {
-    gridLayout->addWidget(editor, 2, 0, 5, 5);
+    gridLayout->addWidget(editor, 2, 0, 2, 5);
     gridLayout->addWidget(table, 4, 0, 5, 5);
 }
 

@@ -33,7 +33,8 @@ public:
     void beginGrid();
     // The option boxes at row 1, columns 1 to 4, in the order given.
     void placeOptionBoxes(QCheckBox *col1, QCheckBox *col2, QCheckBox *col3, QCheckBox *col4);
-    // The editor at (2, 0) and the table at (4, 0), each spanning 5 x 5.
+    // The editor at (2, 0) over 2 rows and 5 columns, the table below it at
+    // (4, 0) over 5 x 5, so that no part of the editor lies under the table.
     void placeEditorAndTable(QWidget *editor, QWidget *table);
     void installGrid();
     // The rows of controls above the grid, beside none of its cells: the

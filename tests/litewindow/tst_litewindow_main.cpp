@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,6 +29,7 @@ private slots:
     void startUp();
     void neverWiderThanDesigned();
     void gridPlacement();
+    void editorNeverCovered();
     void optionBoxes_data();
     void optionBoxes();
     void boxChangesNothing_data();
@@ -110,7 +112,7 @@ void TestLiteWindow::gridPlacement()
         {w.BranchPrediction, {1, 2, 1, 1}},
         {w.Dependence, {1, 3, 1, 1}},
         {w.Other, {1, 4, 1, 1}},
-        {&w.instruction_editor, {2, 0, 5, 5}},
+        {&w.instruction_editor, {2, 0, 2, 5}},
         {&w.pipeliningTable, {4, 0, 5, 5}},
     };
     QCOMPARE(w.gridLayout->count(), expected.size());
@@ -126,6 +128,33 @@ void TestLiteWindow::gridPlacement()
         int row, column, rowSpan, columnSpan;
         w.gridLayout->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
         QVERIFY(row != 0 || column != 0);
+    }
+}
+
+// Every line of a long program can be brought into view: the table does
+// not lie over the editor.
+void TestLiteWindow::editorNeverCovered()
+{
+    LiteSession s;
+    s.w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.w.window));
+    QStringList program;
+    for (int i = 0; i < 110; ++i)
+        program << QStringLiteral("sub $t%1 $t2 $t3").arg(i % 10);
+    s.editor.setPlainText(program.join('\n'));
+    s.click(s.w.Start);
+    for (int line : {0, 13, 20, 109}) {
+        QTextCursor c(s.editor.document()->findBlockByNumber(line));
+        s.editor.setTextCursor(c);
+        s.editor.ensureCursorVisible();
+        const QRect r = s.editor.cursorRect();
+        QVERIFY(s.editor.viewport()->rect().contains(r.center()));
+        const QPoint at = s.editor.viewport()->mapTo(&s.w.window, r.center() + QPoint(20, 0));
+        QWidget *top = s.w.window.childAt(at);
+        QVERIFY2(top == s.editor.viewport(),
+                 qPrintable(QStringLiteral("line %1 lies under %2")
+                                .arg(line + 1)
+                                .arg(top ? top->metaObject()->className() : "nothing")));
     }
 }
 

@@ -29,6 +29,7 @@ private slots:
     void labels_data();
     void labels();
     void gridPlacement();
+    void editorNeverCovered();
     void invalidLineShowsRed();
     void branchBoxesExcludeEachOther_data();
     void branchBoxesExcludeEachOther();
@@ -211,7 +212,7 @@ void TestTavrinWindow::gridPlacement()
         {w.BranchPrediction, 1, 2, 1, 1},
         {w.DelayedBranch, 1, 3, 1, 1},
         {w.Dependence, 1, 4, 1, 1},
-        {&w.instruction_editor, 2, 0, 5, 5},
+        {&w.instruction_editor, 2, 0, 2, 5},
         {&w.pipeliningTable, 4, 0, 5, 5},
         {&w.label_forwarding, 5, 0, 4, 4},
         {&w.label_flushed, 5, 1, 4, 4},
@@ -231,6 +232,41 @@ void TestTavrinWindow::gridPlacement()
                  QList<int>({p.row, p.column, p.rowSpan, p.columnSpan}));
         QCOMPARE(w.gridLayout->itemAt(i)->alignment(), Qt::Alignment());
     }
+}
+
+// Every line of a long program can be brought into view: nothing of the
+// window lies over the editor, the last (red) line included.
+void TestTavrinWindow::editorNeverCovered()
+{
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QStringList program;
+    for (int i = 0; i < 109; ++i)
+        program << QStringLiteral("add R%1 R2 R3").arg(i);
+    program << "frob the last line";
+    w.instruction_editor.setPlainText(program.join('\n'));
+    pressStart(w);
+    // past the hundredth record every line is red, the last one too
+    QVERIFY(!w.instruction_editor.extraSelections0.isEmpty());
+    QCOMPARE(w.instruction_editor.extraSelections0.last().cursor.blockNumber(), 109);
+
+    for (int line : {0, 13, 20, 109}) {
+        QTextCursor c(w.instruction_editor.document()->findBlockByNumber(line));
+        w.instruction_editor.setTextCursor(c);
+        w.instruction_editor.ensureCursorVisible();
+        const QRect r = w.instruction_editor.cursorRect();
+        QVERIFY(w.instruction_editor.viewport()->rect().contains(r.center()));
+        const QPoint at = w.instruction_editor.viewport()->mapTo(&w.window, r.center() + QPoint(20, 0));
+        QWidget *top = w.window.childAt(at);
+        QVERIFY2(top == w.instruction_editor.viewport(),
+                 qPrintable(QStringLiteral("line %1 lies under %2")
+                                .arg(line + 1)
+                                .arg(top ? top->metaObject()->className() : "nothing")));
+    }
+    const QRect editor(w.instruction_editor.mapTo(&w.window, QPoint()), w.instruction_editor.size());
+    const QRect table(w.pipeliningTable.ptable->mapTo(&w.window, QPoint()), w.pipeliningTable.ptable->size());
+    QVERIFY(!editor.intersects(table));
 }
 
 void TestTavrinWindow::invalidLineShowsRed()
