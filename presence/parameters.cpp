@@ -10,8 +10,8 @@ namespace presence {
 
 namespace {
 
-// A finite, non-negative number of milliseconds, as whole microseconds.
-bool parseMillis(const std::string &text, Micros *out)
+// A finite, non-negative number of milliseconds, as whole nanoseconds.
+bool parseMillis(const std::string &text, Nanos *out)
 {
     if (text.empty() || text.size() > 30)
         return false;
@@ -25,14 +25,14 @@ bool parseMillis(const std::string &text, Micros *out)
     for (const char c : text)
         if (!((c >= '0' && c <= '9') || c == '.'))
             return false;
-    *out = static_cast<Micros>(std::llround(ms * 1000.0));
+    *out = static_cast<Nanos>(std::llround(ms * 1e6));
     return true;
 }
 
-std::string millis(Micros us)
+std::string millis(Nanos ns)
 {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(us) / 1000.0);
+    std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(ns) / 1e6);
     std::string s = buf;
     while (s.back() == '0')
         s.pop_back();
@@ -94,7 +94,7 @@ std::string Latency::text() const
     return "exp:" + millis(mean);
 }
 
-double Latency::meanMicros() const
+double Latency::meanNanos() const
 {
     switch (kind) {
     case Constant:
@@ -127,8 +127,8 @@ double Parameters::estimatedBytes() const
     // Messages cross a boundary while they travel: the sending rate times the
     // mean travel time, plus a second's worth for the slowest senders.
     const double meanSwitch = (static_cast<double>(switchLow) + static_cast<double>(switchHigh)) / 2.0;
-    const double sentPerMicro = meanSwitch > 0 ? 2.0 * pairs / meanSwitch : 0.0;
-    const double inFlight = sentPerMicro * latency.meanMicros() * (1.0 - dropRate / 100.0);
+    const double sentPerNano = meanSwitch > 0 ? 2.0 * pairs / meanSwitch : 0.0;
+    const double inFlight = sentPerNano * latency.meanNanos() * (1.0 - dropRate / 100.0);
     return footprint::PerNode * static_cast<double>(nodes) + footprint::PerPair * pairs
            + footprint::PerInFlight * inFlight;
 }

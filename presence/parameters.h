@@ -5,25 +5,27 @@
 
 namespace presence {
 
-// Times are whole microseconds of simulated time.
-using Micros = std::int64_t;
+// Times are whole nanoseconds of simulated time.
+using Nanos = std::int64_t;
+constexpr Nanos Millisecond = 1000000;
+constexpr Nanos Second = 1000000000;
 
 // How long a delivered message travels.
 struct Latency {
     enum Kind { Constant, Uniform, Exponential };
     Kind kind = Uniform;
-    Micros low = 5000;   // Constant: the value; Uniform: the lower bound
-    Micros high = 50000; // Uniform: the upper bound (exclusive unless equal to low)
-    Micros mean = 0;     // Exponential
+    Nanos low = 5 * Millisecond;   // Constant: the value; Uniform: the lower bound
+    Nanos high = 50 * Millisecond; // Uniform: the upper bound (exclusive unless equal to low)
+    Nanos mean = 0;                // Exponential
 
     // "const:MS", "uniform:A:B" or "exp:MEAN", milliseconds (fractions allowed).
     // Returns false and leaves *this alone for a malformed text.
     bool parse(const std::string &text);
     std::string text() const;
     // The shortest time any message can take.
-    Micros lowerBound() const { return kind == Exponential ? 0 : low; }
+    Nanos lowerBound() const { return kind == Exponential ? 0 : low; }
     // The mean travel time, for the memory estimate.
-    double meanMicros() const;
+    double meanNanos() const;
 };
 
 struct Parameters {
@@ -35,8 +37,8 @@ struct Parameters {
     double dropRate = 5.0; // percent of the messages, each dropped independently
     std::int64_t seconds = 60;
     std::uint64_t seed = 1;
-    Micros switchLow = 0;        // a node's time between switches is uniform in
-    Micros switchHigh = 4000000; // [switchLow, switchHigh)
+    Nanos switchLow = 0;                   // a node's time between switches is uniform in
+    Nanos switchHigh = 4000 * Millisecond; // [switchLow, switchHigh)
     Latency latency;
 
     // The buddy probability that gives an expected degree K: K / (N - 1),

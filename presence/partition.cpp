@@ -28,15 +28,15 @@ Partition::Partition(const Parameters &p, NodeId first, NodeId last)
     }
 }
 
-Micros Partition::drawSwitchDelay(RandomStream &s) const
+Nanos Partition::drawSwitchDelay(RandomStream &s) const
 {
     if (params.switchHigh <= params.switchLow)
         return params.switchLow;
     return params.switchLow
-           + static_cast<Micros>(s.below(static_cast<std::uint64_t>(params.switchHigh - params.switchLow)));
+           + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(params.switchHigh - params.switchLow)));
 }
 
-Micros Partition::drawLatency(RandomStream &s) const
+Nanos Partition::drawLatency(RandomStream &s) const
 {
     const Latency &l = params.latency;
     switch (l.kind) {
@@ -45,12 +45,13 @@ Micros Partition::drawLatency(RandomStream &s) const
     case Latency::Uniform:
         if (l.high <= l.low)
             return l.low;
-        return l.low + static_cast<Micros>(s.below(static_cast<std::uint64_t>(l.high - l.low)));
+        return l.low + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(l.high - l.low)));
     case Latency::Exponential:
         break;
     }
     const double d = -static_cast<double>(l.mean) * std::log(s.unitOpenBelow());
-    return d < 1e15 ? static_cast<Micros>(d) : static_cast<Micros>(1e15);
+    // Capped at about eleven days, far past any run's end.
+    return d < 1e15 ? static_cast<Nanos>(d) : static_cast<Nanos>(1e15);
 }
 
 int Partition::viewOf(NodeId u, NodeId v) const
@@ -118,7 +119,7 @@ const SecondCounts &Partition::closeCounts()
 // switches with the messages they send. The order inside the stretch does not
 // change its end: a view keeps the newest version it got, and the count of
 // agreeing views follows every step.
-void Partition::runNode(NodeId u, Micros until, std::size_t &cursor)
+void Partition::runNode(NodeId u, Nanos until, std::size_t &cursor)
 {
     const std::size_t i = u - graph.first();
     const std::uint64_t end = graph.end(u);
@@ -133,7 +134,7 @@ void Partition::runNode(NodeId u, Micros until, std::size_t &cursor)
     }
     RandomStream &s = streams[i];
     while (nextSwitch[i] < until) {
-        const Micros at = nextSwitch[i];
+        const Nanos at = nextSwitch[i];
         switchNode(u);
         const std::uint32_t v = versions[i];
         const std::uint64_t begin = graph.begin(u);
@@ -143,7 +144,7 @@ void Partition::runNode(NodeId u, Micros until, std::size_t &cursor)
                 ++counts.dropped;
                 continue;
             }
-            const Micros latency = drawLatency(s);
+            const Nanos latency = drawLatency(s);
             if (at + latency < until) {
                 deliver(u, e, v);
                 countDelivery(latency);
@@ -155,7 +156,7 @@ void Partition::runNode(NodeId u, Micros until, std::size_t &cursor)
     }
 }
 
-const SecondCounts &Partition::advance(Micros until)
+const SecondCounts &Partition::advance(Nanos until)
 {
     counts.clearFlows();
     arriving.swap(travelling);

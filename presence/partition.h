@@ -33,8 +33,8 @@ public:
 
     // Runs every owned node up to (not including) time `until` and returns
     // the counts of that stretch, with the state at its end.
-    const SecondCounts &advance(Micros until);
-    Micros now() const { return clock; }
+    const SecondCounts &advance(Nanos until);
+    Nanos now() const { return clock; }
 
     // --- The steps of the model, one at a time (the window uses these) ---
 
@@ -54,7 +54,7 @@ public:
     // newer than what that buddy holds. Returns whether it was applied.
     bool deliver(NodeId u, std::uint64_t entry, std::uint32_t v);
     // Counts one delivered message and its delay.
-    void countDelivery(Micros delay)
+    void countDelivery(Nanos delay)
     {
         ++counts.delivered;
         counts.delaySum += static_cast<std::uint64_t>(delay);
@@ -68,8 +68,8 @@ public:
 
 private:
     struct InFlight {
-        Micros arrival;
-        Micros latency;
+        Nanos arrival;
+        Nanos latency;
         std::uint64_t entry;
         std::uint32_t version;
     };
@@ -79,22 +79,22 @@ private:
     {
         return dropThreshold != 0 && (dropThreshold == UINT64_MAX || s.next() < dropThreshold);
     }
-    Micros drawLatency(RandomStream &s) const;
-    Micros drawSwitchDelay(RandomStream &s) const;
-    void runNode(NodeId u, Micros until, std::size_t &cursor);
+    Nanos drawLatency(RandomStream &s) const;
+    Nanos drawSwitchDelay(RandomStream &s) const;
+    void runNode(NodeId u, Nanos until, std::size_t &cursor);
 
     Parameters params;
     BuddyGraph graph;
     std::uint64_t dropThreshold = 0; // a draw below it drops the message
     std::vector<std::uint32_t> versions;
     std::vector<std::uint32_t> agreeing; // buddies whose view is the node's state
-    std::vector<Micros> nextSwitch;
+    std::vector<Nanos> nextSwitch;
     std::vector<RandomStream> streams;
     std::vector<std::uint32_t> applied;         // per list entry
     std::vector<InFlight> travelling, arriving; // in list-entry order
     std::uint64_t stale = 0;
     std::uint64_t onlineNodes = 0;
-    Micros clock = 0;
+    Nanos clock = 0;
     SecondCounts counts;
 };
 

@@ -41,7 +41,7 @@ RunResult Simulation::run()
         merged.clearFlows();
         merged.online = merged.staleViews = merged.views = merged.inFlight = 0;
         for (const auto &part : parts)
-            merged.merge(part->advance(s * 1000000));
+            merged.merge(part->advance(s * Second));
         const SecondRow row = tally.close(merged);
         if (onSecond)
             onSecond(row);

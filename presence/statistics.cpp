@@ -28,17 +28,17 @@ void DelayHistogram::clear()
     maximum = -1;
 }
 
-Micros DelayHistogram::lowerBound(int bucket)
+Nanos DelayHistogram::lowerBound(int bucket)
 {
     if (bucket < (2 << SubBits))
         return bucket;
     const int shift = (bucket >> SubBits) - 1;
     const std::uint64_t mantissa =
         static_cast<std::uint64_t>(bucket) - (static_cast<std::uint64_t>(shift) << SubBits);
-    return static_cast<Micros>(mantissa << shift);
+    return static_cast<Nanos>(mantissa << shift);
 }
 
-Micros DelayHistogram::percentile(double q) const
+Nanos DelayHistogram::percentile(double q) const
 {
     const std::uint64_t n = total;
     if (n == 0)
@@ -51,7 +51,7 @@ Micros DelayHistogram::percentile(double q) const
     for (int i = lowBucket(), high = highBucket(); i <= high; ++i) {
         seen += counts[i];
         if (seen >= rank) {
-            Micros v = lowerBound(i);
+            Nanos v = lowerBound(i);
             if (v < minimum)
                 v = minimum;
             if (v > maximum)
@@ -87,10 +87,11 @@ DelaySummary summarise(const DelayHistogram &h, std::uint64_t count, std::uint64
     DelaySummary d;
     if (count == 0)
         return d;
-    d.mean = static_cast<double>(sum) / static_cast<double>(count) / 1000.0;
-    d.p50 = static_cast<double>(h.percentile(0.50)) / 1000.0;
-    d.p95 = static_cast<double>(h.percentile(0.95)) / 1000.0;
-    d.p99 = static_cast<double>(h.percentile(0.99)) / 1000.0;
+    const double ms = static_cast<double>(Millisecond);
+    d.mean = static_cast<double>(sum) / static_cast<double>(count) / ms;
+    d.p50 = static_cast<double>(h.percentile(0.50)) / ms;
+    d.p95 = static_cast<double>(h.percentile(0.95)) / ms;
+    d.p99 = static_cast<double>(h.percentile(0.99)) / ms;
     return d;
 }
 

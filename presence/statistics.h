@@ -8,7 +8,7 @@
 
 namespace presence {
 
-// Notification delays in a log-linear histogram: exact below 256 us, then 128
+// Notification delays in a log-linear histogram: exact below 256 ns, then 128
 // buckets per power of two (under 0.8 % apart). Percentiles are read as a
 // bucket's lower bound, kept within the smallest and largest delay seen, so a
 // single delay value is reported exactly. Histograms add, so partitions'
@@ -19,7 +19,7 @@ public:
     static constexpr int SubBits = 7;
     static constexpr int Buckets = (64 - SubBits) << SubBits; // every non-negative 64-bit delay
 
-    void add(Micros delay)
+    void add(Nanos delay)
     {
         ++counts[bucketOf(static_cast<std::uint64_t>(delay))];
         ++total;
@@ -32,10 +32,10 @@ public:
     void clear();
 
     // The delay below which the share q of the delays lie, 0 when empty.
-    Micros percentile(double q) const;
+    Nanos percentile(double q) const;
     std::uint64_t count() const { return total; }
-    Micros smallest() const { return maximum < 0 ? 0 : minimum; }
-    Micros largest() const { return maximum < 0 ? 0 : maximum; }
+    Nanos smallest() const { return maximum < 0 ? 0 : minimum; }
+    Nanos largest() const { return maximum < 0 ? 0 : maximum; }
 
     static int bucketOf(std::uint64_t v)
     {
@@ -45,13 +45,13 @@ public:
         const int shift = top - SubBits;
         return static_cast<int>((static_cast<std::uint64_t>(shift) << SubBits) + (v >> shift));
     }
-    static Micros lowerBound(int bucket);
+    static Nanos lowerBound(int bucket);
 
 private:
     std::array<std::uint64_t, Buckets> counts{};
     std::uint64_t total = 0;
-    Micros minimum = INT64_MAX;
-    Micros maximum = -1;
+    Nanos minimum = INT64_MAX;
+    Nanos maximum = -1;
     // Only the buckets between those of minimum and maximum can be non-zero.
     int lowBucket() const { return bucketOf(static_cast<std::uint64_t>(minimum)); }
     int highBucket() const { return bucketOf(static_cast<std::uint64_t>(maximum)); }
@@ -64,7 +64,7 @@ struct SecondCounts {
     std::uint64_t sent = 0;
     std::uint64_t delivered = 0;
     std::uint64_t dropped = 0;
-    std::uint64_t delaySum = 0; // us, over the delivered messages
+    std::uint64_t delaySum = 0; // ns, over the delivered messages
     // At the second's end:
     std::uint64_t online = 0;
     std::uint64_t staleViews = 0; // (node, buddy) pairs whose view is not the node's state

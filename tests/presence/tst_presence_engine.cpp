@@ -101,10 +101,11 @@ private slots:
         QTest::addColumn<QString>("spec");
         QTest::addColumn<qint64>("low");
         QTest::addColumn<qint64>("high"); // the largest possible, inclusive
-        QTest::newRow("constant") << "const:10" << qint64(10000) << qint64(10000);
-        QTest::newRow("uniform") << "uniform:5:50" << qint64(5000) << qint64(49999);
-        QTest::newRow("uniform, one value") << "uniform:7.5:7.5" << qint64(7500) << qint64(7500);
-        QTest::newRow("long, crossing seconds") << "uniform:900:2500" << qint64(900000) << qint64(2499999);
+        const auto ms = [](double v) { return qint64(v * Millisecond); };
+        QTest::newRow("constant") << "const:10" << ms(10) << ms(10);
+        QTest::newRow("uniform") << "uniform:5:50" << ms(5) << ms(50) - 1;
+        QTest::newRow("uniform, one value") << "uniform:7.5:7.5" << ms(7.5) << ms(7.5);
+        QTest::newRow("long, crossing seconds") << "uniform:900:2500" << ms(900) << ms(2500) - 1;
     }
     void travelTimes()
     {
@@ -117,7 +118,7 @@ private slots:
         DelayHistogram all;
         std::uint64_t delivered = 0;
         for (int s = 1; s <= 10; ++s) {
-            const SecondCounts &c = part.advance(s * 1000000);
+            const SecondCounts &c = part.advance(s * Second);
             all.merge(c.delays);
             delivered += c.delivered;
         }
@@ -170,13 +171,13 @@ private slots:
     void percentilesWithinABucket()
     {
         DelayHistogram h;
-        for (Micros d = 10000; d < 60000; d += 7)
+        for (Nanos d = 10000; d < 60000; d += 7)
             h.add(d);
         const double p50 = double(h.percentile(0.5));
         QVERIFY2(std::abs(p50 - 35000) / 35000 < 0.008, qPrintable(QString::number(p50)));
         for (int b = 1; b < DelayHistogram::Buckets; ++b)
             QVERIFY(DelayHistogram::lowerBound(b) > DelayHistogram::lowerBound(b - 1));
-        for (Micros v : {0LL, 255LL, 256LL, 257LL, 1000000LL, 123456789012LL})
+        for (Nanos v : {0LL, 255LL, 256LL, 257LL, 1000000LL, 123456789012LL})
             QVERIFY(DelayHistogram::lowerBound(DelayHistogram::bucketOf(std::uint64_t(v))) <= v);
     }
 
@@ -219,11 +220,11 @@ private slots:
         QFETCH(double, rate);
         Parameters p = small(80, rate);
         p.latency = latency(spec.toLatin1().constData());
-        p.switchLow = 100000;
-        p.switchHigh = 300000;
+        p.switchLow = 100 * Millisecond;
+        p.switchHigh = 300 * Millisecond;
         Partition part(p, 0, NodeId(p.nodes));
         for (int s = 1; s <= 8; ++s) {
-            const SecondCounts &c = part.advance(s * 1000000);
+            const SecondCounts &c = part.advance(s * Second);
             QCOMPARE(c.staleViews, scanStale(part));
             std::uint64_t online = 0;
             for (NodeId u = 0; u < NodeId(p.nodes); ++u)
@@ -237,7 +238,7 @@ private slots:
     void noStaleViewsWithoutDrops()
     {
         Parameters p = small(100, 0);
-        p.switchLow = p.switchHigh = 500000;
+        p.switchLow = p.switchHigh = 500 * Millisecond;
         const RunResult r = Simulation(p).run();
         for (const SecondRow &row : r.rows)
             QCOMPARE(row.staleShare, 0.0);
@@ -250,7 +251,7 @@ private slots:
     void everyViewStaleAtStart()
     {
         Parameters p = small(30, 0);
-        p.switchLow = p.switchHigh = 3000000;
+        p.switchLow = p.switchHigh = 3000 * Millisecond;
         const RunResult r = Simulation(p).run();
         QCOMPARE(r.rows.at(0).staleShare, 1.0);
         QCOMPARE(r.rows.at(0).online, std::uint64_t(30));
