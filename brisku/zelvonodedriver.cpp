@@ -7,6 +7,7 @@
 #include <QLayoutItem>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 ZelvoNodeDriver::ZelvoNodeDriver(QWidget *parent, RandomSource *random)
@@ -34,12 +35,15 @@ void ZelvoNodeDriver::setTable(int numcells)
     MaxNumberOfNodes = numcells;
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(numcells))));
 
-    // The draw at (b, a) overwrites the one at (a, b): each pair keeps one fair bit.
-    for (int c = 0; c < numcells; ++c) {
-        for (int r = 0; r < numcells; ++r) {
-            buddyMatrix[c][r] = random->below(2);
-            buddyMatrix[r][c] = buddyMatrix[c][r];
-        }
+    // Each pair are buddies with probability one half, drawn by the engine
+    // from the seed's streams; the matrix mirrors its lists.
+    network =
+        std::make_unique<presence::Partition>(engineParameters(numcells), 0, presence::NodeId(numcells));
+    const presence::BuddyGraph &graph = network->buddies();
+    for (int a = 0; a < numcells; ++a) {
+        std::fill(buddyMatrix[a], buddyMatrix[a] + numcells, 0);
+        for (std::uint32_t k = 0; k < graph.degree(presence::NodeId(a)); ++k)
+            buddyMatrix[a][graph.buddiesOf(presence::NodeId(a))[k]] = 1;
     }
 
     // Column by column: node k sits at row k mod side, column k div side.
@@ -76,6 +80,23 @@ void ZelvoNodeDriver::ChangeNumberOfZelvoNodes(int x)
 void ZelvoNodeDriver::ChangeMessageDropRate(int x)
 {
     MessageDropRate = x;
+    if (network)
+        network->setDropRate(qBound(0, x, 100));
+}
+
+void ZelvoNodeDriver::SetSeed(int seed)
+{
+    Seed = quint64(qMax(0, seed));
+}
+
+presence::Parameters ZelvoNodeDriver::engineParameters(int nodes) const
+{
+    presence::Parameters p;
+    p.nodes = nodes;
+    p.buddyProb = 0.5;
+    p.dropRate = qBound(0, MessageDropRate, 100);
+    p.seed = Seed;
+    return p;
 }
 
 void ZelvoNodeDriver::ClearTable()
@@ -85,6 +106,7 @@ void ZelvoNodeDriver::ClearTable()
         delete item;
     }
     NodeList.clear();
+    network.reset();
 }
 
 QList<int> ZelvoNodeDriver::GenerateAdjacencyList(int NodeID)
@@ -109,35 +131,46 @@ void ZelvoNodeDriver::NotifyBuddiesOffline(int NodeID)
     broadcast(NodeID, 0);
 }
 
-bool ZelvoNodeDriver::dropsNextMessage()
+bool ZelvoNodeDriver::dropsNextMessage(int NodeID)
 {
-    // The extremes need no draw: 0 % drops nothing, 100 % everything.
-    if (MessageDropRate <= 0)
-        return false;
-    if (MessageDropRate >= 100)
-        return true;
-    return random->below(100) < MessageDropRate;
+    // The sender's own stream decides, as in the engine's runs.
+    return network->dropsMessage(presence::NodeId(NodeID));
 }
 
 void ZelvoNodeDriver::broadcast(int NodeID, int state)
 {
     const qint64 t1 = monotonicNanos();
-    if (NodeID < 0 || NodeID >= NodeList.size())
+    if (NodeID < 0 || NodeID >= NodeList.size() || !network || NodeID >= qint64(network->last()))
         return;
+
+    // A switch is a new version of the node; a repeated announcement of the
+    // same state resends the current one.
+    const auto u = presence::NodeId(NodeID);
+    if (network->online(u) != (state == 1))
+        network->switchNode(u);
+    const std::uint32_t version = network->version(u);
+    const presence::BuddyGraph &graph = network->buddies();
 
     // Each message takes its own chance; a buddy that misses one keeps its old view.
     const QList<int> &buddies = NodeList.at(NodeID)->List_Of_Buddies;
     DroppedMessagesCount = 0;
+    network->countSent(std::uint64_t(buddies.size()));
     for (const int buddy : buddies) {
-        if (dropsNextMessage()) {
+        if (dropsNextMessage(NodeID)) {
             ++DroppedMessagesCount;
+            network->countDropped();
             continue;
         }
         NodeList.at(buddy)->updateNodeStatus(NodeID, state);
         ++NumberOfMessageSent;
         ++NotificationTimeCount;
         // Later buddies of a broadcast wait longer: the delay runs from its start.
-        SumOfNotificationTime += monotonicNanos() - t1;
+        const qint64 delay = monotonicNanos() - t1;
+        SumOfNotificationTime += delay;
+        const std::uint64_t entry = graph.find(u, presence::NodeId(buddy));
+        if (entry < graph.end(u))
+            network->deliver(u, entry, version);
+        network->countDelivery(delay);
     }
 }
 
@@ -155,6 +188,7 @@ void ZelvoNodeDriver::StartSimulation()
     NumberOfMessageSent = 0;
     NotificationTimeCount = 0;
     SumOfNotificationTime = 0;
+    series = presence::RunTally();
     // Every press begins a full run.
     timecounter = 0;
     runStartedAt = monotonicNanos();
@@ -179,10 +213,16 @@ void ZelvoNodeDriver::timerEvent(QTimerEvent *event)
         return;
     }
 
-    if (timecounter >= SimulationTimer) {
+    const bool ending = timecounter >= SimulationTimer;
+    if (ending) {
         StopSimulation();
         timecounter = 0;
         timerON = false;
+    } else {
+        // The second that just passed, in the engine's counts; an empty
+        // network counts nothing.
+        const presence::SecondCounts counts = network ? network->takeSecond() : presence::SecondCounts();
+        series.close(counts);
     }
     ++timecounter;
 
@@ -197,4 +237,6 @@ void ZelvoNodeDriver::timerEvent(QTimerEvent *event)
                       + QStringLiteral(" messages/minute"));
     emit notificationtimealert(QStringLiteral("Average Notification Time: ")
                                + QString::number(AverageNotificationTime, 'g', 6) + QStringLiteral(" ms"));
+    if (!ending)
+        emit secondRecorded(int(series.rows().size()));
 }

@@ -7,6 +7,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+#include "partition.h"
+#include "statistics.h"
 
 class QGridLayout;
 class QTableWidget;
@@ -17,6 +21,10 @@ class ZelvoNode;
 // square grid, relays every switch to the switching node's buddies (dropping a
 // share of the messages), and during a timed run publishes the time left, the
 // message rate and the average notification time once a second.
+//
+// The buddy relation, the drop decisions and the run's per-second series come
+// from the presence engine (`network`, `series`): the same code brisku-cli
+// runs in simulated time, here driven by the nodes' real timers.
 class ZelvoNodeDriver : public QWidget
 {
     Q_OBJECT
@@ -49,7 +57,17 @@ public:
     std::function<qint64()> monotonicNanos;
     qint64 runStartedAt = 0;
 
+    // Seed of the engine's streams for the next build: the buddy draw and
+    // each node's drop decisions.
+    quint64 Seed = 1;
+    // The engine's view of the network: versions, views, counts.
+    std::unique_ptr<presence::Partition> network;
+    // One row per second of the current (or last) run.
+    presence::RunTally series;
+
 signals:
+    // A second of the run was closed: series.rows() has one more row.
+    void secondRecorded(int second);
     void countdownalert(const QString &text);
     void messagealert(const QString &text);
     void notificationtimealert(const QString &text);
@@ -65,13 +83,15 @@ public slots:
     void SetSimulationTimer(int x);
     void StartSimulation();
     void StopSimulation();
+    void SetSeed(int seed);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
     void broadcast(int NodeID, int state);
-    bool dropsNextMessage();
+    bool dropsNextMessage(int NodeID);
+    presence::Parameters engineParameters(int nodes) const;
     double secondsSinceRunStarted() const;
 
     QElapsedTimer clock;

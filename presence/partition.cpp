@@ -8,10 +8,7 @@ Partition::Partition(const Parameters &p, NodeId first, NodeId last)
     : params(p)
     , graph(p.nodes, p.buddyProb, p.seed, first, last)
 {
-    if (p.dropRate >= 100.0)
-        dropThreshold = UINT64_MAX;
-    else if (p.dropRate > 0.0)
-        dropThreshold = static_cast<std::uint64_t>(p.dropRate / 100.0 * 18446744073709551616.0);
+    setDropRate(p.dropRate);
 
     const std::size_t owned = graph.last() - graph.first();
     versions.assign(owned, 0);
@@ -80,6 +77,17 @@ void Partition::switchNode(NodeId u)
     ++counts.switches;
 }
 
+void Partition::setDropRate(double percent)
+{
+    params.dropRate = percent;
+    if (percent >= 100.0)
+        dropThreshold = UINT64_MAX;
+    else if (percent > 0.0)
+        dropThreshold = static_cast<std::uint64_t>(percent / 100.0 * 18446744073709551616.0);
+    else
+        dropThreshold = 0;
+}
+
 bool Partition::dropsMessage(NodeId u)
 {
     return drops(streamOf(u));
@@ -113,6 +121,13 @@ const SecondCounts &Partition::closeCounts()
     counts.views = graph.entries();
     counts.inFlight = travelling.size();
     return counts;
+}
+
+SecondCounts Partition::takeSecond()
+{
+    SecondCounts closed = closeCounts();
+    counts.clearFlows();
+    return closed;
 }
 
 // One node's events before `until`: the messages that arrive, then its

@@ -50,6 +50,10 @@ public:
     void switchNode(NodeId u);
     // Whether the next message of u is lost; draws from u's stream.
     bool dropsMessage(NodeId u);
+    // The share of messages lost from the next one on, percent.
+    void setDropRate(double percent);
+    void countSent(std::uint64_t messages) { counts.sent += messages; }
+    void countDropped() { ++counts.dropped; }
     // List entry `entry` of sender u receives version `v`: applied only when
     // newer than what that buddy holds. Returns whether it was applied.
     bool deliver(NodeId u, std::uint64_t entry, std::uint32_t v);
@@ -63,6 +67,9 @@ public:
     SecondCounts &tally() { return counts; }
     // Closes the counts of a stretch: the end-of-stretch figures are filled in.
     const SecondCounts &closeCounts();
+    // The counts since the last call, closed, for a caller that keeps its own
+    // clock; the next stretch starts from zero.
+    SecondCounts takeSecond();
 
     RandomStream &streamOf(NodeId u) { return streams[u - graph.first()]; }
 

@@ -121,6 +121,8 @@ public:
     SecondRow close(const SecondCounts &counts);
     Summary summary(const Parameters &p, std::uint64_t edges, double wallSeconds) const;
     const std::vector<SecondRow> &rows() const { return history; }
+    std::uint64_t totalDropped() const { return dropped; }
+    std::uint64_t totalDelivered() const { return delivered; }
 
 private:
     std::vector<SecondRow> history;

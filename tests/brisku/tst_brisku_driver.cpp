@@ -6,6 +6,7 @@
 #include <set>
 
 #include "brisku_testing.h"
+#include "buddygraph.h"
 #include "randomsource.h"
 #include "zelvonode.h"
 #include "zelvonodedriver.h"
@@ -106,6 +107,8 @@ private slots:
     void networkLiveOutsideRun();
     void networkReplacedInsideBroadcast();
     void deleteNetworkWhileSwitching();
+    void seedDecidesNetwork();
+    void seriesMatchesTheNodes();
 };
 
 void TestZelvoNodeDriver::buddyRelation_data()
@@ -126,15 +129,16 @@ void TestZelvoNodeDriver::buddyRelation()
 
     RandomSource random(seed);
     ZelvoNodeDriver d(nullptr, &random);
+    d.SetSeed(int(seed));
     d.setTable(nodes);
     QCOMPARE(d.MaxNumberOfNodes, nodes);
 
-    // Column by column, row by row, the later draw of a pair overwriting the earlier.
-    RandomSource twin(seed);
+    // The engine's relation for the seed: each pair buddies with probability one half.
+    const presence::BuddyGraph graph(nodes, 0.5, seed);
     QList<QList<int>> drawn(nodes, QList<int>(nodes, 0));
-    for (int c = 0; c < nodes; ++c)
-        for (int r = 0; r < nodes; ++r)
-            drawn[r][c] = drawn[c][r] = twin.below(2);
+    for (int a = 0; a < nodes; ++a)
+        for (std::uint32_t k = 0; k < graph.degree(presence::NodeId(a)); ++k)
+            drawn[a][int(graph.buddiesOf(presence::NodeId(a))[k])] = 1;
 
     int pairs = 0;
     int buddies = 0;
@@ -159,7 +163,8 @@ void TestZelvoNodeDriver::buddyRelation()
         QCOMPARE(node->MaxNumberOfBuddy, int(expected.size()));
         QCOMPARE(node->List_Of_Buddies_State, QList<int>(expected.size(), 0));
     }
-    // The nodes draw their first intervals from the driver's source, after the buddies.
+    // The nodes draw their first intervals from the driver's source, which the buddy draw leaves alone.
+    RandomSource twin(seed);
     for (int k = 0; k < nodes; ++k)
         QCOMPARE(d.NodeList.at(k)->switchingRate, twin.below(4000));
 
@@ -845,6 +850,92 @@ void TestZelvoNodeDriver::deleteNetworkWhileSwitching()
         QCOMPARE(d.NodeList.at(k)->parentWidget(), &d);
     }
     QCOMPARE(d.findChildren<ZelvoNode *>().size(), d.NodeList.size());
+}
+
+void TestZelvoNodeDriver::seedDecidesNetwork()
+{
+    RandomSource random(40);
+    ZelvoNodeDriver d(nullptr, &random);
+    auto lists = [&d] {
+        QList<QList<int>> all;
+        for (const ZelvoNode *n : d.NodeList)
+            all << n->List_Of_Buddies;
+        return all;
+    };
+    d.setTable(30);
+    const QList<QList<int>> first = lists();
+    d.ChangeNumberOfZelvoNodes(30);
+    QCOMPARE(lists(), first); // the same seed draws the same network
+    d.SetSeed(2);
+    QCOMPARE(lists(), first); // the seed is for the next build
+    d.ChangeNumberOfZelvoNodes(30);
+    QVERIFY(lists() != first);
+    d.SetSeed(1);
+    d.StartSimulation();
+    QCOMPARE(lists(), first);
+}
+
+// The run's series (the engine's counts) against what the nodes themselves
+// show: deliveries, drops, who is online, and which views are stale.
+void TestZelvoNodeDriver::seriesMatchesTheNodes()
+{
+    RandomSource random(41);
+    FakeClock clock;
+    clock.step = 2000;
+    ZelvoNodeDriver d(nullptr, &random);
+    d.monotonicNanos = [&clock] { return clock(); };
+    d.setTable(30);
+    d.SetSimulationTimer(10);
+    QSignalSpy recorded(&d, &ZelvoNodeDriver::secondRecorded);
+
+    auto staleShare = [&d] {
+        int stale = 0, views = 0;
+        for (const ZelvoNode *n : d.NodeList)
+            for (int k = 0; k < n->List_Of_Buddies.size(); ++k) {
+                const ZelvoNode *buddy = d.NodeList.at(n->List_Of_Buddies.at(k));
+                ++views;
+                // What n believes of its k-th buddy, against the buddy's state.
+                stale += n->List_Of_Buddies_State.at(k) != buddy->State;
+            }
+        return views ? double(stale) / views : 0.0;
+    };
+    auto switchNodes = [&d](const QList<int> &ids) {
+        int messages = 0;
+        for (int id : ids) {
+            fire(d.NodeList.at(id), d.NodeList.at(id)->timer);
+            messages += int(d.NodeList.at(id)->List_Of_Buddies.size());
+        }
+        return messages;
+    };
+
+    for (int rate : {0, 100, 35}) {
+        d.ChangeMessageDropRate(rate);
+        if (rate == 0)
+            d.StartSimulation();
+        const int delivered = d.NumberOfMessageSent;
+        const int sent = switchNodes({0, 3, 3, 7, 12, 29, 12});
+        fire(&d, d.timer);
+        QCOMPARE(recorded.count(), int(d.series.rows().size()));
+        const presence::SecondRow &row = d.series.rows().back();
+        QCOMPARE(row.switches, std::uint64_t(7));
+        QCOMPARE(row.sent, std::uint64_t(sent));
+        QCOMPARE(row.delivered, std::uint64_t(d.NumberOfMessageSent - delivered));
+        QCOMPARE(row.delivered + row.dropped, row.sent);
+        if (rate == 0)
+            QCOMPARE(row.dropped, std::uint64_t(0));
+        if (rate == 100)
+            QCOMPARE(row.delivered, std::uint64_t(0));
+        int online = 0;
+        for (const ZelvoNode *n : d.NodeList)
+            online += n->State;
+        QCOMPARE(row.online, std::uint64_t(online));
+        QCOMPARE(row.staleShare, staleShare());
+        // The delays are the window's own clock: 2 us a read.
+        if (row.delivered > 0)
+            QVERIFY(row.delay.mean >= 0.002);
+    }
+    QCOMPARE(d.series.totalDropped(), d.series.rows().at(1).sent + d.series.rows().at(2).dropped);
+    QCOMPARE(int(d.series.rows().size()), 3);
 }
 
 QTEST_MAIN(TestZelvoNodeDriver)

@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "brisku_testing.h"
+#include "buddygraph.h"
 #include "mainwindow.h"
 #include "randomsource.h"
 #include "simulatorwindow.h"
@@ -217,17 +218,15 @@ void TestSimulatorWindow::gridPositions()
 void TestSimulatorWindow::firstNetworkBuiltOnce()
 {
     // Setting the node slider's first value must not draw a second network.
+    // A second build would give the nodes later intervals of the source.
     RandomSource random(25);
     SimulatorWindow w(&random);
     RandomSource twin(25);
-    int matrix[10][10];
-    for (int c = 0; c < 10; ++c)
-        for (int r = 0; r < 10; ++r)
-            matrix[r][c] = matrix[c][r] = twin.below(2);
-    for (int a = 0; a < 10; ++a)
-        for (int b = 0; b < 10; ++b)
+    const presence::BuddyGraph graph(10, 0.5, 1);
+    for (presence::NodeId a = 0; a < 10; ++a)
+        for (presence::NodeId b = 0; b < 10; ++b)
             if (a != b)
-                QCOMPARE(w.SND.buddyMatrix[a][b], matrix[a][b]);
+                QCOMPARE(w.SND.buddyMatrix[a][b], graph.find(a, b) < graph.end(a) ? 1 : 0);
     for (ZelvoNode *node : w.SND.NodeList)
         QCOMPARE(node->switchingRate, twin.below(4000));
 }
