@@ -90,9 +90,9 @@ private:
 
 } // namespace
 
-ZelvoNode::ZelvoNode(QWidget *parent, RandomSource *random)
+ZelvoNode::ZelvoNode(QWidget *parent, RandomSource *source)
     : QLabel(parent)
-    , random(random ? random : &RandomSource::processDefault())
+    , random(source ? source : &RandomSource::processDefault())
 {
     setMouseTracking(true);
 

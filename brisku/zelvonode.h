@@ -21,7 +21,7 @@ class ZelvoNode : public QLabel
     Q_OBJECT
 
 public:
-    explicit ZelvoNode(QWidget *parent = nullptr, RandomSource *random = nullptr);
+    explicit ZelvoNode(QWidget *parent = nullptr, RandomSource *source = nullptr);
     ~ZelvoNode() override;
 
     int getNodeID() const { return NodeID; }

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-ZelvoNodeDriver::ZelvoNodeDriver(QWidget *parent, RandomSource *random)
+ZelvoNodeDriver::ZelvoNodeDriver(QWidget *parent, RandomSource *source)
     : QWidget(parent)
-    , random(random ? random : &RandomSource::processDefault())
+    , random(source ? source : &RandomSource::processDefault())
 {
     clock.start();
     monotonicNanos = [this] { return clock.nsecsElapsed(); };

@@ -32,7 +32,7 @@ class ZelvoNodeDriver : public QWidget
 public:
     static constexpr int NodeLimit = 100;
 
-    explicit ZelvoNodeDriver(QWidget *parent = nullptr, RandomSource *random = nullptr);
+    explicit ZelvoNodeDriver(QWidget *parent = nullptr, RandomSource *source = nullptr);
 
     int MaxNumberOfNodes = 0;
     int MessageDropRate = 0;              // percent

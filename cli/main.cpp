@@ -5,6 +5,7 @@
 #include "tavrinversion.h"
 #include "trace.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -40,6 +41,52 @@ int fail(int code, const QString &message)
     return code;
 }
 
+// The options, each as the one spelling that names it.
+struct Options {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version{QStringLiteral("version")};
+    QCommandLineOption forwarding{QStringLiteral("forwarding")};
+    QCommandLineOption branchPrediction{QStringLiteral("branch-prediction")};
+    QCommandLineOption delayedBranch{QStringLiteral("delayed-branch")};
+    QCommandLineOption dependence{QStringLiteral("dependence")};
+    QCommandLineOption format{QStringLiteral("format"), QString(), QStringLiteral("FORMAT")};
+    QCommandLineOption trace{QStringLiteral("trace")};
+    QCommandLineOption lite{QStringLiteral("lite")};
+
+    void addTo(QCommandLineParser &parser) const
+    {
+        for (const QCommandLineOption *o : {&help, &version, &forwarding, &branchPrediction, &delayedBranch,
+                                            &dependence, &format, &trace, &lite})
+            parser.addOption(*o);
+    }
+};
+
+// How the parser's complaint reads here: an option as it was typed.
+QString usageErrorOf(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString &name = unknown.first();
+        return QStringLiteral("unknown option '%1%2'").arg(name.size() == 1 ? "-" : "--", name);
+    }
+    // Otherwise a value is missing (only --format takes one) or was given
+    // to an option that takes none.
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    const QStringList options = arguments.mid(1, end < 0 ? -1 : end - 1);
+    if (!options.isEmpty() && options.last() == QLatin1String("--format"))
+        return QStringLiteral("--format needs a value: text, csv or json");
+    for (const QString &a : options)
+        if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))
+            && !a.startsWith(QLatin1String("--format=")))
+            return QStringLiteral("unknown option '%1'").arg(a);
+    return parser.errorText();
+}
+
+bool isFormat(const QString &f)
+{
+    return f == QLatin1String("text") || f == QLatin1String("csv") || f == QLatin1String("json");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -48,67 +95,49 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("tavrin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION_STRING));
 
-    RunOptions options;
-    QString format = QStringLiteral("text");
-    bool trace = false;
-    bool lite = false;
-    QString file;
-    bool haveFile = false;
-
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(usage, stdout);
-            return 0;
-        } else if (a == QLatin1String("--version")) {
-            std::printf("tavrin-cli %s\n", TAVRIN_VERSION_STRING);
-            return 0;
-        } else if (a == QLatin1String("--forwarding")) {
-            options.forwarding = true;
-        } else if (a == QLatin1String("--branch-prediction")) {
-            options.branchPrediction = true;
-        } else if (a == QLatin1String("--delayed-branch")) {
-            options.delayedBranch = true;
-        } else if (a == QLatin1String("--dependence")) {
-            options.dependence = true;
-        } else if (a == QLatin1String("--lite")) {
-            lite = true;
-        } else if (a == QLatin1String("--trace")) {
-            trace = true;
-        } else if (a == QLatin1String("--format") || a.startsWith(QLatin1String("--format="))) {
-            if (a.contains(QLatin1Char('='))) {
-                format = a.section(QLatin1Char('='), 1);
-            } else if (i + 1 < args.size()) {
-                format = args[++i];
-            } else {
-                return fail(2, QStringLiteral("--format needs a value: text, csv or json"));
-            }
-            if (format != QLatin1String("text") && format != QLatin1String("csv")
-                && format != QLatin1String("json"))
-                return fail(2, QStringLiteral("unknown format '%1' (text, csv or json)").arg(format));
-        } else if (a == QLatin1String("--")) {
-            if (i + 1 < args.size()) {
-                if (haveFile || i + 2 < args.size())
-                    return fail(2, QStringLiteral("only one FILE may be given"));
-                file = args[i + 1];
-                haveFile = true;
-            }
-            break;
-        } else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-")) {
-            return fail(2, QStringLiteral("unknown option '%1'").arg(a));
-        } else {
-            if (haveFile)
-                return fail(2, QStringLiteral("only one FILE may be given"));
-            file = a;
-            haveFile = true;
-        }
+    QCommandLineParser parser;
+    const Options o;
+    o.addTo(parser);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QString(), QStringLiteral("[FILE]"));
+    const bool parsed = parser.parse(app.arguments());
+    // Asked for help or the version, the rest of the line does not matter.
+    if (parser.isSet(o.help)) {
+        std::fputs(usage, stdout);
+        return 0;
     }
+    if (parser.isSet(o.version)) {
+        std::printf("tavrin-cli %s\n", TAVRIN_VERSION_STRING);
+        return 0;
+    }
+    if (!parsed)
+        return fail(2, usageErrorOf(parser, app.arguments()));
+
+    const QStringList formats = parser.values(o.format);
+    for (const QString &f : formats)
+        if (!isFormat(f))
+            return fail(2, QStringLiteral("unknown format '%1' (text, csv or json)").arg(f));
+    const QString format = formats.isEmpty() ? QStringLiteral("text") : formats.last();
+
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return fail(2, QStringLiteral("only one FILE may be given"));
+    const QString file = files.value(0);
+
+    RunOptions options;
+    options.forwarding = parser.isSet(o.forwarding);
+    options.branchPrediction = parser.isSet(o.branchPrediction);
+    options.delayedBranch = parser.isSet(o.delayedBranch);
+    options.dependence = parser.isSet(o.dependence);
+    const bool trace = parser.isSet(o.trace);
+    const bool lite = parser.isSet(o.lite);
+    const bool haveFile = !files.isEmpty();
     if (options.branchPrediction && options.delayedBranch && !lite)
         return fail(2, QStringLiteral("--branch-prediction and --delayed-branch exclude each other"));
 
-    QLoggingCategory::setFilterRules(trace ? QStringLiteral("tavrin.pipeline.debug=true")
-                                           : QStringLiteral("tavrin.pipeline.debug=false"));
+    // The model's issue trace is off unless asked for (here, or with
+    // QT_LOGGING_RULES="tavrin.pipeline.debug=true").
+    if (trace)
+        QLoggingCategory::setFilterRules(QStringLiteral("tavrin.pipeline.debug=true"));
 
     QFile in;
     const bool fromStdin = !haveFile || file == QLatin1String("-");

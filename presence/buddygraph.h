@@ -25,8 +25,8 @@ public:
     BuddyGraph() = default;
     BuddyGraph(std::int64_t nodes, double p, std::uint64_t seed, NodeId first, NodeId last);
     // The whole network.
-    BuddyGraph(std::int64_t nodes, double p, std::uint64_t seed)
-        : BuddyGraph(nodes, p, seed, 0, static_cast<NodeId>(nodes))
+    BuddyGraph(std::int64_t nodeTotal, double p, std::uint64_t seed)
+        : BuddyGraph(nodeTotal, p, seed, 0, static_cast<NodeId>(nodeTotal))
     {
     }
 

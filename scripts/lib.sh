@@ -27,8 +27,9 @@ install_packages() {
 }
 
 configure_and_build() {
-    # extra arguments go to the configure step
-    if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    # extra arguments go to the configure step, which then runs again so that
+    # an existing build directory takes them too
+    if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] || [ $# -gt 0 ]; then
         cmake -S "$ROOT" -B "$BUILD_DIR" "$@"
     fi
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"

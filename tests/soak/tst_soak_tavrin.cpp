@@ -30,8 +30,8 @@ constexpr int DefaultActions = 2000;
 class LineMaker
 {
 public:
-    explicit LineMaker(QRandomGenerator &rng)
-        : rng(rng)
+    explicit LineMaker(QRandomGenerator &generator)
+        : rng(generator)
     {
     }
 
