@@ -63,10 +63,10 @@ QPoint tipPlace(const QRect &badge, const QSize &tip, const QRect &screen)
 class TipPlacer : public QObject
 {
 public:
-    TipPlacer(const QPoint &given, const QRect &badge, const QRect &screen)
-        : given(given)
-        , badge(badge)
-        , screen(screen)
+    TipPlacer(const QPoint &at, const QRect &badgeRect, const QRect &screenRect)
+        : given(at)
+        , badge(badgeRect)
+        , screen(screenRect)
     {
     }
 

@@ -1,5 +1,7 @@
 #include "programfiles.h"
 
+#include "look.h"
+
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -78,6 +80,7 @@ ProgramFiles::ProgramFiles(QWidget *w, QPlainTextEdit *e)
     , saveAsKey(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), w))
     , window(w)
     , editor(e)
+    , editorViewport(e->viewport())
 {
     PipelineWindowFrame::setUpButton(Open, QStringLiteral("Open…"));
     PipelineWindowFrame::setUpButton(Save, QStringLiteral("Save"));
@@ -92,13 +95,14 @@ ProgramFiles::ProgramFiles(QWidget *w, QPlainTextEdit *e)
     ExamplesButton.gb->setToolTip(QStringLiteral("Short programs, each showing one thing"));
     ExamplesButton.gb->setMenu(examplesMenu);
     examplesMenu->setToolTipsVisible(true);
-    for (const Example &e : Examples::all()) {
-        QAction *a = examplesMenu->addAction(e.title);
-        a->setToolTip(e.summary);
-        a->setData(e.fileName);
-        connect(a, &QAction::triggered, this, [this, e] { openUntitled(e.text, e.fileName); });
+    for (const Example &example : Examples::all()) {
+        QAction *a = examplesMenu->addAction(example.title);
+        a->setToolTip(example.summary);
+        a->setData(example.fileName);
+        connect(a, &QAction::triggered, this,
+                [this, example] { openUntitled(example.text, example.fileName); });
     }
-    note->setFont(QFont(QStringLiteral("Times"), 10, QFont::DemiBold));
+    note->setFont(QFont(Look::fontFamily(), 10, QFont::DemiBold));
     note->hide();
 
     auto *row = new QHBoxLayout;
@@ -124,7 +128,7 @@ ProgramFiles::ProgramFiles(QWidget *w, QPlainTextEdit *e)
     fillRecentMenu();
 
     window->installEventFilter(this);
-    editor->viewport()->installEventFilter(this);
+    editorViewport->installEventFilter(this);
     editor->setAcceptDrops(true);
 }
 
@@ -274,7 +278,7 @@ bool ProgramFiles::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == editor->viewport()) {
+    if (watched == editorViewport) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {

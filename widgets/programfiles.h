@@ -82,6 +82,9 @@ private:
 
     QWidget *window;
     QPlainTextEdit *editor;
+    // Where drops arrive. Kept apart from the editor, which may be half
+    // destroyed already when its viewport's last events pass the filter.
+    QWidget *editorViewport;
     QString currentPath;
     QString suggestedName;
 };
