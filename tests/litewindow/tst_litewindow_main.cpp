@@ -220,7 +220,7 @@ void TestLiteWindow::boxChangesNothing()
     QVERIFY(afterRun ? shown.count("-") == 5 * (columns - 3) : shown.count("-") == 5 * columns);
 
     // Every run begins by clearing the table, which reports a stop.
-    QSignalSpy stopped(&s.table, SIGNAL(SignalAnimationStopped()));
+    QSignalSpy stopped(&s.table, &lite::PipeliningTable::SignalAnimationStopped);
     for (int i = 0; i < 2; ++i) {
         LiteSession::tickBox(s.w.*box);
         QCOMPARE((s.w.*box)->isChecked(), i == 0);
@@ -269,7 +269,7 @@ void TestLiteWindow::clearEmptiesAndReleasesTheEditor()
     QCOMPARE(s.cells().count("-"), 5 * 3);
     s.editor.setReadOnly(true);
 
-    QSignalSpy stopped(&s.table, SIGNAL(SignalAnimationStopped()));
+    QSignalSpy stopped(&s.table, &lite::PipeliningTable::SignalAnimationStopped);
     s.click(s.w.Clear);
     QCOMPARE(s.cells().count("-"), 5 * 7);
     QCOMPARE(s.table.ptable->columnCount(), 7);

@@ -68,7 +68,7 @@ void TestLiteTableReveal::revealsOneColumnPerTick()
     // Nothing shows before the first tick.
     QCOMPARE(s.cells(), repeated("-", 5 * columns));
 
-    QSignalSpy stopped(&s.table, SIGNAL(SignalAnimationStopped()));
+    QSignalSpy stopped(&s.table, &lite::PipeliningTable::SignalAnimationStopped);
     for (int c = 0; c < columns; ++c) {
         s.ticks(1);
         QCOMPARE(s.itemsInColumn(c), 5);

@@ -44,8 +44,9 @@ private:
     }
     static void wire(FakeTable &t, InstructionEditor &e)
     {
-        QObject::connect(&t, SIGNAL(SignalInvalidInstruction(int)), &e, SLOT(highlightLineByNumber(int)));
-        QObject::connect(&t, SIGNAL(SignalAnimationStopped()), &e, SLOT(MakeEditable()));
+        QObject::connect(&t, &FakeTable::SignalInvalidInstruction, &e,
+                         &InstructionEditor::highlightLineByNumber);
+        QObject::connect(&t, &FakeTable::SignalAnimationStopped, &e, &InstructionEditor::MakeEditable);
     }
     static bool isRedLine(const QTextEdit::ExtraSelection &s)
     {
@@ -142,10 +143,9 @@ void TestInstructionEditor::handoverIsDocumentThenLineCount()
     InstructionEditor e;
     FakeTable t;
     QPushButton start;
-    QObject::connect(&start, SIGNAL(clicked()), &e, SLOT(MakeUneditable()));
-    QObject::connect(&e, SIGNAL(SignalTextContent(QTextDocument *)), &t,
-                     SLOT(SetContentString(QTextDocument *)));
-    QObject::connect(&e, SIGNAL(SignalNumberofLines(int)), &t, SLOT(SetNumberOfLines(int)));
+    QObject::connect(&start, &QPushButton::clicked, &e, &InstructionEditor::MakeUneditable);
+    QObject::connect(&e, &InstructionEditor::SignalTextContent, &t, &FakeTable::SetContentString);
+    QObject::connect(&e, &InstructionEditor::SignalNumberofLines, &t, &FakeTable::SetNumberOfLines);
     e.setPlainText(lines(7));
 
     QTest::mouseClick(&start, Qt::LeftButton);
@@ -162,7 +162,7 @@ void TestInstructionEditor::readOnlyShowsNoTint()
     QVERIFY(isTint(e.extraSelections()[0]));
 
     QPushButton start;
-    QObject::connect(&start, SIGNAL(clicked()), &e, SLOT(MakeUneditable()));
+    QObject::connect(&start, &QPushButton::clicked, &e, &InstructionEditor::MakeUneditable);
     QTest::mouseClick(&start, Qt::LeftButton);
     e.moveCursor(QTextCursor::End);
     QVERIFY(e.extraSelections().isEmpty());

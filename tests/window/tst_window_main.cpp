@@ -305,7 +305,7 @@ void TestTavrinWindow::branchBoxesExcludeEachOther()
     PipeliningTable &t = w.pipeliningTable;
     takeOverClock(t);
     // Every run begins by emptying the result window.
-    QSignalSpy runs(&t, SIGNAL(RemoveRearrangedInstructions()));
+    QSignalSpy runs(&t, &PipeliningTable::RemoveRearrangedInstructions);
 
     tickBox(w.*first);
     QVERIFY((w.*first)->isChecked());
@@ -368,8 +368,8 @@ void TestTavrinWindow::runBeforeStartHoldsNoInstruction()
     PipeliningTable &t = w.pipeliningTable;
     takeOverClock(t);
     typeProgram(w, workedExample);
-    QSignalSpy runs(&t, SIGNAL(RemoveRearrangedInstructions()));
-    QSignalSpy invalid(&t, SIGNAL(SignalInvalidInstruction(int)));
+    QSignalSpy runs(&t, &PipeliningTable::RemoveRearrangedInstructions);
+    QSignalSpy invalid(&t, &PipeliningTable::SignalInvalidInstruction);
 
     if (control == "slider") {
         w.slider.setValue(11);

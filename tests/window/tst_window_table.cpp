@@ -102,7 +102,7 @@ void TestPipeliningTableReveal::stopsOnEveryTickAfterTheEnd()
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
     runProgram(w, {"add $t0 $t1 $t2"});
-    QSignalSpy stopped(&t, SIGNAL(SignalAnimationStopped()));
+    QSignalSpy stopped(&t, &PipeliningTable::SignalAnimationStopped);
 
     tick(t, 6);
     QCOMPARE(t.Cycle, 5);
@@ -224,7 +224,7 @@ void TestPipeliningTableReveal::otherTimersChangeNothing()
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
     runProgram(w, {"add $t0 $t1 $t2"});
-    QSignalSpy stopped(&t, SIGNAL(SignalAnimationStopped()));
+    QSignalSpy stopped(&t, &PipeliningTable::SignalAnimationStopped);
 
     QTimerEvent other(t.timer.timerId() + 1000);
     for (int i = 0; i < 10; ++i)
