@@ -1,5 +1,7 @@
 #include "litewindow.h"
 
+#include "contrastswitch.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QTableWidget>
@@ -28,6 +30,8 @@ TavrinLiteWindow::TavrinLiteWindow(QCoreApplication *app)
     connectClear(&pipeliningTable);
     addFileControls(&instruction_editor);
     addPaceControls(&pipeliningTable);
+    addContrastSwitch(&pipeliningTable);
+    highContrast->restore();
 }
 
 } // namespace lite

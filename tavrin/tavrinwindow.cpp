@@ -1,5 +1,7 @@
 #include "tavrinwindow.h"
 
+#include "contrastswitch.h"
+
 #include "look.h"
 
 #include <QCheckBox>
@@ -76,6 +78,16 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
     connectAll(app);
     addFileControls(&instruction_editor);
     addPaceControls(&pipeliningTable);
+    addContrastSwitch(&pipeliningTable);
+    highContrast->addLegend(&label_forwarding, CellColor::forwarded());
+    highContrast->addLegend(&label_flushed, CellColor::flushed());
+    highContrast->addLegend(&label_delayed, CellColor::delayed());
+    highContrast->addLegend(&label_prediction, CellColor::predicted());
+    highContrast->addInvalidNote(label_invalid);
+    highContrast->alsoApply = [this](bool on) {
+        instruction_editor.invalidLineColor = ColourScheme::invalid(on);
+    };
+    highContrast->restore();
 }
 
 void TavrinWindow::placeInGrid()

@@ -16,7 +16,7 @@ void InstructionEditor::highlightLineByNumber(int num)
     setTextCursor(QTextCursor(block));
 
     QTextEdit::ExtraSelection selection;
-    selection.format.setForeground(QColor(Qt::red));
+    selection.format.setForeground(invalidLineColor);
     selection.format.setProperty(QTextFormat::FullWidthSelection, true);
     selection.cursor = textCursor();
     extraSelections0.append(selection);

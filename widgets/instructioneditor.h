@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QTextEdit>
 
@@ -15,6 +16,8 @@ public:
 
     // The red marks of the invalid lines reported since the last MakeEditable.
     QList<QTextEdit::ExtraSelection> extraSelections0;
+    // The text colour of an invalid line: red, darker in high contrast.
+    QColor invalidLineColor = QColor(Qt::red);
 
 public slots:
     // The window wires the table's invalid lines here.

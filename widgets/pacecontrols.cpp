@@ -25,7 +25,7 @@ PaceControls::PaceControls(QWidget *window, GenericButton *start, StageTableWidg
     speed->setToolTip(QStringLiteral("Clock cycles revealed per second"));
     speed->setAccessibleName(QStringLiteral("Speed in cycles per second"));
 
-    auto *row = new QHBoxLayout;
+    row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(&Pause);
     row->addWidget(&StepBack);
@@ -56,6 +56,12 @@ PaceControls::PaceControls(QWidget *window, GenericButton *start, StageTableWidg
     connect(stepBackKey, &QShortcut::activated, table, &StageTableWidget::stepBack);
     showAllKey = addShortcut(window, QKeySequence(Qt::Key_End), ShowAll.gb, QStringLiteral("Every column"));
     connect(showAllKey, &QShortcut::activated, table, &StageTableWidget::showAll);
+}
+
+void PaceControls::addTrailing(QWidget *widget)
+{
+    row->insertSpacing(row->count() - 1, 12);
+    row->insertWidget(row->count() - 1, widget);
 }
 
 QString PaceControls::pauseLabel(bool paused)

@@ -5,6 +5,7 @@
 #include "genericbutton.h"
 
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QKeySequence;
 class QShortcut;
 class StageTableWidget;
@@ -32,8 +33,11 @@ public:
     QShortcut *showAllKey;
 
     static QString pauseLabel(bool paused);
+    // Another control at the end of the row.
+    void addTrailing(QWidget *widget);
 
 private:
+    QHBoxLayout *row;
     QShortcut *addShortcut(QWidget *window, const QKeySequence &keys, QWidget *described,
                            const QString &what);
 };

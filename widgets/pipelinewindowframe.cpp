@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "contrastswitch.h"
 #include "pacecontrols.h"
 #include "programfiles.h"
 
@@ -110,4 +111,10 @@ void PipelineWindowFrame::connectExit(QCoreApplication *app)
 void PipelineWindowFrame::connectClear(StageTableWidget *table)
 {
     QObject::connect(Clear.gb, &QPushButton::clicked, table, &StageTableWidget::ClearTable);
+}
+
+void PipelineWindowFrame::addContrastSwitch(StageTableWidget *table)
+{
+    highContrast = new ContrastSwitch(&window, table);
+    paceControls->addTrailing(highContrast);
 }

@@ -10,6 +10,7 @@ class QCoreApplication;
 class QGridLayout;
 class QString;
 class QVBoxLayout;
+class ContrastSwitch;
 class PaceControls;
 class ProgramFiles;
 class QPlainTextEdit;
@@ -41,6 +42,9 @@ public:
     // program files, and the pace of the reveal.
     void addFileControls(QPlainTextEdit *editor);
     void addPaceControls(StageTableWidget *table);
+    // "High contrast", at the end of the pace row; the window restores it
+    // once it has added what else it recolours.
+    void addContrastSwitch(StageTableWidget *table);
 
     // Pressing "Start Pipeline" hands the editor's document, then its line
     // count, to the table, which starts the run; the keyboard then goes back
@@ -60,6 +64,7 @@ public:
     QWidget *controlRows;
     PaceControls *paceControls = nullptr;
     ProgramFiles *programFiles = nullptr;
+    ContrastSwitch *highContrast = nullptr;
 
     // A command button in the window's colours.
     static void setUpButton(GenericButton &button, const QString &label);

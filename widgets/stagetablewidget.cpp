@@ -1,5 +1,7 @@
 #include "stagetablewidget.h"
 
+#include "colourscheme.h"
+
 #include "look.h"
 
 #include <QAbstractItemView>
@@ -50,9 +52,36 @@ void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString 
     if (pointSize >= 1)
         font.setPointSize(pointSize);
     item->setFont(font);
-    item->setForeground(clr);
+    item->setData(MarkRole, clr);
+    paintCell(item);
     item->setText(instr);
     ptable->setItem(r, c, item);
+}
+
+void StageTableWidget::paintCell(QTableWidgetItem *item) const
+{
+    const QColor mark = item->data(MarkRole).value<QColor>();
+    if (!highContrast) {
+        item->setForeground(mark);
+        item->setData(Qt::BackgroundRole, QVariant());
+        return;
+    }
+    const ColourScheme::TextLook look = ColourScheme::cell(true, mark);
+    item->setForeground(look.text);
+    item->setBackground(look.background);
+}
+
+void StageTableWidget::setHighContrast(bool on)
+{
+    highContrast = on;
+    for (int r = 0; r < ptable->rowCount(); ++r)
+        for (int c = 0; c < ptable->columnCount(); ++c)
+            if (QTableWidgetItem *item = ptable->item(r, c))
+                paintCell(item);
+    for (const HiddenColumn &column : hidden)
+        for (QTableWidgetItem *item : column.items)
+            if (item)
+                paintCell(item);
 }
 
 void StageTableWidget::add_instruction_to_table(int r, int c, QColor clr, QString instr)

@@ -65,6 +65,13 @@ public slots:
 
 public:
     const RevealPace &pace() const { return revealPace; }
+
+    // Cells in the high-contrast scheme (on) or the specified one; the cells
+    // shown and those stepped back over change at once.
+    void setHighContrast(bool on);
+    bool isHighContrast() const { return highContrast; }
+    // Each cell keeps the colour its run gave it under this role.
+    static constexpr int MarkRole = Qt::UserRole + 1;
     // The column whose header is marked as the one revealed last, -1 for none.
     int markedColumn() const { return marked; }
     static QColor markedHeaderColor() { return QColor(173, 216, 230); }
@@ -118,7 +125,10 @@ private:
     void markColumn(int column);
     void dropHiddenColumns();
 
+    void paintCell(QTableWidgetItem *item) const;
+
     RevealPace revealPace;
+    bool highContrast = false;
     int marked = -1;
     bool marking = false;
     // Columns hidden by stepping back, the last hidden on top. The model
