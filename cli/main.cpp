@@ -19,7 +19,7 @@ namespace {
 
 const char usage[] =
     "Usage: tavrin-cli [--forwarding] [--branch-prediction | --delayed-branch] [--dependence]\n"
-    "                  [--format text|csv|json] [--trace] [--lite] [FILE]\n"
+    "                  [--format text|csv|json] [--explain] [--trace] [--lite] [FILE]\n"
     "\n"
     "Schedules a MIPS-subset program through the five-stage pipeline and prints the table.\n"
     "Reads FILE, or standard input when FILE is absent or \"-\".\n"
@@ -29,6 +29,7 @@ const char usage[] =
     "  --delayed-branch     fill the slot behind every conditional branch with a NOP\n"
     "  --dependence         move independent instructions between dependent ones\n"
     "  --format FORMAT      text (default), csv or json\n"
+    "  --explain            (text) below the table, why each cycle differs from normal issue\n"
     "  --trace              print the issue trace to standard error\n"
     "  --lite               the reduced build: one cycle apart, no hazards (other options ignored)\n"
     "  --help, --version\n";
@@ -50,13 +51,14 @@ struct Options {
     QCommandLineOption delayedBranch{QStringLiteral("delayed-branch")};
     QCommandLineOption dependence{QStringLiteral("dependence")};
     QCommandLineOption format{QStringLiteral("format"), QString(), QStringLiteral("FORMAT")};
+    QCommandLineOption explain{QStringLiteral("explain")};
     QCommandLineOption trace{QStringLiteral("trace")};
     QCommandLineOption lite{QStringLiteral("lite")};
 
     void addTo(QCommandLineParser &parser) const
     {
         for (const QCommandLineOption *o : {&help, &version, &forwarding, &branchPrediction, &delayedBranch,
-                                            &dependence, &format, &trace, &lite})
+                                            &dependence, &format, &explain, &trace, &lite})
             parser.addOption(*o);
     }
 };
@@ -129,6 +131,7 @@ int main(int argc, char **argv)
     options.delayedBranch = parser.isSet(o.delayedBranch);
     options.dependence = parser.isSet(o.dependence);
     const bool trace = parser.isSet(o.trace);
+    const bool explain = parser.isSet(o.explain);
     const bool lite = parser.isSet(o.lite);
     const bool haveFile = !files.isEmpty();
     if (options.branchPrediction && options.delayedBranch && !lite)
@@ -171,6 +174,6 @@ int main(int argc, char **argv)
     else if (format == QLatin1String("csv"))
         out << toCsv(table);
     else
-        out << toText(table);
+        out << toText(table, explain);
     return 0;
 }

@@ -58,6 +58,7 @@ void PipelineModel::ProcessBranchOperations(const QString &op, int row, int inst
         fellThroughToTarget = true;
         return;
     }
+    markWrongPath(examined);
     mainfontcolor = CellColor::flushed();
     if (branchprediction)
         pred_on = true;

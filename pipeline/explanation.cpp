@@ -73,6 +73,9 @@ QString describeCause(const CellCause &c)
                     + c.reg + QStringLiteral(" forwarded from ") + other;
         if (!stageHeading(c.otherStage).isEmpty())
             s += QStringLiteral(" in ") + stageHeading(c.otherStage);
+        if (!c.forwardsTo.isEmpty())
+            s += QStringLiteral("; it ") + producesVerb(c.op) + QLatin1Char(' ') + c.forwardsReg
+                 + QStringLiteral(" here and forwards it to ") + named(c.forwardsTo, c.forwardsToLine);
         return s;
     }
     case CauseKind::ForwardSource:

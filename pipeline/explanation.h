@@ -36,6 +36,10 @@ struct CellCause {
     QString other;       // the other instruction's mnemonic
     int otherLine = -1;  // its editor line, from 0; -1 when it has none
     int otherStage = -1; // where the other instruction is in this cycle; -1 when out of the pipeline
+    // A cell that receives an operand may pass its own result on as well.
+    QString forwardsReg;     // the register it forwards
+    QString forwardsTo;      // the instruction it goes to
+    int forwardsToLine = -1; // that one's editor line, from 0
 };
 
 // The stage headings, "IF" to "WB"; empty for any other index.

@@ -66,7 +66,13 @@ void LitePipelineModel::processCode()
         // the next instruction and the empty column behind it must fit the table
         if (abCycle + Bounds::Stages >= Bounds::Cycles)
             break;
+        const int placed = abCycle;
         PopulateAbstractPipeliningTable(instr_abstract_table[count][RecordColumn::Op]);
+        if (abCycle != placed) {
+            // one cycle apart, nothing in the way: each entry ends one column later
+            ++runStats.instructions;
+            runStats.cycles = tmpCycle;
+        }
     }
     addcolumns(qMin(tmpCycle + 1, Bounds::Cycles));
 }

@@ -35,6 +35,9 @@ void PipelineModel::startingRun()
     dlb_on = false;
     pred_on = false;
     flushed = false;
+    fwdProducer = -1;
+    wrongPathBranch = -1;
+    pendingBranch = -1;
 }
 
 void PipelineModel::clearCounters()
@@ -95,6 +98,7 @@ void PipelineModel::ClearAbstractTable()
             Abstract_Pipelining_TableColor[s][c] = blue;
             Abstract_Pipelining_TableRow[s][c] = -1;
             cellKind[s][c] = Mnemonic::None;
+            cellCauses[s][c] = CauseRecord();
         }
     for (int l = 0; l < dirtyLabels; ++l)
         for (QString &cell : label_table[l])
@@ -248,8 +252,10 @@ void PipelineModel::processCode()
         if (fellThroughToTarget) // fetched the pending target itself: nothing left to redirect
             takencount = -1;
 
-        if (branchTaken(count))
+        if (branchTaken(count)) {
             takencount = FindTakenBranch(instr_abstract_table[count][RecordColumn::BranchLabel]);
+            pendingBranch = count;
+        }
 
         if (recordKind[count] & Mnemonic::Jump) {
             if (takencount == -1) {
@@ -290,5 +296,6 @@ void PipelineModel::processCode()
         }
         flushed = false;
     }
+    countStatistics();
     addcolumns(qMin(tmpCycle + 1, Bounds::Cycles));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explanation.h"
 #include "runmodel.h"
 
 #include <QColor>
@@ -94,6 +95,7 @@ public:
     // carries the row it was placed with, "_" stands for no record.
     QColor cellColor(int stage, int cycle) const;
     int cellRow(int stage, int cycle) const;
+    CellCause cellCause(int stage, int cycle) const override;
 
 protected:
     void startingRun() override;
@@ -128,6 +130,37 @@ private:
     // nop line of the program is a record like any other.
     bool opIsFiller = false;
     void placeFiller(const QString &op, int instructionIndex);
+
+    // Why each stage cell holds its entry, recorded as the scheduler decides.
+    struct CauseRecord {
+        CauseKind kind = CauseKind::None;
+        bool held = false;           // a stall: the entry stays in this stage
+        bool filler = false;         // an entry of the driver's own, not a record
+        signed char otherStage = -1; // the other entry's stage in this cycle
+        short other = -1;            // the other entry's record row
+        short suppliesTo = -1;       // the record this cell also forwards its result to
+    };
+    CauseRecord cellCauses[Bounds::Stages][Bounds::Cycles];
+    // The entry being placed: its own cause, the record it refers to, and the
+    // column of its fetch.
+    CauseKind entryKind = CauseKind::Issued;
+    int entryOther = -1;
+    int entryFetch = -1;
+    // The producer whose operand fwd_on marks.
+    int fwdProducer = -1;
+    // The branch whose wrong path was last found, and the taken branch the
+    // driver follows (behind which an empty slot may be needed).
+    int wrongPathBranch = -1;
+    int pendingBranch = -1;
+    void setCause(int stage, int cycle, CauseKind kind, int other, bool held, int otherStage = -1);
+    void markForwarded(int stage, int cycle, int producer, bool held);
+    void markForwardSource(int stage, int cycle, int consumer);
+    void markWrongPath(int branch);
+    // The stage in which record `row` (not a driver's entry) is in `cycle`; -1 for none.
+    int stageOf(int row, int cycle) const;
+    int entryLine(int stage, int cycle) const;
+    int recordLineNumber(int row) const;
+    void countStatistics();
 
     bool inCycles(int c) const { return c >= 0 && c < Bounds::Cycles; }
     void writeCell(int stage, int cycle, const QString &op, int instructionIndex);
@@ -180,7 +213,7 @@ private:
     };
     static const ConsumerRule consumerRules[];
     bool waitsFor(unsigned producerKind, const ConsumerRule &rule, int consumerIndex) const;
-    void stallInId(const QString &op, int instructionIndex);
+    void stallInId(const QString &op, int instructionIndex, CauseKind why, int producer);
     bool branchTaken(int row) const;
     bool handleConsumer(const ConsumerRule &rule, const QString &op, int row, int instructionIndex);
     bool handleAluConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex);

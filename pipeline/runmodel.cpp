@@ -57,6 +57,7 @@ void RunModel::ClearTable()
 
 void RunModel::clearCounters()
 {
+    runStats = RunStatistics();
     count = 0;
     numValidInstructions = 0;
     abCycle = 0;
@@ -78,6 +79,18 @@ QString RunModel::cellText(int stage, int cycle) const
     if (stage < 0 || stage >= Bounds::Stages || cycle < 0 || cycle >= Bounds::Cycles)
         return QString();
     return Abstract_Pipelining_Table[stage][cycle];
+}
+
+CellCause RunModel::cellCause(int stage, int cycle) const
+{
+    CellCause c;
+    const QString text = cellText(stage, cycle);
+    if (text.isEmpty())
+        return c;
+    c.kind = CauseKind::Issued;
+    c.stage = stage;
+    c.op = text;
+    return c;
 }
 
 QStringList RunModel::tokenize(const QString &line)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explanation.h"
 #include "look.h"
 
 #include <QColor>
@@ -132,6 +133,11 @@ public:
 
     // A stage cell; any index may be asked (outside the table reads empty).
     QString cellText(int stage, int cycle) const;
+    // Why a cell holds what it holds, while the run's tables are kept; any
+    // index may be asked. A build without hazards issues every entry normally.
+    virtual CellCause cellCause(int stage, int cycle) const;
+    // What the last run adds up to; kept until the next run or clearing.
+    const RunStatistics &statistics() const { return runStats; }
 
     // Where the model's news go; nullptr for none.
     void setListener(RunListener *l);
@@ -157,6 +163,8 @@ public:
 
 protected:
     RunModel();
+
+    RunStatistics runStats;
 
     // A run is about to be read: the build forgets what a run left behind.
     virtual void startingRun() {}

@@ -53,10 +53,11 @@ RevealedTable snapshot(const RecordingModel &model)
 {
     static const QStringList stages = {"IF", "ID", "EX", "MEM", "WB"};
     RevealedTable t = snapshot(model.maxCycle, stages, [&model](int s, int c) {
-        return TableCell{model.cellText(s, c), model.cellColor(s, c)};
+        return TableCell{model.cellText(s, c), model.cellColor(s, c), model.cellCause(s, c)};
     });
     t.invalidLines = model.invalidLines;
     t.rearranged = model.rearranged;
+    t.stats = model.statistics();
     return t;
 }
 
@@ -64,9 +65,10 @@ RevealedTable snapshot(const RecordingLiteModel &model)
 {
     static const QStringList stages = {"IF", "ID", "EX", "ALU", "WB"};
     RevealedTable t = snapshot(model.maxCycle, stages, [&model](int s, int c) {
-        return TableCell{model.cellText(s, c), CellColor::normal()};
+        return TableCell{model.cellText(s, c), CellColor::normal(), model.cellCause(s, c)};
     });
     t.invalidLines = model.invalidLines;
+    t.stats = model.statistics();
     return t;
 }
 
@@ -75,8 +77,14 @@ QJsonObject toJson(const RevealedTable &t)
     QJsonArray rows;
     for (const QList<TableCell> &r : t.cells) {
         QJsonArray row;
-        for (const TableCell &c : r)
-            row.append(QJsonObject{{"text", c.text}, {"color", c.color.name(QColor::HexRgb)}});
+        for (const TableCell &c : r) {
+            QJsonObject cell{{"text", c.text}, {"color", c.color.name(QColor::HexRgb)}};
+            if (c.cause.kind != CauseKind::None) {
+                cell.insert("why", describeCause(c.cause));
+                cell.insert("cause", causeToJson(c.cause));
+            }
+            row.append(cell);
+        }
         rows.append(row);
     }
     QJsonArray invalid;
@@ -86,7 +94,47 @@ QJsonObject toJson(const RevealedTable &t)
                        {"stages", QJsonArray::fromStringList(t.stages)},
                        {"cells", rows},
                        {"invalid_lines", invalid},
-                       {"rearranged", QJsonArray::fromStringList(t.rearranged)}};
+                       {"rearranged", QJsonArray::fromStringList(t.rearranged)},
+                       {"stats", statisticsToJson(t.stats)}};
+}
+
+QJsonObject causeToJson(const CellCause &c)
+{
+    QJsonObject o{{"kind", causeKindName(c.kind)}};
+    if (!c.reg.isEmpty())
+        o.insert("register", c.reg);
+    if (c.otherLine >= 0)
+        o.insert("line", c.otherLine + 1);
+    if (!stageHeading(c.otherStage).isEmpty())
+        o.insert("stage", stageHeading(c.otherStage));
+    return o;
+}
+
+QJsonObject statisticsToJson(const RunStatistics &s)
+{
+    return QJsonObject{{"cycles", s.cycles},           {"instructions", s.instructions},
+                       {"cpi", cpiText(s).toDouble()}, {"stall_cycles", s.stallCycles},
+                       {"forwarded", s.forwarded},     {"flushed", s.flushed},
+                       {"bubbles", s.bubbles}};
+}
+
+QStringList explanationLines(const RevealedTable &t)
+{
+    QStringList lines;
+    for (int c = 0; c < t.columns; ++c) {
+        // the entry furthest along first: what holds the others comes first
+        QStringList told;
+        for (qsizetype s = t.cells.size() - 1; s >= 0; --s) {
+            const QList<TableCell> &row = t.cells[s];
+            if (c < row.size() && row[c].cause.kind != CauseKind::None
+                && row[c].cause.kind != CauseKind::Issued)
+                told << describeCause(row[c].cause);
+        }
+        if (!told.isEmpty())
+            lines << QStringLiteral("cycle ") + QString::number(c + 1) + QStringLiteral(": ")
+                         + told.join(QStringLiteral("; "));
+    }
+    return lines;
 }
 
 static QString csvField(const QString &s)
@@ -137,7 +185,7 @@ QString markOf(const TableCell &c)
 }
 } // namespace
 
-QString toText(const RevealedTable &t)
+QString toText(const RevealedTable &t, bool explain)
 {
     // every column as wide as its widest cell, marks included
     QList<int> width(t.columns, 0);
@@ -189,6 +237,12 @@ QString toText(const RevealedTable &t)
         for (const QString &l : t.rearranged)
             out += QStringLiteral("  ") + l + QLatin1Char('\n');
     }
+    if (explain) {
+        const QStringList lines = explanationLines(t);
+        if (!lines.isEmpty())
+            out += QStringLiteral("\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    out += QStringLiteral("\n") + statisticsLine(t.stats) + QLatin1Char('\n');
     return out;
 }
 

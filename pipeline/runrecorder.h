@@ -78,6 +78,7 @@ private:
 struct TableCell {
     QString text;
     QColor color;
+    CellCause cause;
 };
 
 struct RevealedTable {
@@ -86,6 +87,7 @@ struct RevealedTable {
     QList<QList<TableCell>> cells; // one list per stage row, `columns` cells each
     QList<int> invalidLines;
     QStringList rearranged;
+    RunStatistics stats;
 };
 
 RevealedTable snapshot(const RecordingModel &model);
@@ -95,9 +97,20 @@ RevealedTable snapshot(const RecordingLiteModel &model);
 RevealedTable snapshot(int columns, const QStringList &stages,
                        const std::function<TableCell(int stage, int cycle)> &cell);
 
+// Every filled cell carries `why` (its sentence) and `cause` (causeToJson);
+// the statistics come as `stats`.
 QJsonObject toJson(const RevealedTable &t);
 QString toCsv(const RevealedTable &t);
-QString toText(const RevealedTable &t);
+// The table, its legend and notes, and a closing line of statistics. With
+// `explain`, one line per cycle in which anything but normal issue happened.
+QString toText(const RevealedTable &t, bool explain = false);
+
+// `kind`, and where they apply `register`, `line` (of the other instruction,
+// counted from 1 as the editor shows it) and `stage` (where that one is).
+QJsonObject causeToJson(const CellCause &c);
+QJsonObject statisticsToJson(const RunStatistics &s);
+// "cycle 4: add waits in ID: ...; sub waits in IF: ..." for each such cycle.
+QStringList explanationLines(const RevealedTable &t);
 
 // Lines of a program text as the editor would hold them: split at "\n", a
 // "\r" before it dropped.

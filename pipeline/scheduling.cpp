@@ -45,6 +45,24 @@ void PipelineModel::PopulateAbstractPipeliningTable(const QString &op, int instr
         return; // a label occupies no cycle
     opKind = kind;
     opIndex = instructionIndex;
+    entryFetch = -1;
+    entryOther = -1;
+    if (opIsFiller) {
+        // the driver's own entries: a delay slot, the bubble behind a
+        // predicted fetch, or the empty slot at the end
+        if (kind & EndSlot) {
+            entryKind = CauseKind::EndSlot;
+            entryOther = pendingBranch;
+        } else if (pred_on) {
+            entryKind = CauseKind::PredictionBubble;
+            entryOther = wrongPathBranch;
+        } else {
+            entryKind = CauseKind::DelaySlot;
+            entryOther = instructionIndex;
+        }
+    } else {
+        entryKind = (kind & Nop) ? CauseKind::ProgramNop : CauseKind::Issued;
+    }
     mainfontcolor = CellColor::normal();
     tmpCycle = abCycle;
     for (int stage = Fetch; stage <= WriteBack; ++stage) {
@@ -60,6 +78,13 @@ void PipelineModel::PopulateAbstractPipeliningTable(const QString &op, int instr
         if (stage == Fetch)
             ++abCycle;
     }
+    // A nop line on the wrong path is a bubble and a flushed entry both.
+    if (entryKind == CauseKind::Flushed || entryKind == CauseKind::Predicted)
+        ++runStats.flushed;
+    else if (entryKind == CauseKind::Issued)
+        ++runStats.instructions;
+    if (kind & Nop)
+        ++runStats.bubbles;
     if (delayedbranch && (kind & Branch))
         dlb_on = true;
 }
@@ -79,10 +104,23 @@ void PipelineModel::processOperation(const QString &op, int row, int instruction
 
     const int t = tmpCycle;
     writeCell(row, t, op, instructionIndex);
-    if (fwd_on && !(opKind & (Branch | Jr)))
+    CauseKind why = entryKind;
+    int other = entryOther;
+    int otherStage = -1;
+    const bool wrongPath = entryKind == CauseKind::Flushed || entryKind == CauseKind::Predicted;
+    if (fwd_on && !(opKind & (Branch | Jr))) {
         setColor(row, t, CellColor::forwarded());
+        if (!wrongPath) {
+            why = CauseKind::Forwarded;
+            other = fwdProducer;
+            otherStage = stageOf(fwdProducer, t);
+        }
+    }
     if (flushed || pred_on)
         setColor(row, t, mainfontcolor);
+    if (row == Fetch)
+        entryFetch = t;
+    setCause(row, t, why, other, false, otherStage);
     StageProcessed = true;
     fwd_on = false;
     ++tmpCycle;
@@ -100,6 +138,7 @@ bool PipelineModel::BubbleVertical(const QString &op, int row)
     for (int r = row - 1; r >= Fetch; --r) {
         if (cellText(r, t).isEmpty()) {
             writeCell(r, t, op, opIndex); // held one stage back this cycle
+            setCause(r, t, CauseKind::HeldBehind, -1, true, row);
             ++tmpCycle;
             return true;
         }
@@ -139,10 +178,12 @@ bool PipelineModel::waitsFor(unsigned producerKind, const ConsumerRule &rule, in
     return false;
 }
 
-// One stall cycle: the consumer is shown in ID once more.
-void PipelineModel::stallInId(const QString &op, int instructionIndex)
+// One stall cycle: the consumer is shown in ID once more, waiting for the
+// result of `producer`.
+void PipelineModel::stallInId(const QString &op, int instructionIndex, CauseKind why, int producer)
 {
     writeCell(Decode, tmpCycle, op, instructionIndex);
+    setCause(Decode, tmpCycle, why, producer, true, stageOf(producer, tmpCycle));
     ++tmpCycle;
 }
 
@@ -161,22 +202,29 @@ bool PipelineModel::handleConsumer(const ConsumerRule &rule, const QString &op, 
 
 bool PipelineModel::handleAluConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex)
 {
+    const CauseKind stall = CauseKind::DataStall;
     if (waitsFor(AluProducer, rule, instructionIndex)) {
+        const int producer = cellRow(Memory, tmpCycle);
         if (!forwarding) {
-            stallInId(op, instructionIndex);
+            stallInId(op, instructionIndex, stall, producer);
             return true;
         }
         setColor(Execute, tmpCycle - 1, CellColor::forwarded());
+        markForwardSource(Execute, tmpCycle - 1, instructionIndex);
         fwd_on = true;
+        fwdProducer = producer;
     }
     if (waitsFor(LoadProducer, rule, instructionIndex)) {
-        stallInId(op, instructionIndex);
+        const int producer = cellRow(Memory, tmpCycle);
+        stallInId(op, instructionIndex, stall, producer);
         if (!forwarding) {
-            stallInId(op, instructionIndex);
+            stallInId(op, instructionIndex, stall, producer);
             return true;
         }
         fwd_on = true;
+        fwdProducer = producer;
         setColor(Memory, tmpCycle - 1, CellColor::forwarded());
+        markForwardSource(Memory, tmpCycle - 1, instructionIndex);
         return rule.retryAfterLoad;
     }
     return false;
@@ -184,29 +232,38 @@ bool PipelineModel::handleAluConsumer(const ConsumerRule &rule, const QString &o
 
 bool PipelineModel::handleIdConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex)
 {
+    const CauseKind stall = CauseKind::BranchStall;
     if (waitsFor(AluProducer, rule, instructionIndex)) {
+        const int producer = cellRow(Memory, tmpCycle);
         if (!forwarding) {
-            stallInId(op, instructionIndex);
-            stallInId(op, instructionIndex);
+            stallInId(op, instructionIndex, stall, producer);
+            stallInId(op, instructionIndex, stall, producer);
             return true;
         }
         setColor(Execute, tmpCycle - 1, CellColor::forwarded());
+        markForwardSource(Execute, tmpCycle - 1, instructionIndex);
         setColor(Decode, tmpCycle, CellColor::forwarded());
-        stallInId(op, instructionIndex);
+        stallInId(op, instructionIndex, stall, producer);
+        markForwarded(Decode, tmpCycle - 1, producer, true);
         fwd_on = true;
+        fwdProducer = producer;
     }
     if (waitsFor(LoadProducer, rule, instructionIndex)) {
-        stallInId(op, instructionIndex);
+        const int producer = cellRow(Memory, tmpCycle);
+        stallInId(op, instructionIndex, stall, producer);
         if (!forwarding) {
-            stallInId(op, instructionIndex);
-            stallInId(op, instructionIndex);
+            stallInId(op, instructionIndex, stall, producer);
+            stallInId(op, instructionIndex, stall, producer);
             return true;
         }
         // the operand arrives in the second stall cycle
         setColor(Memory, tmpCycle - 1, CellColor::forwarded());
+        markForwardSource(Memory, tmpCycle - 1, instructionIndex);
         setColor(Decode, tmpCycle, CellColor::forwarded());
-        stallInId(op, instructionIndex);
+        stallInId(op, instructionIndex, stall, producer);
+        markForwarded(Decode, tmpCycle - 1, producer, true);
         fwd_on = true;
+        fwdProducer = producer;
         return false;
     }
     return false;

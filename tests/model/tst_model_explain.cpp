@@ -1,10 +1,14 @@
-// Explanations: the sentence told for each kind of cause, and the statistics
-// line.
+// Explanations: the sentence told for each kind of cause, the cause the
+// scheduler records for the cell that shows it, and the run's statistics
+// against what the table shows.
 #include "explanation.h"
+#include "modelgrid.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(CellCause)
+using namespace modeltest;
 Q_DECLARE_METATYPE(RunStatistics)
 
 class TestModelExplain : public QObject
@@ -15,6 +19,12 @@ private slots:
     void sentences();
     void statisticsLine_data();
     void statisticsLine();
+    void initTestCase() { modeltest::quietTrace(); }
+    void recorded_data();
+    void recorded();
+    void statistics_data();
+    void statistics();
+    void keptUntilCleared();
 };
 
 namespace {
@@ -126,6 +136,216 @@ void TestModelExplain::statisticsLine()
     QFETCH(RunStatistics, stats);
     QFETCH(QString, line);
     QCOMPARE(::statisticsLine(stats), line);
+}
+
+// For each kind of cause, a small program and the cell that shows it: the
+// recorded fields (as the command line gives them) and the sentence.
+void TestModelExplain::recorded_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<int>("cycle"); // column index, from 0
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QString>("sentence");
+
+    const QStringList loadUse{"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"};
+    const QStringList aluUse{"add R1 R2 R3", "sub R4 R1 R5", "and R6 R4 R7"};
+    const QStringList aluBranch{"add R1 R2 R3", "beq R1 R6 L", "L:", "or R4 R5 R6"};
+    const QStringList taken{"sub R4 R5 R6", "beq R1 R1 L1", "add R7 R8 R9", "L1:", "or R10 R11 R12"};
+
+    QTest::newRow("issued") << loadUse << "" << 2 << 2 << R"({"kind":"issued"})"
+                            << "lw is in EX, issued normally";
+    QTest::newRow("data stall, load in MEM")
+        << loadUse << "" << 1 << 3 << R"({"kind":"data-stall","line":1,"register":"R1","stage":"MEM"})"
+        << "add waits in ID: it reads R1, which lw (line 1) loads and is still in MEM";
+    QTest::newRow("data stall, load in WB")
+        << loadUse << "" << 1 << 4 << R"({"kind":"data-stall","line":1,"register":"R1","stage":"WB"})"
+        << "add waits in ID: it reads R1, which lw (line 1) loads and is still in WB";
+    QTest::newRow("held in IF behind the stall")
+        << loadUse << "" << 0 << 3 << R"({"kind":"held","line":2,"stage":"ID"})"
+        << "sub waits in IF: add (line 2) still holds ID";
+    QTest::newRow("branch stall")
+        << aluBranch << "" << 1 << 3 << R"({"kind":"branch-stall","line":1,"register":"R1","stage":"MEM"})"
+        << "beq waits in ID, where it compares R1: add (line 1) computes it and is still in MEM";
+    QTest::newRow("jr stall, producer gone")
+        << QStringList{"lw R1 0(R2)", "jr R1"} << "" << 1 << 5
+        << R"({"kind":"branch-stall","line":1,"register":"R1"})"
+        << "jr waits in ID, where it needs R1: lw (line 1) loads it and has only just written it back";
+    QTest::newRow("forwarded from a load")
+        << loadUse << "fwd" << 2 << 4 << R"({"kind":"forwarded","line":1,"register":"R1","stage":"WB"})"
+        << "add gets R1 forwarded from lw (line 1) in WB";
+    QTest::newRow("forward source, load")
+        << loadUse << "fwd" << 3 << 3 << R"({"kind":"forward-source","line":2,"register":"R1"})"
+        << "lw loads R1 here and forwards it to add (line 2)";
+    QTest::newRow("forward source, arithmetic")
+        << aluUse << "fwd" << 2 << 2 << R"({"kind":"forward-source","line":2,"register":"R1"})"
+        << "add computes R1 here and forwards it to sub (line 2)";
+    QTest::newRow("forwarded and passed on")
+        << aluUse << "fwd" << 2 << 3 << R"({"kind":"forwarded","line":1,"register":"R1","stage":"MEM"})"
+        << "sub gets R1 forwarded from add (line 1) in MEM; it computes R4 here and forwards it to and (line "
+           "3)";
+    QTest::newRow("forwarded to a branch held in ID")
+        << aluBranch << "fwd" << 1 << 3 << R"({"kind":"forwarded","line":1,"register":"R1","stage":"MEM"})"
+        << "beq waits in ID and gets R1 forwarded from add (line 1) in MEM";
+    QTest::newRow("flushed") << taken << "" << 2 << 4 << R"({"kind":"flushed","line":2})"
+                             << "add was fetched behind the taken beq (line 2) and is flushed";
+    // written before the branch was decided, in the normal colour
+    QTest::newRow("flushed, its fetch") << taken << "" << 0 << 2 << R"({"kind":"flushed","line":2})"
+                                        << "add was fetched behind the taken beq (line 2) and is flushed";
+    QTest::newRow("predicted") << taken << "pred" << 3 << 5 << R"({"kind":"predicted","line":2})"
+                               << "add was fetched on the predicted path behind beq (line 2); the branch is "
+                                  "taken, so add is discarded";
+    QTest::newRow("bubble behind a prediction")
+        << taken << "pred" << 0 << 3 << R"({"kind":"prediction-bubble","line":2})"
+        << "NOP is the bubble that follows the mispredicted beq (line 2)";
+    QTest::newRow("delay slot") << taken << "delay" << 2 << 4 << R"({"kind":"delay-slot","line":2})"
+                                << "NOP fills the delay slot of beq (line 2)";
+    QTest::newRow("delay slot held behind its branch")
+        << QStringList{"add R1 R2 R3", "beq R1 R1 L", "sub R4 R5 R6", "L:", "or R7 R8 R9"} << "delay" << 0
+        << 3 << R"({"kind":"held","line":2,"stage":"ID"})"
+        << "NOP waits in IF: beq (line 2) still holds ID";
+    QTest::newRow("nop line") << QStringList{"add R1 R2 R3", "nop", "sub R4 R5 R6"} << "" << 2 << 3
+                              << R"({"kind":"nop-line"})"
+                              << "nop (line 2) is a no-operation written in the program";
+    QTest::newRow("nop line on the wrong path")
+        << QStringList{"beq R1 R1 L", "nop", "add R2 R3 R4", "L:", "sub R5 R6 R7"} << "" << 1 << 2
+        << R"({"kind":"flushed","line":1})"
+        << "nop was fetched behind the taken beq (line 1) and is flushed";
+    QTest::newRow("end slot") << QStringList{"L:", "or R5 R6 R7", "beq R1 R1 L"} << "" << 0 << 2
+                              << R"({"kind":"end-slot","line":3})"
+                              << "_ is the empty fetch slot behind the taken beq (line 3), at the end of the "
+                                 "program";
+    QTest::newRow("empty cell") << loadUse << "" << 0 << 7 << R"({"kind":"none"})" << QString();
+    QTest::newRow("outside the table") << loadUse << "" << 5 << 200 << R"({"kind":"none"})" << QString();
+}
+
+void TestModelExplain::recorded()
+{
+    QFETCH(QStringList, program);
+    QFETCH(QString, options);
+    QFETCH(int, stage);
+    QFETCH(int, cycle);
+    QFETCH(QString, fields);
+    QFETCH(QString, sentence);
+    const auto r = runProgram(program, options);
+    const CellCause c = r->model.cellCause(stage, cycle);
+    QCOMPARE(QString::fromUtf8(QJsonDocument(causeToJson(c)).toJson(QJsonDocument::Compact)), fields);
+    QCOMPARE(describeCause(c), sentence);
+    QCOMPARE(c.op, r->model.cellText(stage, cycle));
+}
+
+namespace {
+bool isNop(const QString &text)
+{
+    return text.compare(QLatin1String("NOP"), Qt::CaseInsensitive) == 0;
+}
+
+// The statistics as a reader of the finished table counts them, from texts,
+// colours and the rows the cells stand for. Forwarded operands are not
+// readable from colours alone (a result cell may also receive), so they are
+// checked against the expectation only.
+RunStatistics readOffTable(const PipelineModel &m)
+{
+    RunStatistics s;
+    const QColor orange(255, 140, 0), purple(153, 50, 204);
+    for (int c = 0; c < Bounds::Cycles; ++c) {
+        for (int st = 0; st < Bounds::Stages; ++st)
+            if (!m.cellText(st, c).isEmpty())
+                s.cycles = c + 1;
+        const QString wb = m.cellText(4, c);
+        if (!wb.isEmpty()) {
+            const QColor colour = m.cellColor(4, c);
+            if (isNop(wb))
+                ++s.bubbles;
+            if (colour == orange || colour == purple)
+                ++s.flushed;
+            else if (!isNop(wb) && wb != QLatin1String("_"))
+                ++s.instructions;
+        }
+        // held in ID: the same entry is not in EX one cycle later
+        const QString id = m.cellText(1, c);
+        if (!id.isEmpty() && (m.cellText(2, c + 1) != id || m.cellRow(2, c + 1) != m.cellRow(1, c)))
+            ++s.stallCycles;
+    }
+    return s;
+}
+} // namespace
+
+void TestModelExplain::statistics_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<QString>("options");
+    // cycles, instructions, stall cycles, forwarded, flushed, bubbles
+    QTest::addColumn<QList<int>>("expected");
+
+    const QStringList loadUse{"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"};
+    const QStringList taken{"sub R4 R5 R6", "beq R1 R1 L1", "add R7 R8 R9", "L1:", "or R10 R11 R12"};
+    QTest::newRow("empty program") << QStringList{} << "" << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("labels only") << QStringList{"L:", "M:"} << "" << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("one instruction") << QStringList{"add R1 R2 R3"} << "" << QList<int>{5, 1, 0, 0, 0, 0};
+    QTest::newRow("load-use") << loadUse << "" << QList<int>{9, 3, 2, 0, 0, 0};
+    QTest::newRow("load-use, forwarding") << loadUse << "fwd" << QList<int>{8, 3, 1, 1, 0, 0};
+    QTest::newRow("chain, forwarding") << QStringList{"add R1 R2 R3", "sub R4 R1 R5", "and R6 R4 R7"} << "fwd"
+                                       << QList<int>{7, 3, 0, 2, 0, 0};
+    QTest::newRow("load and jr") << QStringList{"lw R1 0(R2)", "jr R1", "add R2 R3 R4"} << ""
+                                 << QList<int>{9, 2, 3, 0, 0, 0};
+    QTest::newRow("load and jr, forwarding")
+        << QStringList{"lw R1 0(R2)", "jr R1"} << "fwd" << QList<int>{8, 2, 2, 1, 0, 0};
+    QTest::newRow("taken branch") << taken << "" << QList<int>{8, 3, 0, 0, 1, 0};
+    QTest::newRow("taken branch, predicted") << taken << "pred" << QList<int>{9, 3, 0, 0, 1, 1};
+    QTest::newRow("taken branch, delayed") << taken << "delay" << QList<int>{8, 3, 0, 0, 0, 1};
+    QTest::newRow("untaken branch, delayed")
+        << QStringList{"beq R1 R2 L", "add R3 R4 R5", "L:", "or R6 R7 R8"} << "delay"
+        << QList<int>{8, 3, 0, 0, 0, 1};
+    QTest::newRow("stall before a delay slot")
+        << QStringList{"add R1 R2 R3", "beq R1 R1 L", "sub R4 R5 R6", "L:", "or R7 R8 R9"} << "delay"
+        << QList<int>{10, 3, 2, 0, 0, 1};
+    QTest::newRow("nop line") << QStringList{"add R1 R2 R3", "nop", "sub R4 R5 R6"} << ""
+                              << QList<int>{7, 2, 0, 0, 0, 1};
+    QTest::newRow("branch at the end, looping")
+        << QStringList{"L:", "or R5 R6 R7", "beq R1 R1 L"} << "" << QList<int>{31, 18, 0, 0, 0, 0};
+    QTest::newRow("endless jump") << QStringList{"L:", "j L"} << "" << QList<int>{30, 26, 0, 0, 0, 0};
+}
+
+void TestModelExplain::statistics()
+{
+    QFETCH(QStringList, program);
+    QFETCH(QString, options);
+    QFETCH(QList<int>, expected);
+    const auto r = runProgram(program, options);
+    const RunStatistics s = r->model.statistics();
+    const QList<int> got{s.cycles, s.instructions, s.stallCycles, s.forwarded, s.flushed, s.bubbles};
+    QCOMPARE(got, expected);
+    RunStatistics read = readOffTable(r->model);
+    read.forwarded = s.forwarded;
+    QCOMPARE(read, s);
+    // every forwarded operand is told in the cell that receives it
+    int told = 0;
+    for (int st = 0; st < Bounds::Stages; ++st)
+        for (int c = 0; c < Bounds::Cycles; ++c)
+            told += r->model.cellCause(st, c).kind == CauseKind::Forwarded;
+    QCOMPARE(told, s.forwarded);
+}
+
+// The statistics outlive the end of the reveal, which empties the tables;
+// the next run or a clearing resets them.
+void TestModelExplain::keptUntilCleared()
+{
+    const auto r = runProgram({"lw R1 0(R2)", "add R3 R1 R4"}, "");
+    const RunStatistics s = r->model.statistics();
+    QCOMPARE(s.cycles, 8);
+    QVERIFY(r->model.cellCause(1, 3).kind == CauseKind::DataStall);
+    r->model.StopAnimation();
+    QVERIFY(r->model.statistics() == s);
+    QVERIFY(r->model.cellCause(1, 3).kind == CauseKind::None);
+    r->model.ClearTable();
+    QVERIFY(r->model.statistics() == RunStatistics());
+    // a run of a shorter program leaves nothing of the longer one behind
+    r->doc.setPlainText(QStringLiteral("add R1 R2 R3"));
+    r->model.SetNumberOfLines(1);
+    QCOMPARE(r->model.statistics().cycles, 5);
+    QVERIFY(r->model.cellCause(1, 3).kind == CauseKind::None);
 }
 
 QTEST_GUILESS_MAIN(TestModelExplain)
