@@ -1,6 +1,7 @@
 // tavrin-cli: one pipeline run on the command line, printed as the window's
 // table stands once every column has been revealed.
 
+#include "optioncompare.h"
 #include "runrecorder.h"
 #include "tavrinversion.h"
 #include "trace.h"
@@ -20,6 +21,7 @@ namespace {
 const char usage[] =
     "Usage: tavrin-cli [--forwarding] [--branch-prediction | --delayed-branch] [--dependence]\n"
     "                  [--format text|csv|json] [--explain] [--trace] [--lite] [FILE]\n"
+    "       tavrin-cli --compare [--format text|csv|json] [FILE]\n"
     "\n"
     "Schedules a MIPS-subset program through the five-stage pipeline and prints the table.\n"
     "Reads FILE, or standard input when FILE is absent or \"-\".\n"
@@ -30,6 +32,7 @@ const char usage[] =
     "  --dependence         move independent instructions between dependent ones\n"
     "  --format FORMAT      text (default), csv or json\n"
     "  --explain            (text) below the table, why each cycle differs from normal issue\n"
+    "  --compare            the statistics of the program under every option set, one row each\n"
     "  --trace              print the issue trace to standard error\n"
     "  --lite               the reduced build: one cycle apart, no hazards (other options ignored)\n"
     "  --help, --version\n";
@@ -52,13 +55,14 @@ struct Options {
     QCommandLineOption dependence{QStringLiteral("dependence")};
     QCommandLineOption format{QStringLiteral("format"), QString(), QStringLiteral("FORMAT")};
     QCommandLineOption explain{QStringLiteral("explain")};
+    QCommandLineOption compare{QStringLiteral("compare")};
     QCommandLineOption trace{QStringLiteral("trace")};
     QCommandLineOption lite{QStringLiteral("lite")};
 
     void addTo(QCommandLineParser &parser) const
     {
         for (const QCommandLineOption *o : {&help, &version, &forwarding, &branchPrediction, &delayedBranch,
-                                            &dependence, &format, &explain, &trace, &lite})
+                                            &dependence, &format, &explain, &compare, &trace, &lite})
             parser.addOption(*o);
     }
 };
@@ -132,8 +136,13 @@ int main(int argc, char **argv)
     options.dependence = parser.isSet(o.dependence);
     const bool trace = parser.isSet(o.trace);
     const bool explain = parser.isSet(o.explain);
+    const bool compare = parser.isSet(o.compare);
     const bool lite = parser.isSet(o.lite);
     const bool haveFile = !files.isEmpty();
+    if (compare
+        && (options.forwarding || options.branchPrediction || options.delayedBranch || options.dependence
+            || lite || explain))
+        return fail(2, QStringLiteral("--compare runs every option set itself and takes no other option"));
     if (options.branchPrediction && options.delayedBranch && !lite)
         return fail(2, QStringLiteral("--branch-prediction and --delayed-branch exclude each other"));
 
@@ -157,6 +166,18 @@ int main(int argc, char **argv)
     QTextDocument doc;
     doc.setPlainText(normalizeProgramText(QString::fromUtf8(bytes)));
 
+    QTextStream out(stdout);
+    if (compare) {
+        const QList<OptionSetResult> rows = compareOptionSets(&doc);
+        if (format == QLatin1String("json"))
+            out << QJsonDocument(compareToJson(rows)).toJson(QJsonDocument::Indented);
+        else if (format == QLatin1String("csv"))
+            out << compareToCsv(rows);
+        else
+            out << compareToText(rows);
+        return 0;
+    }
+
     RevealedTable table;
     if (lite) {
         RecordingLiteModel model;
@@ -168,7 +189,6 @@ int main(int argc, char **argv)
         table = snapshot(model);
     }
 
-    QTextStream out(stdout);
     if (format == QLatin1String("json"))
         out << QJsonDocument(toJson(table)).toJson(QJsonDocument::Indented);
     else if (format == QLatin1String("csv"))

@@ -77,7 +77,8 @@ int PipelineModel::entryLine(int stage, int cycle) const
 CellCause PipelineModel::cellCause(int stage, int cycle) const
 {
     CellCause c;
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle) || Abstract_Pipelining_Table[stage][cycle].isEmpty())
+    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle)
+        || Abstract_Pipelining_Table[stage][cycle].isEmpty())
         return c;
     const CauseRecord &r = cellCauses[stage][cycle];
     const int row = Abstract_Pipelining_TableRow[stage][cycle];
