@@ -50,11 +50,16 @@ QList<OptionSetResult> compareOptionSets(QTextDocument *doc)
 
 QStringList compareHeadings()
 {
-    return {QStringLiteral("Forwarding"),   QStringLiteral("Branch"),
-            QStringLiteral("Dependence Detection"), QStringLiteral("Cycles"),
-            QStringLiteral("Instructions"), QStringLiteral("CPI"),
-            QStringLiteral("Stall cycles"), QStringLiteral("Forwarded operands"),
-            QStringLiteral("Flushed"),      QStringLiteral("Bubbles")};
+    return {QStringLiteral("Forwarding"),
+            QStringLiteral("Branch"),
+            QStringLiteral("Dependence Detection"),
+            QStringLiteral("Cycles"),
+            QStringLiteral("Instructions"),
+            QStringLiteral("CPI"),
+            QStringLiteral("Stall cycles"),
+            QStringLiteral("Forwarded operands"),
+            QStringLiteral("Flushed"),
+            QStringLiteral("Bubbles")};
 }
 
 QStringList compareRowTexts(const OptionSetResult &r)
@@ -103,16 +108,11 @@ QString compareToCsv(const QList<OptionSetResult> &rows)
         "forwarding,branch,dependence,cycles,instructions,cpi,stall_cycles,forwarded,flushed,bubbles\n");
     for (const OptionSetResult &r : rows) {
         const RunStatistics &s = r.stats;
-        const QStringList fields{onOff(r.options.forwarding),
-                                 branchWord(r.options),
-                                 onOff(r.options.dependence),
-                                 QString::number(s.cycles),
-                                 QString::number(s.instructions),
-                                 cpiText(s),
-                                 QString::number(s.stallCycles),
-                                 QString::number(s.forwarded),
-                                 QString::number(s.flushed),
-                                 QString::number(s.bubbles)};
+        const QStringList fields{onOff(r.options.forwarding),     branchWord(r.options),
+                                 onOff(r.options.dependence),     QString::number(s.cycles),
+                                 QString::number(s.instructions), cpiText(s),
+                                 QString::number(s.stallCycles),  QString::number(s.forwarded),
+                                 QString::number(s.flushed),      QString::number(s.bubbles)};
         out += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
     return out;

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QPalette>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
@@ -74,6 +75,9 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
     instructionResult.setReadOnly(true);
     instructionResult.setAttribute(Qt::WA_QuitOnClose, false);
 
+    setUpButton(Compare, QStringLiteral("Compare"));
+    compareWindow = new CompareWindow(&window);
+
     placeInGrid();
     connectAll(app);
     addFileControls(&instruction_editor);
@@ -103,6 +107,8 @@ void TavrinWindow::placeInGrid()
     gridLayout->addWidget(&label_prediction, 6, 1, 3, 3);
     gridLayout->addWidget(&label_fontsize, 7, 0, 3, 3);
     gridLayout->addWidget(&slider, 7, 1, 4, 4);
+    // Beside the command buttons, in the one free cell of their row.
+    gridLayout->addWidget(&Compare, 0, 4, Qt::AlignLeft);
     installGrid();
 }
 
@@ -133,4 +139,7 @@ void TavrinWindow::connectAll(QCoreApplication *app)
     QObject::connect(table, &PipeliningTable::RemoveRearrangedInstructions, result,
                      &InstructionEditor::clear);
     QObject::connect(table, &PipeliningTable::RemoveRearrangedInstructions, result, &InstructionEditor::hide);
+    // The program as the editor holds it now, whether or not it was started.
+    QObject::connect(Compare.gb, &QPushButton::clicked, compareWindow,
+                     [this] { compareWindow->showFor(instruction_editor.document()); });
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "comparewindow.h"
 #include "instructioneditor.h"
 #include "pipelinewindowframe.h"
 #include "pipeliningtable.h"
@@ -33,6 +34,9 @@ public:
     PipeliningTable pipeliningTable;
     InstructionEditor instruction_editor;
     InstructionEditor instructionResult;
+    // Beside the command buttons: the program under every option set.
+    GenericButton Compare;
+    CompareWindow *compareWindow;
 
 private:
     void placeInGrid();

@@ -91,8 +91,10 @@ void StageTableWidget::showNextColumn()
         hidden.pop_back();
     } else {
         prepareColumn(cycle);
-        for (int s = 0; s < StageRows; ++s)
+        for (int s = 0; s < StageRows; ++s) {
             revealCell(s, cycle);
+            explainCell(s, cycle);
+        }
     }
     markColumn(cycle);
 }

@@ -6,8 +6,10 @@
 
 #include <QAbstractItemView>
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 #include <QTimerEvent>
 
@@ -21,6 +23,44 @@ StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent
     ptable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Many cycles make narrow columns; the style's minimum would widen them.
     ptable->horizontalHeader()->setMinimumSectionSize(1);
+
+    statisticsLabel = new QLabel(this);
+    statisticsLabel->setFont(QFont(Look::fontFamily(), 12, QFont::DemiBold));
+    statisticsLabel->setAccessibleName(QStringLiteral("Statistics of the run"));
+    statisticsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ptable->installEventFilter(this);
+}
+
+bool StageTableWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ptable && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        const QRect table = ptable->geometry();
+        statisticsLabel->setGeometry(table.left(), table.bottom() + 5, table.width(),
+                                     statisticsLabel->sizeHint().height());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StageTableWidget::explainCell(int stage, int cycle)
+{
+    QTableWidgetItem *item = ptable->item(stage, cycle);
+    if (!item)
+        return;
+    const QString why = describeCause(run().cellCause(stage, cycle));
+    item->setToolTip(why);
+    item->setData(Qt::AccessibleDescriptionRole, why);
+}
+
+void StageTableWidget::clearVisibleCells()
+{
+    removeCells();
+    statisticsLabel->clear();
+}
+
+void StageTableWidget::runComputed()
+{
+    statisticsLabel->setText(statisticsLine(run().statistics()));
+    revealRestarted();
 }
 
 void StageTableWidget::startClock(int frameRate)

@@ -14,6 +14,7 @@
 
 #include "runmodel.h"
 
+class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
 class QTextDocument;
@@ -35,6 +36,8 @@ public:
 
     QTableWidget *ptable;
     QBasicTimer timer;
+    // One line under the table: what the run just computed adds up to.
+    QLabel *statisticsLabel;
 
     // What both builds' tables answer to; a build adds its own signals and
     // slots on top. The run slots hand over to the model.
@@ -111,10 +114,16 @@ protected:
 
     // The model's news that both builds show alike. A run just computed
     // starts the reveal again at its pace.
-    void clearVisibleCells() override { removeCells(); }
+    void clearVisibleCells() override;
     void columnsSet(int cols) override { setUpGrid(cols); }
     void animationStopped() override { emit SignalAnimationStopped(); }
-    void runComputed() override { revealRestarted(); }
+    void runComputed() override;
+
+    // A revealed cell tells why it holds what it holds: its tooltip and its
+    // accessible description are the model's sentence for it.
+    void explainCell(int stage, int cycle);
+    // The statistics line keeps to the bottom edge of ptable.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QStringList stageNames;

@@ -70,6 +70,27 @@ private slots:
                                                   << "invalid-lines.txt";
         QTest::newRow("empty program") << (QStringList{"--dependence"} + json) << "empty.s"
                                        << "empty-dependence.json";
+        // why each cell holds what it holds, and what each option buys
+        const QStringList explain = {"--explain"};
+        QTest::newRow("load-use explained") << explain << "load-use.s"
+                                            << "load-use-explain.txt";
+        QTest::newRow("load-use forwarding explained")
+            << (QStringList{"--forwarding"} + explain) << "load-use.s"
+            << "load-use-forwarding-explain.txt";
+        QTest::newRow("taken branch predicted explained")
+            << (QStringList{"--branch-prediction"} + explain) << "taken-branch.s"
+            << "taken-branch-prediction-explain.txt";
+        QTest::newRow("stalls on data and a branch, explained") << explain << "chain-branch.s"
+                                                                << "chain-branch-explain.txt";
+        QTest::newRow("forwarded chain and branch json")
+            << (QStringList{"--forwarding"} + json) << "chain-branch.s"
+            << "chain-branch-forwarding.json";
+        QTest::newRow("compare text") << QStringList{"--compare"} << "taken-branch.s"
+                                      << "taken-branch-compare.txt";
+        QTest::newRow("compare csv") << QStringList{"--compare", "--format", "csv"} << "load-use.s"
+                                     << "load-use-compare.csv";
+        QTest::newRow("compare json") << (QStringList{"--compare"} + json) << "reorder.s"
+                                      << "reorder-compare.json";
     }
 
     void golden()
@@ -116,6 +137,8 @@ private slots:
         QTest::newRow("unknown format") << QStringList{"--format", "xml", "-"} << 2;
         QTest::newRow("format without value") << QStringList{"--format"} << 2;
         QTest::newRow("two files") << QStringList{"a.s", "b.s"} << 2;
+        QTest::newRow("compare with an option") << QStringList{"--compare", "--forwarding", "-"} << 2;
+        QTest::newRow("compare the reduced build") << QStringList{"--compare", "--lite", "-"} << 2;
         QTest::newRow("missing file") << QStringList{"/nonexistent/program.s"} << 1;
         QTest::newRow("a folder") << QStringList{"/"} << 1;
     }
@@ -135,6 +158,8 @@ private slots:
         const Result help = runCli({"--help"});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.contains("--branch-prediction"));
+        QVERIFY(help.out.contains("--explain"));
+        QVERIFY(help.out.contains("--compare"));
         const Result version = runCli({"--version"});
         QCOMPARE(version.code, 0);
         QCOMPARE(version.out, QByteArray("tavrin-cli " TAVRIN_VERSION_STRING "\n"));

@@ -313,9 +313,15 @@ void TestLiteWindow::noSliderLabelsOrResultWindow()
     s.ticks(9);
 
     QVERIFY(s.w.window.findChildren<QSlider *>().isEmpty());
-    // No label of the window's own; the rows of controls above the grid have theirs.
+    // No label of the window's own; the rows of controls above the grid have
+    // theirs, and the table its statistics line, which counts one cycle per
+    // instruction and nothing held.
     for (const QLabel *label : s.w.window.findChildren<QLabel *>())
-        QVERIFY2(s.w.controlRows->isAncestorOf(label), qPrintable(label->text()));
+        QVERIFY2(s.w.controlRows->isAncestorOf(label) || label == s.table.statisticsLabel,
+                 qPrintable(label->text()));
+    QCOMPARE(s.table.statisticsLabel->text(),
+             QString("Cycles: 7   Instructions: 3   CPI: 2.33   Stall cycles: 0   Forwarded operands: 0   "
+                     "Flushed: 0   Bubbles: 0"));
     QCOMPARE(s.w.window.findChildren<QPlainTextEdit *>(), QList<QPlainTextEdit *>{&s.editor});
     int shownWindows = 0;
     for (QWidget *top : QApplication::topLevelWidgets())

@@ -222,7 +222,14 @@ void TestTavrinWindow::gridPlacement()
         {&w.slider, 7, 1, 4, 4},
     };
     QCOMPARE(w.window.layout(), w.gridLayout);
-    QCOMPARE(w.gridLayout->count(), places.size());
+    // the specified placements, then the "Compare" button beside the command buttons
+    QCOMPARE(w.gridLayout->count(), places.size() + 1);
+    const int compare = int(places.size());
+    QCOMPARE(w.gridLayout->itemAt(compare)->widget(), &w.Compare);
+    int compareRow, compareColumn, compareRowSpan, compareColumnSpan;
+    w.gridLayout->getItemPosition(compare, &compareRow, &compareColumn, &compareRowSpan, &compareColumnSpan);
+    QCOMPARE(QList<int>({compareRow, compareColumn, compareRowSpan, compareColumnSpan}),
+             QList<int>({0, 4, 1, 1}));
     for (int i = 0; i < places.size(); ++i) {
         const Place &p = places[i];
         QCOMPARE(w.gridLayout->itemAt(i)->widget(), p.widget);

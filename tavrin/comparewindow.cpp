@@ -1,0 +1,45 @@
+#include "comparewindow.h"
+
+#include "optioncompare.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+CompareWindow::CompareWindow(QWidget *mainWindow)
+    : QWidget(mainWindow, Qt::Window)
+    , table(new QTableWidget(this))
+{
+    setWindowTitle(QCoreApplication::translate("CompareWindow", "Compare Options"));
+    const QStringList headings = compareHeadings();
+    table->setColumnCount(int(headings.size()));
+    table->setHorizontalHeaderLabels(headings);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(table);
+    resize(900, 420);
+}
+
+void CompareWindow::showFor(QTextDocument *program)
+{
+    const QList<OptionSetResult> rows = compareOptionSets(program);
+    table->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList texts = compareRowTexts(rows[r]);
+        for (int c = 0; c < texts.size(); ++c) {
+            auto *item = new QTableWidgetItem(texts[c]);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            // the option columns read as words, the figures line up on the right
+            item->setTextAlignment(c < 3 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,175 @@
+#include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QHeaderView>
+#include <QLabel>
+#include <QToolTip>
+#include <QtTest>
+
+#include "windowdriver.h"
+
+using namespace WindowDriver;
+
+// What the window says about a run: each cell's sentence as its tooltip and
+// accessible description, the statistics line under the table, and the
+// table of option sets behind "Compare".
+class TestWindowExplain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false"); }
+    void init() { QTest::failOnWarning(QRegularExpression("QObject::connect")); }
+    void hazardCellTellsWhy_data();
+    void hazardCellTellsWhy();
+    void explanationOutlivesTheReveal();
+    void statisticsLineFollowsTheRun();
+    void compareWindow();
+};
+
+void TestWindowExplain::hazardCellTellsWhy_data()
+{
+    QTest::addColumn<bool>("forwarding");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<int>("cycle");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("held in ID") << false << 1 << 3
+                                << "add waits in ID: it reads R1, which lw (line 1) loads and is still in MEM";
+    QTest::newRow("held in IF behind it") << false << 0 << 4 << "sub waits in IF: add (line 2) still holds ID";
+    QTest::newRow("forwarded") << true << 2 << 4 << "add gets R1 forwarded from lw (line 1) in WB";
+    QTest::newRow("ordinary") << true << 4 << 7 << "sub is in WB, issued normally";
+}
+
+void TestWindowExplain::hazardCellTellsWhy()
+{
+    QFETCH(bool, forwarding);
+    QFETCH(int, stage);
+    QFETCH(int, cycle);
+    QFETCH(QString, why);
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    runProgram(w, workedExample, forwarding ? w.Forwarding : nullptr);
+    PipeliningTable &t = w.pipeliningTable;
+    tick(t, cycle + 1);
+    QTableWidgetItem *item = cell(t, stage, cycle);
+    QVERIFY(item);
+    QCOMPARE(item->toolTip(), why);
+    QCOMPARE(item->data(Qt::AccessibleDescriptionRole).toString(), why);
+
+    // what a screen reader is given for that cell
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(t.ptable);
+    QVERIFY(table && table->tableInterface());
+    QAccessibleInterface *a11yCell = table->tableInterface()->cellAt(stage, cycle);
+    QVERIFY(a11yCell);
+    QCOMPARE(a11yCell->text(QAccessible::Description), why);
+    QCOMPARE(a11yCell->text(QAccessible::Name), item->text());
+
+    // and the tooltip shows where the pointer rests
+    QWidget *viewport = t.ptable->viewport();
+    const QPoint at = t.ptable->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &help);
+    QTRY_COMPARE(QToolTip::text(), why);
+    QToolTip::hideText();
+}
+
+// The model forgets its tables once the reveal ends; the cells keep their
+// sentences, and the statistics line stays.
+void TestWindowExplain::explanationOutlivesTheReveal()
+{
+    TavrinWindow w(qApp);
+    runProgram(w, workedExample);
+    PipeliningTable &t = w.pipeliningTable;
+    tick(t, t.maxCycle + 2);
+    QVERIFY(t.pipelineModel().cellText(1, 3).isEmpty());
+    QCOMPARE(cell(t, 1, 3)->toolTip(),
+             QString("add waits in ID: it reads R1, which lw (line 1) loads and is still in MEM"));
+    QVERIFY(!t.statisticsLabel->text().isEmpty());
+}
+
+void TestWindowExplain::statisticsLineFollowsTheRun()
+{
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    PipeliningTable &t = w.pipeliningTable;
+    QLabel *line = t.statisticsLabel;
+    QVERIFY(line->text().isEmpty());
+
+    runProgram(w, workedExample);
+    QCOMPARE(line->text(), QString("Cycles: 9   Instructions: 3   CPI: 3.00   Stall cycles: 2   "
+                                   "Forwarded operands: 0   Flushed: 0   Bubbles: 0"));
+    // one line, right under the table, as wide as it, inside the table's widget
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->geometry().left(), t.ptable->geometry().left());
+    QVERIFY(line->geometry().top() > t.ptable->geometry().bottom());
+    QVERIFY(line->geometry().top() < t.ptable->geometry().bottom() + 20);
+    QVERIFY(t.rect().contains(line->geometry()));
+    QVERIFY(line->sizeHint().width() <= t.ptable->width());
+
+    tickBox(w.Forwarding);
+    QCOMPARE(line->text(), QString("Cycles: 8   Instructions: 3   CPI: 2.67   Stall cycles: 1   "
+                                   "Forwarded operands: 1   Flushed: 0   Bubbles: 0"));
+    QTest::mouseClick(w.Clear.gb, Qt::LeftButton);
+    QVERIFY(line->text().isEmpty());
+}
+
+void TestWindowExplain::compareWindow()
+{
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QCOMPARE(w.Compare.gb->text(), QString("Compare"));
+    QVERIFY(!w.compareWindow->isVisible());
+
+    // the program in the editor, not yet started
+    takeOverClock(w.pipeliningTable);
+    typeProgram(w, workedExample);
+    QTest::mouseClick(w.Compare.gb, Qt::LeftButton);
+    QVERIFY(w.compareWindow->isVisible());
+    QCOMPARE(w.compareWindow->windowTitle(), QString("Compare Options"));
+    QTableWidget *table = w.compareWindow->table;
+    QCOMPARE(table->rowCount(), 12);
+    QStringList headings;
+    for (int c = 0; c < table->columnCount(); ++c)
+        headings << table->horizontalHeaderItem(c)->text();
+    QCOMPARE(headings, (QStringList{"Forwarding", "Branch", "Dependence Detection", "Cycles", "Instructions",
+                                    "CPI", "Stall cycles", "Forwarded operands", "Flushed", "Bubbles"}));
+    auto row = [table](int r) {
+        QStringList texts;
+        for (int c = 0; c < table->columnCount(); ++c)
+            texts << table->item(r, c)->text();
+        return texts;
+    };
+    QCOMPARE(row(0), (QStringList{"off", "none", "off", "9", "3", "3.00", "2", "0", "0", "0"}));
+    QCOMPARE(row(1), (QStringList{"off", "none", "on", "7", "3", "2.33", "0", "0", "0", "0"}));
+    QCOMPARE(row(6), (QStringList{"on", "none", "off", "8", "3", "2.67", "1", "1", "0", "0"}));
+    QCOMPARE(row(9), (QStringList{"on", "Branch Prediction", "on", "7", "3", "2.33", "0", "0", "0", "0"}));
+    // read-only
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QTableWidgetItem *cycles = table->item(0, 3);
+    QVERIFY(!(cycles->flags() & Qt::ItemIsEditable));
+    table->editItem(cycles);
+    const QPoint at = table->visualItemRect(cycles).center();
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    QWidget *typed = QApplication::focusWidget() ? QApplication::focusWidget() : table;
+    QTest::keyClicks(typed, "42");
+    QTest::keyClick(typed, Qt::Key_Return);
+    QCOMPARE(cycles->text(), QString("9"));
+    // the window's own options are left as they are, and the table shows no run
+    QVERIFY(!w.Forwarding->isChecked());
+    QCOMPARE(filledCells(w.pipeliningTable), 0);
+
+    // an edited program, compared again
+    QTest::keyClick(&w.instruction_editor, Qt::Key_Return);
+    QTest::keyClicks(&w.instruction_editor, "beq R1 R1 L");
+    QTest::mouseClick(w.Compare.gb, Qt::LeftButton);
+    QCOMPARE(table->rowCount(), 12);
+    QCOMPARE(row(0).mid(3), (QStringList{"10", "4", "2.50", "2", "0", "0", "0"}));
+
+    // a window over the main one: it does not keep the program alive alone
+    QCOMPARE(w.compareWindow->parentWidget(), &w.window);
+    QVERIFY(w.compareWindow->isWindow());
+}
+
+QTEST_MAIN(TestWindowExplain)
+#include "tst_window_explain.moc"
