@@ -35,7 +35,8 @@ void CompareWindow::showFor(QTextDocument *program)
             auto *item = new QTableWidgetItem(texts[c]);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             // the option columns read as words, the figures line up on the right
-            item->setTextAlignment(c < 3 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            item->setTextAlignment(c < 3 ? Qt::AlignLeft | Qt::AlignVCenter
+                                         : Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(r, c, item);
         }
     }

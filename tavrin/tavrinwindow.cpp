@@ -76,7 +76,6 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
     instructionResult.setAttribute(Qt::WA_QuitOnClose, false);
 
     setUpButton(Compare, QStringLiteral("Compare"));
-    compareWindow = new CompareWindow(&window);
 
     placeInGrid();
     connectAll(app);
@@ -140,6 +139,10 @@ void TavrinWindow::connectAll(QCoreApplication *app)
                      &InstructionEditor::clear);
     QObject::connect(table, &PipeliningTable::RemoveRearrangedInstructions, result, &InstructionEditor::hide);
     // The program as the editor holds it now, whether or not it was started.
-    QObject::connect(Compare.gb, &QPushButton::clicked, compareWindow,
-                     [this] { compareWindow->showFor(instruction_editor.document()); });
+    QObject::connect(Compare.gb, &QPushButton::clicked, &window, [this] {
+        // made at the first press, so that start-up does not pay for it
+        if (!compareWindow)
+            compareWindow = new CompareWindow(&window);
+        compareWindow->showFor(instruction_editor.document());
+    });
 }

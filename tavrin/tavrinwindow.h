@@ -36,7 +36,7 @@ public:
     InstructionEditor instructionResult;
     // Beside the command buttons: the program under every option set.
     GenericButton Compare;
-    CompareWindow *compareWindow;
+    CompareWindow *compareWindow = nullptr; // until "Compare" is first pressed
 
 private:
     void placeInGrid();

@@ -31,9 +31,10 @@ void TestWindowExplain::hazardCellTellsWhy_data()
     QTest::addColumn<int>("stage");
     QTest::addColumn<int>("cycle");
     QTest::addColumn<QString>("why");
-    QTest::newRow("held in ID") << false << 1 << 3
-                                << "add waits in ID: it reads R1, which lw (line 1) loads and is still in MEM";
-    QTest::newRow("held in IF behind it") << false << 0 << 4 << "sub waits in IF: add (line 2) still holds ID";
+    QTest::newRow("held in ID")
+        << false << 1 << 3 << "add waits in ID: it reads R1, which lw (line 1) loads and is still in MEM";
+    QTest::newRow("held in IF behind it")
+        << false << 0 << 4 << "sub waits in IF: add (line 2) still holds ID";
     QTest::newRow("forwarded") << true << 2 << 4 << "add gets R1 forwarded from lw (line 1) in WB";
     QTest::newRow("ordinary") << true << 4 << 7 << "sub is in WB, issued normally";
 }
@@ -119,7 +120,7 @@ void TestWindowExplain::compareWindow()
     w.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     QCOMPARE(w.Compare.gb->text(), QString("Compare"));
-    QVERIFY(!w.compareWindow->isVisible());
+    QVERIFY(!w.compareWindow);
 
     // the program in the editor, not yet started
     takeOverClock(w.pipeliningTable);
