@@ -124,8 +124,11 @@ void StageTableWidget::markColumn(int column)
         column = -1;
     if (marked == column)
         return;
-    if (marked >= 0 && marked < ptable->columnCount())
+    if (marked >= 0 && marked < ptable->columnCount()) {
         delete ptable->takeHorizontalHeaderItem(marked);
+        // Taking an item tells no one; the header would keep painting the mark.
+        emit ptable->model()->headerDataChanged(Qt::Horizontal, marked, marked);
+    }
     marked = column >= 0 && column < ptable->columnCount() ? column : -1;
     if (marked < 0)
         return;

@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -188,6 +189,11 @@ void TestLiteTableReveal::paceControlsDriveTheReveal()
     QCOMPARE(s.table.markedColumn(), 0);
     s.click(p.ShowAll);
     QCOMPARE(s.itemsInColumn(6), 5);
+    // Only the last column shown is marked.
+    for (int c = 0; c < 6; ++c)
+        QVERIFY2(!s.table.ptable->horizontalHeaderItem(c), qPrintable(QString::number(c)));
+    QVERIFY(s.table.ptable->horizontalHeaderItem(6));
+
     QCOMPARE(s.table.ptable->item(4, 5)->text(), QString("sub"));
     QCOMPARE(p.Pause.gb->text(), QString("Resume"));
     s.click(p.Pause);

@@ -246,8 +246,12 @@ void TestWindowPace::revealedColumnIsMarked()
         if (c != 2)
             QVERIFY2(!t.ptable->horizontalHeaderItem(c), qPrintable(QString::number(c)));
 
+    // The header hears of each change, or it would keep painting old marks.
+    QSignalSpy headers(t.ptable->model(), &QAbstractItemModel::headerDataChanged);
     click(w.paceControls->StepBack);
     QCOMPARE(t.markedColumn(), 1);
+    QVERIFY(headers.contains({QVariant::fromValue(Qt::Horizontal), 2, 2}));
+    QVERIFY(headers.contains({QVariant::fromValue(Qt::Horizontal), 1, 1}));
     QVERIFY(!t.ptable->horizontalHeaderItem(2));
     QVERIFY(t.ptable->horizontalHeaderItem(1));
 
