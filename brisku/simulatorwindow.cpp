@@ -1,15 +1,23 @@
 #include "simulatorwindow.h"
 
+#include "report.h"
+#include "runchart.h"
+
 #include "look.h"
 
 #include <QColor>
+#include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSlider>
+#include <QSpinBox>
 
 namespace {
 
@@ -115,6 +123,47 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     QObject::connect(&SND, &ZelvoNodeDriver::notificationtimealert, average_notification_time,
                      &QLabel::setText);
 
+    // Beside the specified controls: the seed of the next build, the run's
+    // export, its dropped messages and its chart.
+    seed_caption = new QLabel(QStringLiteral("Seed"));
+    SeedBox = new QSpinBox;
+    SeedBox->setRange(0, 999999999);
+    SeedBox->setValue(1);
+    SeedBox->setAccessibleName(QStringLiteral("Seed of the next network"));
+    SeedBox->setToolTip(
+        QStringLiteral("The network the next build draws, and its drops, follow from this number"));
+    seed_caption->setBuddy(SeedBox);
+    SND.SetSeed(SeedBox->value());
+    QObject::connect(SeedBox, qOverload<int>(&QSpinBox::valueChanged), &SND, &ZelvoNodeDriver::SetSeed);
+
+    ExportCsvButton = new QPushButton(QStringLiteral("Export CSV\u2026"));
+    ExportCsvButton->setToolTip(QStringLiteral("Save the run's per-second series as a CSV file"));
+    ExportCsvButton->setEnabled(false);
+    QObject::connect(ExportCsvButton, &QPushButton::clicked, &window, [this] { exportAsked(); });
+    askCsvPath = [this] {
+        return QFileDialog::getSaveFileName(&window, QStringLiteral("Export CSV"),
+                                            QStringLiteral("brisku-run.csv"),
+                                            QStringLiteral("CSV files (*.csv)"));
+    };
+
+    run_controls = new QWidget;
+    auto *runRow = new QHBoxLayout(run_controls);
+    runRow->setContentsMargins(0, 0, 0, 0);
+    runRow->addWidget(seed_caption);
+    runRow->addWidget(SeedBox);
+    runRow->addStretch(1);
+    runRow->addWidget(ExportCsvButton);
+
+    dropped_messages = foldingLabel(QStringLiteral("Dropped Messages: 0"));
+    dropped_messages->setFont(statusFont);
+    pal.setColor(QPalette::WindowText, QColor(80, 80, 80, 255));
+    dropped_messages->setPalette(pal);
+
+    chart = new RunChart;
+    chart->setMinimumSize(340, 260);
+    QObject::connect(&SND, &ZelvoNodeDriver::secondRecorded, &window, [this] { showSecond(); });
+    QObject::connect(&SND, &ZelvoNodeDriver::runStarted, &window, [this] { clearRun(); });
+
     gridLayout = new QGridLayout;
     gridLayout->addWidget(StartSimulationButton, 0, 0, 1, 1);
     gridLayout->addWidget(max_num_nodes, 0, 1, 1, 1);
@@ -130,7 +179,51 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     gridLayout->addWidget(countdown, 2, 13, 1, 1);
     gridLayout->addWidget(number_of_messages_per_minute, 3, 13, 1, 1);
     gridLayout->addWidget(average_notification_time, 4, 13, 1, 1);
+    gridLayout->addWidget(run_controls, 1, 13, 1, 1);
+    gridLayout->addWidget(dropped_messages, 5, 13, 1, 1);
+    gridLayout->addWidget(chart, 6, 13, 3, 1);
     // Room to spare goes to the status texts, so they fold only when they must.
     gridLayout->setColumnStretch(13, 1);
     window.setLayout(gridLayout);
+}
+
+void SimulatorWindow::showSecond()
+{
+    const std::vector<presence::SecondRow> &rows = SND.series.rows();
+    chart->showRows(rows, SND.SimulationTimer);
+    dropped_messages->setText(QStringLiteral("Dropped Messages: ")
+                              + QString::number(SND.series.totalDropped()));
+    ExportCsvButton->setEnabled(!rows.empty());
+}
+
+void SimulatorWindow::clearRun()
+{
+    chart->showRows({}, SND.SimulationTimer);
+    dropped_messages->setText(QStringLiteral("Dropped Messages: 0"));
+    ExportCsvButton->setEnabled(false);
+}
+
+QString SimulatorWindow::exportCsv(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const std::string table = presence::report::csvTable(SND.series.rows());
+    if (file.write(table.data(), qint64(table.size())) != qint64(table.size()))
+        return file.errorString();
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+void SimulatorWindow::exportAsked()
+{
+    const QString path = askCsvPath ? askCsvPath() : QString();
+    if (path.isEmpty())
+        return;
+    const QString error = exportCsv(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(&window, QStringLiteral("Export CSV"),
+                             QStringLiteral("The series could not be written to ") + path
+                                 + QStringLiteral(": ") + error);
 }

@@ -192,6 +192,7 @@ void ZelvoNodeDriver::StartSimulation()
     // Every press begins a full run.
     timecounter = 0;
     runStartedAt = monotonicNanos();
+    emit runStarted();
 }
 
 void ZelvoNodeDriver::StopSimulation()

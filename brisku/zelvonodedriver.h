@@ -68,6 +68,8 @@ public:
 signals:
     // A second of the run was closed: series.rows() has one more row.
     void secondRecorded(int second);
+    // A run began: the series is empty again.
+    void runStarted();
     void countdownalert(const QString &text);
     void messagealert(const QString &text);
     void notificationtimealert(const QString &text);

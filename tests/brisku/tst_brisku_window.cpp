@@ -15,6 +15,7 @@
 #include "buddygraph.h"
 #include "mainwindow.h"
 #include "randomsource.h"
+#include "runchart.h"
 #include "simulatorwindow.h"
 #include "zelvonode.h"
 
@@ -171,6 +172,9 @@ void TestSimulatorWindow::gridPositions_data()
     QTest::newRow("countdown") << "countdown" << 2 << 13 << 1 << 1;
     QTest::newRow("rate") << "number_of_messages_per_minute" << 3 << 13 << 1 << 1;
     QTest::newRow("average") << "average_notification_time" << 4 << 13 << 1 << 1;
+    QTest::newRow("seed and export") << "run_controls" << 1 << 13 << 1 << 1;
+    QTest::newRow("dropped") << "dropped_messages" << 5 << 13 << 1 << 1;
+    QTest::newRow("chart") << "chart" << 6 << 13 << 3 << 1;
 }
 
 void TestSimulatorWindow::gridPositions()
@@ -198,6 +202,9 @@ void TestSimulatorWindow::gridPositions()
         {"countdown", w.countdown},
         {"number_of_messages_per_minute", w.number_of_messages_per_minute},
         {"average_notification_time", w.average_notification_time},
+        {"run_controls", w.run_controls},
+        {"dropped_messages", w.dropped_messages},
+        {"chart", w.chart},
     };
     QCOMPARE(w.window.layout(), w.gridLayout);
     QCOMPARE(w.gridLayout->count(), int(widgets.size()));

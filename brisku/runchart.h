@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QChartView>
+
+#include <vector>
+
+#include "statistics.h"
+
+class QLineSeries;
+class QValueAxis;
+
+// The run's seconds as three lines: the message rate, the mean notification
+// delay of each second and the share of stale views, each on its own scale.
+class RunChart : public QChartView
+{
+    Q_OBJECT
+
+public:
+    explicit RunChart(QWidget *parent = nullptr);
+
+    // Draws the rows anew; the time axis spans at least the run's length.
+    void showRows(const std::vector<presence::SecondRow> &rows, int runLength);
+
+    QLineSeries *rate = nullptr;
+    QLineSeries *delay = nullptr;
+    QLineSeries *stale = nullptr;
+    QValueAxis *seconds = nullptr;
+    QValueAxis *rateAxis = nullptr;
+    QValueAxis *delayAxis = nullptr;
+    QValueAxis *staleAxis = nullptr;
+};

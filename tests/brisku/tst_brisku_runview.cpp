@@ -1,0 +1,167 @@
+// The window's view of a run: the seed box, the chart filled once a second,
+// the dropped count and the CSV export, all from the driver's series.
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QValueAxis>
+
+#include "brisku_testing.h"
+#include "buddygraph.h"
+#include "randomsource.h"
+#include "report.h"
+#include "runchart.h"
+#include "simulatorwindow.h"
+#include "zelvonode.h"
+
+namespace {
+
+// Switches every node once, so each second has messages to count.
+void switchAll(SimulatorWindow &w)
+{
+    for (ZelvoNode *n : w.SND.NodeList)
+        fire(n, n->timer);
+}
+
+QList<QPointF> points(const QLineSeries *s)
+{
+    return s->points();
+}
+
+} // namespace
+
+class TestBriskuRunView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startState()
+    {
+        RandomSource random(50);
+        SimulatorWindow w(&random);
+        QCOMPARE(w.seed_caption->text(), QString("Seed"));
+        QCOMPARE(w.SeedBox->value(), 1);
+        QCOMPARE(w.SND.Seed, quint64(1));
+        QCOMPARE(w.ExportCsvButton->text(), QString("Export CSV\u2026"));
+        QVERIFY(!w.ExportCsvButton->isEnabled());
+        QCOMPARE(w.dropped_messages->text(), QString("Dropped Messages: 0"));
+        QCOMPARE(w.chart->rate->count(), 0);
+        QVERIFY(!w.SeedBox->accessibleName().isEmpty());
+    }
+
+    void seedSetsTheNextBuild()
+    {
+        RandomSource random(51);
+        SimulatorWindow w(&random);
+        w.MaxNodeSlider->setValue(40);
+        w.SeedBox->setValue(77);
+        QCOMPARE(w.SND.Seed, quint64(77));
+        w.StartSimulationButton->click();
+        const presence::BuddyGraph graph(40, 0.5, 77);
+        for (int k = 0; k < 40; ++k) {
+            QList<int> expected;
+            for (std::uint32_t i = 0; i < graph.degree(presence::NodeId(k)); ++i)
+                expected << int(graph.buddiesOf(presence::NodeId(k))[i]);
+            QCOMPARE(w.SND.NodeList.at(k)->List_Of_Buddies, expected);
+        }
+    }
+
+    void chartFilledEachSecond()
+    {
+        RandomSource random(52);
+        SimulatorWindow w(&random);
+        w.MaxNodeSlider->setValue(30);
+        w.SimulationTimeSlider->setValue(5);
+        w.StartSimulationButton->click();
+        for (int s = 1; s <= 3; ++s) {
+            switchAll(w);
+            fire(&w.SND, w.SND.timer);
+            QCOMPARE(w.chart->rate->count(), s);
+        }
+        const std::vector<presence::SecondRow> &rows = w.SND.series.rows();
+        QCOMPARE(int(rows.size()), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(points(w.chart->rate).at(i), QPointF(i + 1, rows[i].ratePerMinute));
+            QCOMPARE(points(w.chart->delay).at(i), QPointF(i + 1, rows[i].delay.mean));
+            QCOMPARE(points(w.chart->stale).at(i), QPointF(i + 1, rows[i].staleShare * 100));
+        }
+        QVERIFY(rows[0].delivered > 0);
+        QCOMPARE(w.chart->seconds->max(), 5.0); // the run's length
+        QVERIFY(w.chart->rateAxis->max() >= rows[2].ratePerMinute);
+
+        // A new run starts an empty chart.
+        w.StartSimulationButton->click();
+        QCOMPARE(w.chart->rate->count(), 0);
+        QVERIFY(!w.ExportCsvButton->isEnabled());
+    }
+
+    void droppedCount()
+    {
+        RandomSource random(53);
+        SimulatorWindow w(&random);
+        w.MaxNodeSlider->setValue(20);
+        w.MessageDropRateSlider->setValue(100);
+        w.StartSimulationButton->click();
+        int sent = 0;
+        for (ZelvoNode *n : w.SND.NodeList)
+            sent += int(n->List_Of_Buddies.size());
+        switchAll(w);
+        QCOMPARE(w.dropped_messages->text(), QString("Dropped Messages: 0")); // shown once a second
+        fire(&w.SND, w.SND.timer);
+        QVERIFY(sent > 0);
+        QCOMPARE(w.dropped_messages->text(), QString("Dropped Messages: %1").arg(sent));
+        w.MessageDropRateSlider->setValue(0);
+        switchAll(w);
+        fire(&w.SND, w.SND.timer);
+        QCOMPARE(w.dropped_messages->text(), QString("Dropped Messages: %1").arg(sent));
+        w.StartSimulationButton->click();
+        QCOMPARE(w.dropped_messages->text(), QString("Dropped Messages: 0"));
+    }
+
+    void exportCsv()
+    {
+        RandomSource random(54);
+        SimulatorWindow w(&random);
+        w.MaxNodeSlider->setValue(25);
+        w.StartSimulationButton->click();
+        for (int s = 0; s < 2; ++s) {
+            switchAll(w);
+            fire(&w.SND, w.SND.timer);
+        }
+        QVERIFY(w.ExportCsvButton->isEnabled());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("run.csv");
+        w.askCsvPath = [&] { return path; };
+        w.ExportCsvButton->click();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // header, two seconds, the final line feed
+        QVERIFY(lines.at(0).startsWith("second,online,switches,sent,delivered,dropped,rate_per_minute,"));
+        const presence::SecondRow &first = w.SND.series.rows().at(0);
+        const QList<QByteArray> cells = lines.at(1).split(',');
+        QCOMPARE(cells.at(0), QByteArray("1"));
+        QCOMPARE(cells.at(3).toULongLong(), first.sent);
+        QCOMPARE(cells.at(4).toULongLong(), first.delivered);
+        QCOMPARE(QByteArray(presence::report::csvTable(w.SND.series.rows()).c_str()), lines.join('\n'));
+
+        // No path chosen: nothing written.
+        QVERIFY(QFile::remove(path));
+        w.askCsvPath = [] { return QString(); };
+        w.ExportCsvButton->click();
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+        // A folder that does not exist: an error text, no crash.
+        QVERIFY(!w.exportCsv(dir.filePath("missing/run.csv")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestBriskuRunView)
+#include "tst_brisku_runview.moc"
