@@ -97,6 +97,9 @@ void StageTableWidget::showNextColumn()
         }
     }
     markColumn(cycle);
+    // the column just revealed stays in view when the run is wider than the table
+    if (cycle >= 0 && cycle < ptable->columnCount())
+        ptable->scrollTo(ptable->model()->index(0, cycle));
 }
 
 void StageTableWidget::hideLastColumn()

@@ -8,8 +8,10 @@
 #include <QColor>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimerEvent>
 
@@ -23,6 +25,9 @@ StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent
     ptable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Many cycles make narrow columns; the style's minimum would widen them.
     ptable->horizontalHeader()->setMinimumSectionSize(1);
+    // The five stages share the height, so all of them stay in view when a
+    // long run brings the horizontal scroll bar.
+    ptable->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     statisticsLabel = new QLabel(this);
     statisticsLabel->setFont(QFont(Look::fontFamily(), 12, QFont::DemiBold));
@@ -76,22 +81,49 @@ void StageTableWidget::setUpGrid(int cols)
     dropHiddenColumns();
     if (marked >= cols)
         marked = -1;
+    const int width = cols > 0 ? columnWidthFor(cols) : 0;
     for (int c = 0; c < cols; ++c) {
         if (c < StageRows)
             ptable->setVerticalHeaderItem(c, new QTableWidgetItem(stageNames.value(c)));
-        ptable->setColumnWidth(c, GridWidth / cols);
+        ptable->setColumnWidth(c, width);
     }
+}
+
+// The columns share the grid's width, but none is ever narrower than the
+// widest text of the run at the cells' size, nor than its number in the
+// header in bold (as the mark shows it): no cell is cut to "...", and past
+// the grid's width the table scrolls.
+int StageTableWidget::columnWidthFor(int cols)
+{
+    const QFontMetrics cells(cellFont(cellPointSize()));
+    int widest = 0;
+    for (int s = 0; s < StageRows; ++s)
+        for (int c = 0; c < cols; ++c)
+            widest = qMax(widest, cells.horizontalAdvance(run().cellText(s, c)));
+    QStyle *style = ptable->style();
+    // the item's text margins, as the style draws them, and the grid line
+    const int textMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ptable) + 1) + 1;
+    QFont headerFont = ptable->horizontalHeader()->font();
+    headerFont.setBold(true);
+    const int header = QFontMetrics(headerFont).horizontalAdvance(QString::number(cols))
+                       + 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ptable->horizontalHeader());
+    return qMax(GridWidth / cols, qMax(widest + textMargins, header) + CellPadding);
+}
+
+QFont StageTableWidget::cellFont(int pointSize)
+{
+    QFont font(Look::fontFamily());
+    font.setBold(true);
+    if (pointSize >= 1)
+        font.setPointSize(pointSize);
+    return font;
 }
 
 void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize)
 {
     auto *item = new QTableWidgetItem;
     item->setTextAlignment(Qt::AlignCenter);
-    QFont font(Look::fontFamily());
-    font.setBold(true);
-    if (pointSize >= 1)
-        font.setPointSize(pointSize);
-    item->setFont(font);
+    item->setFont(cellFont(pointSize));
     item->setData(MarkRole, clr);
     paintCell(item);
     item->setText(instr);

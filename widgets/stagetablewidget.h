@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <array>
@@ -95,9 +96,13 @@ protected:
     // The clock runs for the widget's whole life.
     void startClock(int frameRate);
 
-    // Five rows and `cols` columns of 960 / cols pixels. Rows below `cols`
-    // are (re)labelled; the others keep the labels they had.
+    // Five rows and `cols` columns of 960 / cols pixels, or wider where the
+    // run's texts need it. Rows below `cols` are (re)labelled; the others
+    // keep the labels they had.
     void setUpGrid(int cols);
+    // The bold "Times" of the cells at `pointSize` (the font's default size
+    // when below 1).
+    static QFont cellFont(int pointSize);
     // A new centred cell of bold "Times" at `pointSize` (the font's default
     // size when below 1), replacing whatever stood there.
     void placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize);
@@ -127,6 +132,9 @@ protected:
 
 private:
     QStringList stageNames;
+    // Room beside a cell's text, on top of the style's own margins.
+    static constexpr int CellPadding = 6;
+    int columnWidthFor(int cols);
 
     void apply(RevealPace::Action action);
     void showNextColumn();

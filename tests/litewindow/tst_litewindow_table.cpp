@@ -4,6 +4,7 @@
 
 #include "litesession.h"
 #include "pacecontrols.h"
+#include "tablefit.h"
 
 // The reduced table as the window shows it: one column per tick, every cell
 // bold blue "Times" at 15 points, the "ALU" row, and the end of the reveal.
@@ -20,6 +21,8 @@ private slots:
     void rowLabelsHaveAlu();
     void otherTimersChangeNothing();
     void paceControlsDriveTheReveal();
+    void cellsNeverCutShort_data();
+    void cellsNeverCutShort();
 };
 
 namespace {
@@ -50,7 +53,8 @@ void TestLiteTableReveal::revealsOneColumnPerTick_data()
         << QStringList{"BEQ $t1 $t1 L", "j L", "Lui $t0"} << QStringList{"BEQ", "j", "Lui"} << 8;
     QTest::newRow("label and rejected lines take no column")
         << QStringList{"loop:", "mult $t0 $t1 $t2", "or $t3 $t4 $t5"} << QStringList{"or"} << 6;
-    // 95 placed fill the 100 cycle columns, the last one left empty.
+    // 95 placed fill the 100 cycle columns, the last one left empty; 9 px
+    // would cut every cell, so the columns are as wide as the texts need.
     QTest::newRow("hundred lines") << repeated("add $t0 $t1 $t2", 100) << repeated("add", 95) << 100;
 }
 
@@ -64,8 +68,14 @@ void TestLiteTableReveal::revealsOneColumnPerTick()
     s.run(program);
     QTableWidget *pt = s.table.ptable;
     QCOMPARE(pt->columnCount(), columns);
+    // The grid's 960 px shared out while the texts fit, one width for all.
+    const int width = pt->columnWidth(0);
+    if (columns <= 10)
+        QCOMPARE(width, 960 / columns);
+    else
+        QVERIFY(width > 960 / columns);
     for (int c = 0; c < columns; ++c)
-        QCOMPARE(pt->columnWidth(c), 960 / columns);
+        QCOMPARE(pt->columnWidth(c), width);
     // Nothing shows before the first tick.
     QCOMPARE(s.cells(), repeated("-", 5 * columns));
 
@@ -198,6 +208,36 @@ void TestLiteTableReveal::paceControlsDriveTheReveal()
     QCOMPARE(p.Pause.gb->text(), QString("Resume"));
     s.click(p.Pause);
     QCOMPARE(p.Pause.gb->text(), QString("Pause"));
+}
+
+// The 15-point cells are read whole however many columns a run takes; the
+// table scrolls sideways and follows the column being revealed.
+void TestLiteTableReveal::cellsNeverCutShort_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::newRow("25 instructions") << repeated("sub $t0 $t1 $t2", 25);
+    QTest::newRow("hundred lines, upper case") << repeated("SLTIU $t0 $t1 5", 100);
+    QTest::newRow("three") << QStringList{"lw $t0 4($sp)", "MULTU $t1 $t0 $t0", "nor $t2 $t1 $t0"};
+}
+
+void TestLiteTableReveal::cellsNeverCutShort()
+{
+    QFETCH(QStringList, program);
+
+    LiteSession s;
+    s.w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.w.window));
+    s.run(program);
+    QTableWidget *table = s.table.ptable;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        s.ticks(1);
+        QCoreApplication::processEvents();
+        const QRect revealed = table->visualRect(table->model()->index(0, c));
+        QVERIFY2(table->viewport()->rect().intersects(revealed),
+                 qPrintable(QString("column %1 out of view").arg(c + 1)));
+    }
+    const QString problems = tableFitProblems(table);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_MAIN(TestLiteTableReveal)

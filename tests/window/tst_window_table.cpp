@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "tablefit.h"
 #include "windowdriver.h"
 
 using namespace WindowDriver;
@@ -27,6 +28,8 @@ private slots:
     void cellFontFollowsTheSlider_data();
     void cellFontFollowsTheSlider();
     void cellsCannotBeEdited();
+    void cellsNeverCutShort_data();
+    void cellsNeverCutShort();
 };
 
 void TestPipeliningTableReveal::init()
@@ -342,6 +345,55 @@ void TestPipeliningTableReveal::cellsCannotBeEdited()
     QTest::keyClick(t.ptable->viewport(), Qt::Key_Return);
     QCOMPARE(cell(t, 0, 0)->text(), QString("add"));
     QVERIFY(!t.ptable->isPersistentEditorOpen(cell(t, 0, 0)));
+}
+
+// Loops that run to the cycle limit, at the slider's sizes: every "NOP" and
+// every mnemonic is read whole, the header numbers too, the table scrolls
+// sideways when it must and keeps the column being revealed in view.
+void TestPipeliningTableReveal::cellsNeverCutShort_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<QCheckBox * TavrinWindow::*>("option");
+    QTest::addColumn<bool>("largestFont"); // the slider pushed to 14
+
+    const QStringList loop{"L:", "add R1 R2 R3", "beq R1 R1 L"};
+    const QStringList wide{"L:", "SLTIU R1 R2 5", "MULTU R3 R4 R5", "BNE R1 R2 L"};
+    QTest::newRow("predicted loop, start-up size") << loop << &TavrinWindow::BranchPrediction << false;
+    QTest::newRow("predicted loop, largest size") << loop << &TavrinWindow::BranchPrediction << true;
+    QTest::newRow("delayed loop, largest size") << loop << &TavrinWindow::DelayedBranch << true;
+    QTest::newRow("wide mnemonics, largest size") << wide << &TavrinWindow::Forwarding << true;
+    QTest::newRow("short program, largest size")
+        << workedExample << static_cast<QCheckBox * TavrinWindow::*>(nullptr) << true;
+}
+
+void TestPipeliningTableReveal::cellsNeverCutShort()
+{
+    QFETCH(QStringList, program);
+    QFETCH(QCheckBox * TavrinWindow::*, option);
+    QFETCH(bool, largestFont);
+
+    TavrinWindow w(qApp);
+    PipeliningTable &t = w.pipeliningTable;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    runProgram(w, program, option ? w.*option : nullptr);
+    if (largestFont) {
+        QTest::keyClick(&w.slider, Qt::Key_PageUp);
+        QCOMPARE(t.mainfontsize, 14);
+    }
+    const int columns = t.maxCycle;
+    QTableWidget *table = t.ptable;
+    for (int c = 0; c < columns; ++c) {
+        tick(t);
+        QCoreApplication::processEvents();
+        const QRect revealed = table->visualRect(table->model()->index(0, c));
+        QVERIFY2(table->viewport()->rect().intersects(revealed),
+                 qPrintable(QString("column %1 out of view").arg(c + 1)));
+    }
+    const QString problems = tableFitProblems(table);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    if (columns <= 10)
+        QCOMPARE(table->columnWidth(0), StageTableWidget::GridWidth / columns);
 }
 
 QTEST_MAIN(TestPipeliningTableReveal)

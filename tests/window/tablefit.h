@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStringList>
+#include <QStyle>
+#include <QTableWidget>
+
+// What a user can read of a stage table: every cell's text whole (the style
+// elides a text wider than the cell less its margins), every column number
+// whole even in bold, all five stage rows in view, and a horizontal scroll
+// bar whenever the columns are wider than the table. Empty when all holds.
+inline QString tableFitProblems(QTableWidget *t)
+{
+    QStringList p;
+    QStyle *style = t->style();
+    const int textMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+    const int gridLine = t->showGrid() ? 1 : 0;
+    QFont headerFont = t->horizontalHeader()->font();
+    headerFont.setBold(true);
+    const QFontMetrics header(headerFont);
+    const int headerMargins = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader());
+    int total = 0;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        const int width = t->columnWidth(c);
+        total += width;
+        const QString number = QString::number(c + 1);
+        if (header.horizontalAdvance(number) + headerMargins > width)
+            p << QStringLiteral("column %1 too narrow for its number (%2 px)").arg(c + 1).arg(width);
+        for (int r = 0; r < t->rowCount(); ++r) {
+            const QTableWidgetItem *item = t->item(r, c);
+            if (!item || item->text().isEmpty())
+                continue;
+            const QFontMetrics fm(item->font());
+            const int room = width - gridLine - textMargins;
+            if (fm.elidedText(item->text(), Qt::ElideRight, room) != item->text())
+                p << QStringLiteral("\"%1\" cut at %2/%3 (%4 px, needs %5)")
+                         .arg(item->text())
+                         .arg(r)
+                         .arg(c)
+                         .arg(room)
+                         .arg(fm.horizontalAdvance(item->text()));
+        }
+    }
+    const int last = t->rowCount() - 1;
+    if (last >= 0 && t->rowViewportPosition(last) + t->rowHeight(last) > t->viewport()->height())
+        p << QStringLiteral("the last stage row is cut (%1 + %2 > %3 px)")
+                 .arg(t->rowViewportPosition(last))
+                 .arg(t->rowHeight(last))
+                 .arg(t->viewport()->height());
+    if (total > t->viewport()->width() && t->horizontalScrollBar()->maximum() <= 0)
+        p << QStringLiteral("%1 px of columns in %2 px and no way to scroll")
+                 .arg(total)
+                 .arg(t->viewport()->width());
+    p.removeDuplicates();
+    if (p.size() > 8)
+        p = p.mid(0, 8) << QStringLiteral("...");
+    return p.join(QLatin1Char('\n'));
+}
