@@ -44,6 +44,7 @@ private slots:
     void recentEntryOpens();
     void keysAndTooltips();
     void examplesOpenAndRun();
+    void commandLineFileIsAdopted();
     void exampleAsksBeforeUnsavedTextGoes();
 
 private:
@@ -497,6 +498,22 @@ void TestWindowFiles::exampleAsksBeforeUnsavedTextGoes()
     s.answer = QMessageBox::Discard;
     s.files.examplesMenu->actions().last()->trigger();
     QCOMPARE(s.text(), Examples::all().last().text);
+}
+
+// What main does with `tavrin FILE`: the text read before the window opened.
+void TestWindowFiles::commandLineFileIsAdopted()
+{
+    const QString path = put("started.s", "lw R1 0(R2)\n");
+    Session s;
+    s.files.adopt(path, ProgramFile::read(path).text);
+    QCOMPARE(s.text(), QString("lw R1 0(R2)\n"));
+    QCOMPARE(s.w.window.windowTitle(), QString("started.s[*]"));
+    QVERIFY(!s.w.window.isWindowModified());
+    QCOMPARE(RecentFiles::load(QSettings()), QStringList{path});
+    s.typeAtEnd("add R3 R1 R4");
+    QVERIFY(s.files.save());
+    QCOMPARE(s.saveChooserCalls, 0);
+    QCOMPARE(fileText(path), QString("lw R1 0(R2)\nadd R3 R1 R4"));
 }
 
 QTEST_MAIN(TestWindowFiles)
