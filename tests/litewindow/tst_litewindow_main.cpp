@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "inview.h"
 #include "litesession.h"
 #include "programfile.h"
 #include "programfiles.h"
@@ -144,17 +145,8 @@ void TestLiteWindow::editorNeverCovered()
     s.editor.setPlainText(program.join('\n'));
     s.click(s.w.Start);
     for (int line : {0, 13, 20, 109}) {
-        QTextCursor c(s.editor.document()->findBlockByNumber(line));
-        s.editor.setTextCursor(c);
-        s.editor.ensureCursorVisible();
-        const QRect r = s.editor.cursorRect();
-        QVERIFY(s.editor.viewport()->rect().contains(r.center()));
-        const QPoint at = s.editor.viewport()->mapTo(&s.w.window, r.center() + QPoint(20, 0));
-        QWidget *top = s.w.window.childAt(at);
-        QVERIFY2(top == s.editor.viewport(),
-                 qPrintable(QStringLiteral("line %1 lies under %2")
-                                .arg(line + 1)
-                                .arg(top ? top->metaObject()->className() : "nothing")));
+        const QString hidden = lineHidden(&s.editor, &s.w.window, line);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
 }
 

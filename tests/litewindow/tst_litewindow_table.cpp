@@ -2,9 +2,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "inview.h"
 #include "litesession.h"
 #include "pacecontrols.h"
-#include "tablefit.h"
 
 // The reduced table as the window shows it: one column per tick, every cell
 // bold blue "Times" at 15 points, the "ALU" row, and the end of the reveal.
@@ -232,9 +232,8 @@ void TestLiteTableReveal::cellsNeverCutShort()
     for (int c = 0; c < table->columnCount(); ++c) {
         s.ticks(1);
         QCoreApplication::processEvents();
-        const QRect revealed = table->visualRect(table->model()->index(0, c));
-        QVERIFY2(table->viewport()->rect().intersects(revealed),
-                 qPrintable(QString("column %1 out of view").arg(c + 1)));
+        const QString hidden = columnOutOfView(table, c);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
     const QString problems = tableFitProblems(table);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include "inview.h"
 #include "mainwindow.h"
 #include "programfiles.h"
 #include "windowdriver.h"
@@ -259,17 +260,8 @@ void TestTavrinWindow::editorNeverCovered()
     QCOMPARE(w.instruction_editor.extraSelections0.last().cursor.blockNumber(), 109);
 
     for (int line : {0, 13, 20, 109}) {
-        QTextCursor c(w.instruction_editor.document()->findBlockByNumber(line));
-        w.instruction_editor.setTextCursor(c);
-        w.instruction_editor.ensureCursorVisible();
-        const QRect r = w.instruction_editor.cursorRect();
-        QVERIFY(w.instruction_editor.viewport()->rect().contains(r.center()));
-        const QPoint at = w.instruction_editor.viewport()->mapTo(&w.window, r.center() + QPoint(20, 0));
-        QWidget *top = w.window.childAt(at);
-        QVERIFY2(top == w.instruction_editor.viewport(),
-                 qPrintable(QStringLiteral("line %1 lies under %2")
-                                .arg(line + 1)
-                                .arg(top ? top->metaObject()->className() : "nothing")));
+        const QString hidden = lineHidden(&w.instruction_editor, &w.window, line);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
     const QRect editor(w.instruction_editor.mapTo(&w.window, QPoint()), w.instruction_editor.size());
     const QRect table(w.pipeliningTable.ptable->mapTo(&w.window, QPoint()), w.pipeliningTable.ptable->size());

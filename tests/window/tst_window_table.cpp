@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "tablefit.h"
+#include "inview.h"
 #include "windowdriver.h"
 
 using namespace WindowDriver;
@@ -386,9 +386,8 @@ void TestPipeliningTableReveal::cellsNeverCutShort()
     for (int c = 0; c < columns; ++c) {
         tick(t);
         QCoreApplication::processEvents();
-        const QRect revealed = table->visualRect(table->model()->index(0, c));
-        QVERIFY2(table->viewport()->rect().intersects(revealed),
-                 qPrintable(QString("column %1 out of view").arg(c + 1)));
+        const QString hidden = columnOutOfView(table, c);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
     const QString problems = tableFitProblems(table);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));

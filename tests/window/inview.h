@@ -3,10 +3,15 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+
+// What a user can see of a pipeline window, for the tests of both builds.
 
 // What a user can read of a stage table: every cell's text whole (the style
 // elides a text wider than the cell less its margins), every column number
@@ -58,4 +63,29 @@ inline QString tableFitProblems(QTableWidget *t)
     if (p.size() > 8)
         p = p.mid(0, 8) << QStringLiteral("...");
     return p.join(QLatin1Char('\n'));
+}
+
+// Empty when column c of the table is (at least partly) in view.
+inline QString columnOutOfView(QTableWidget *t, int c)
+{
+    const QRect at = t->visualRect(t->model()->index(0, c));
+    return t->viewport()->rect().intersects(at) ? QString()
+                                                : QStringLiteral("column %1 out of view").arg(c + 1);
+}
+
+// Empty when editor line `line`, scrolled into view, lies under no other
+// widget of `window`.
+inline QString lineHidden(QPlainTextEdit *editor, QWidget *window, int line)
+{
+    editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(line)));
+    editor->ensureCursorVisible();
+    const QRect r = editor->cursorRect();
+    if (!editor->viewport()->rect().contains(r.center()))
+        return QStringLiteral("line %1 cannot be scrolled into view").arg(line + 1);
+    QWidget *top = window->childAt(editor->viewport()->mapTo(window, r.center() + QPoint(20, 0)));
+    if (top == editor->viewport())
+        return QString();
+    return QStringLiteral("line %1 lies under %2")
+        .arg(line + 1)
+        .arg(top ? top->metaObject()->className() : "nothing");
 }
