@@ -46,7 +46,9 @@ int CommandLine::answerEarly(int argc, char **argv, std::FILE *out) const
         const QByteArray a(argv[i]);
         if (a == "--")
             break;
-        help = help || a == "--help" || a == "-h" || a == "-?" || a == "--help-all";
+        // --help-all lists the toolkit's options too, which only its
+        // application object knows: answered by parse().
+        help = help || a == "--help" || a == "-h" || a == "-?";
         version = version || a == "--version" || a == "-v";
     }
     if (!help && !version)
@@ -73,6 +75,11 @@ bool CommandLine::parse(const QStringList &arguments, std::FILE *out, std::FILE 
     if (!p.parser.parse(arguments)) {
         fail(p.parser.errorText(), err);
         status = UsageError;
+        return false;
+    }
+    if (p.parser.isSet(QStringLiteral("help-all"))) {
+        // Prints the help with the toolkit's options and ends the program.
+        p.parser.process(arguments);
         return false;
     }
     if (p.parser.isSet(p.help) || p.parser.isSet(p.version)) {

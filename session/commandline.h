@@ -19,7 +19,8 @@ public:
 
     // Before the application object exists: --help or --version anywhere
     // before "--" is answered here, so that it needs no display. Returns the
-    // exit status, or -1 when the program is to go on.
+    // exit status, or -1 when the program is to go on. (--help-all, which
+    // lists the toolkit's options, waits for the application object.)
     int answerEarly(int argc, char **argv, std::FILE *out = stdout) const;
 
     // The arguments the application object left (the toolkit's own taken

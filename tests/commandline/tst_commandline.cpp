@@ -16,6 +16,8 @@ private slots:
     void answers();
     void failures_data();
     void failures();
+    void helpAllListsTheToolkitsOptions_data();
+    void helpAllListsTheToolkitsOptions();
 
 private:
     struct Outcome {
@@ -145,6 +147,23 @@ void TestCommandLine::failures()
     QCOMPARE(o.status, status);
     QCOMPARE(o.err, message + "\n");
     QCOMPARE(o.out, QString());
+}
+
+void TestCommandLine::helpAllListsTheToolkitsOptions_data()
+{
+    QTest::addColumn<QString>("program");
+    for (const QString &program : programs)
+        QTest::newRow(qPrintable(nameOf(program))) << program;
+}
+
+void TestCommandLine::helpAllListsTheToolkitsOptions()
+{
+    QFETCH(QString, program);
+    const Outcome o = run(program, {"--help-all"}, true);
+    QCOMPARE(o.status, 0);
+    QVERIFY2(o.out.contains("--platform <platformName[:options]>"), qPrintable(o.out));
+    QVERIFY(o.out.contains("--qwindowgeometry <geometry>"));
+    QVERIFY(o.out.contains("--version"));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)
