@@ -22,7 +22,7 @@ CompareWindow::CompareWindow(QWidget *mainWindow)
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(table);
-    resize(900, 420);
+    move(300, 150);
 }
 
 void CompareWindow::showFor(QTextDocument *program)
@@ -40,6 +40,12 @@ void CompareWindow::showFor(QTextDocument *program)
             table->setItem(r, c, item);
         }
     }
+    // as large as the rows need, over the main window's table
+    const int frame = 2 * table->frameWidth();
+    const QMargins m = layout()->contentsMargins();
+    resize(table->horizontalHeader()->length() + frame + m.left() + m.right(),
+           table->horizontalHeader()->height() + table->verticalHeader()->length() + frame + m.top()
+               + m.bottom());
     show();
     raise();
     activateWindow();
