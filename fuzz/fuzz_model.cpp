@@ -27,7 +27,20 @@ void checkTable(const RecordingModel &m)
                 FUZZ_CHECK(text.isEmpty());
             if (!text.isEmpty())
                 FUZZ_CHECK(row == -1 || (row >= 0 && row < m.numValidInstructions));
+            // every filled cell has a cause and a sentence that names its entry
+            const CellCause why = m.cellCause(s, c);
+            FUZZ_CHECK((why.kind == CauseKind::None) == text.isEmpty());
+            if (!text.isEmpty()) {
+                FUZZ_CHECK(why.op == text);
+                FUZZ_CHECK(describeCause(why).startsWith(text));
+            }
         }
+    const RunStatistics st = m.statistics();
+    FUZZ_CHECK(st.cycles >= 0 && st.cycles <= m.maxCycle);
+    FUZZ_CHECK(st.instructions >= 0 && st.stallCycles >= 0 && st.forwarded >= 0 && st.flushed >= 0
+               && st.bubbles >= 0);
+    FUZZ_CHECK(st.stallCycles <= st.cycles);
+    FUZZ_CHECK(st.instructions + st.flushed + st.bubbles <= Bounds::Cycles);
 }
 
 bool sameTable(const RevealedTable &a, const RevealedTable &b)
