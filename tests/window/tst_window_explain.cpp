@@ -2,9 +2,12 @@
 #include <QAccessibleTableInterface>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
+#include "programfiles.h"
 #include "windowdriver.h"
 
 using namespace WindowDriver;
@@ -23,6 +26,7 @@ private slots:
     void explanationOutlivesTheReveal();
     void statisticsLineFollowsTheRun();
     void compareWindow();
+    void compareWindowClosesWithTheMainOne();
 };
 
 void TestWindowExplain::hazardCellTellsWhy_data()
@@ -170,6 +174,25 @@ void TestWindowExplain::compareWindow()
     // a window over the main one: it does not keep the program alive alone
     QCOMPARE(w.compareWindow->parentWidget(), &w.window);
     QVERIFY(w.compareWindow->isWindow());
+}
+
+void TestWindowExplain::compareWindowClosesWithTheMainOne()
+{
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    typeProgram(w, workedExample);
+    QTest::mouseClick(w.Compare.gb, Qt::LeftButton);
+    QVERIFY(w.compareWindow->isVisible());
+    w.programFiles->askToSave = [](QWidget *, const QString &) { return QMessageBox::Discard; };
+
+    QTimer::singleShot(0, &w.window, [&w] { w.window.close(); });
+    // Only a safety net: closing the window returns long before this.
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    safetyNet.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
 }
 
 QTEST_MAIN(TestWindowExplain)
