@@ -1,6 +1,7 @@
 // tavrin-cli: one pipeline run on the command line, printed as the window's
 // table stands once every column has been revealed.
 
+#include "diagramfile.h"
 #include "optioncompare.h"
 #include "runrecorder.h"
 #include "tavrinversion.h"
@@ -9,18 +10,21 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTextDocument>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 const char usage[] =
     "Usage: tavrin-cli [--forwarding] [--branch-prediction | --delayed-branch] [--dependence]\n"
-    "                  [--format text|csv|json] [--explain] [--trace] [--lite] [FILE]\n"
+    "                  [--format text|csv|json|svg|html|markdown] [--layout stages|instructions]\n"
+    "                  [--explain] [--trace] [--lite] [FILE]\n"
     "       tavrin-cli --compare [--format text|csv|json] [FILE]\n"
     "\n"
     "Schedules a MIPS-subset program through the five-stage pipeline and prints the table.\n"
@@ -30,7 +34,9 @@ const char usage[] =
     "  --branch-prediction  predict branches not taken (a bubble after a wrong-path fetch)\n"
     "  --delayed-branch     fill the slot behind every conditional branch with a NOP\n"
     "  --dependence         move independent instructions between dependent ones\n"
-    "  --format FORMAT      text (default), csv or json\n"
+    "  --format FORMAT      text (default), csv, json, or a document: svg, html, markdown\n"
+    "  --layout LAYOUT      stages (default): one row per stage; instructions: one row per\n"
+    "                       instruction, each cell naming its stage\n"
     "  --explain            (text) below the table, why each cycle differs from normal issue\n"
     "  --compare            the statistics of the program under every option set, one row each\n"
     "  --trace              print the issue trace to standard error\n"
@@ -56,16 +62,43 @@ struct Options {
     QCommandLineOption format{QStringLiteral("format"), QString(), QStringLiteral("FORMAT")};
     QCommandLineOption explain{QStringLiteral("explain")};
     QCommandLineOption compare{QStringLiteral("compare")};
+    QCommandLineOption layout{QStringLiteral("layout"), QString(), QStringLiteral("LAYOUT")};
     QCommandLineOption trace{QStringLiteral("trace")};
     QCommandLineOption lite{QStringLiteral("lite")};
 
     void addTo(QCommandLineParser &parser) const
     {
         for (const QCommandLineOption *o : {&help, &version, &forwarding, &branchPrediction, &delayedBranch,
-                                            &dependence, &format, &explain, &compare, &trace, &lite})
+                                            &dependence, &format, &layout, &explain, &compare, &trace, &lite})
             parser.addOption(*o);
     }
 };
+
+QStringList formatNames()
+{
+    return {"text", "csv", "json", "svg", "html", "markdown"};
+}
+
+QStringList layoutNames()
+{
+    return {"stages", "instructions"};
+}
+
+// The last value given to `option`, `fallback` when none; false with a
+// message when one of them is not in `allowed`.
+bool lastValue(const QCommandLineParser &parser, const QCommandLineOption &option, const QStringList &allowed,
+               const QString &fallback, QString *value, QString *error)
+{
+    const QStringList values = parser.values(option);
+    for (const QString &v : values)
+        if (!allowed.contains(v)) {
+            *error = QStringLiteral("unknown %1 '%2' (%3)")
+                         .arg(option.names().first(), v, allowed.join(QStringLiteral(", ")));
+            return false;
+        }
+    *value = values.isEmpty() ? fallback : values.last();
+    return true;
+}
 
 // How the parser's complaint reads here: an option as it was typed.
 QString usageErrorOf(const QCommandLineParser &parser, const QStringList &arguments)
@@ -75,37 +108,37 @@ QString usageErrorOf(const QCommandLineParser &parser, const QStringList &argume
         const QString &name = unknown.first();
         return QStringLiteral("unknown option '%1%2'").arg(name.size() == 1 ? "-" : "--", name);
     }
-    // Otherwise a value is missing (only --format takes one) or was given
-    // to an option that takes none.
+    // Otherwise a value is missing (only --format and --layout take one) or
+    // was given to an option that takes none.
     const qsizetype end = arguments.indexOf(QStringLiteral("--"));
     const QStringList options = arguments.mid(1, end < 0 ? -1 : end - 1);
     if (!options.isEmpty() && options.last() == QLatin1String("--format"))
-        return QStringLiteral("--format needs a value: text, csv or json");
+        return QStringLiteral("--format needs a value: %1").arg(formatNames().join(QStringLiteral(", ")));
+    if (!options.isEmpty() && options.last() == QLatin1String("--layout"))
+        return QStringLiteral("--layout needs a value: %1").arg(layoutNames().join(QStringLiteral(", ")));
     for (const QString &a : options)
         if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))
-            && !a.startsWith(QLatin1String("--format=")))
+            && !a.startsWith(QLatin1String("--format=")) && !a.startsWith(QLatin1String("--layout=")))
             return QStringLiteral("unknown option '%1'").arg(a);
     return parser.errorText();
-}
-
-bool isFormat(const QString &f)
-{
-    return f == QLatin1String("text") || f == QLatin1String("csv") || f == QLatin1String("json");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavrin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION_STRING));
 
+    // Read before the application exists: an SVG needs fonts, so a GUI one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     const Options o;
     o.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("FILE"), QString(), QStringLiteral("[FILE]"));
-    const bool parsed = parser.parse(app.arguments());
+    const bool parsed = parser.parse(arguments);
     // Asked for help or the version, the rest of the line does not matter.
     if (parser.isSet(o.help)) {
         std::fputs(usage, stdout);
@@ -116,13 +149,12 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!parsed)
-        return fail(2, usageErrorOf(parser, app.arguments()));
+        return fail(2, usageErrorOf(parser, arguments));
 
-    const QStringList formats = parser.values(o.format);
-    for (const QString &f : formats)
-        if (!isFormat(f))
-            return fail(2, QStringLiteral("unknown format '%1' (text, csv or json)").arg(f));
-    const QString format = formats.isEmpty() ? QStringLiteral("text") : formats.last();
+    QString format, layoutName, error;
+    if (!lastValue(parser, o.format, formatNames(), QStringLiteral("text"), &format, &error)
+        || !lastValue(parser, o.layout, layoutNames(), QStringLiteral("stages"), &layoutName, &error))
+        return fail(2, error);
 
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
@@ -141,10 +173,24 @@ int main(int argc, char **argv)
     const bool haveFile = !files.isEmpty();
     if (compare
         && (options.forwarding || options.branchPrediction || options.delayedBranch || options.dependence
-            || lite || explain))
+            || lite || explain || parser.isSet(o.layout)))
         return fail(2, QStringLiteral("--compare runs every option set itself and takes no other option"));
+    if (compare && formatNames().indexOf(format) > 2)
+        return fail(2, QStringLiteral("--compare writes text, csv or json"));
     if (options.branchPrediction && options.delayedBranch && !lite)
         return fail(2, QStringLiteral("--branch-prediction and --delayed-branch exclude each other"));
+
+    std::unique_ptr<QCoreApplication> app;
+    if (format == QLatin1String("svg")) {
+        // Nothing is shown, whatever display there is, and the platform's
+        // notes on starting up are no news for the user.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        QLoggingCategory::setFilterRules(QString());
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
 
     // The model's issue trace is off unless asked for (here, or with
     // QT_LOGGING_RULES="tavrin.pipeline.debug=true").
@@ -189,11 +235,26 @@ int main(int argc, char **argv)
         table = snapshot(model);
     }
 
+    const DiagramLayout layout = layoutName == QLatin1String("instructions") ? DiagramLayout::InstructionRows
+                                                                             : DiagramLayout::StageRows;
+    // The documents carry the legend of the colours the build uses.
+    const DiagramDocument document{diagramGrid(table, layout), lite ? QList<LegendEntry>() : pipelineLegend(),
+                                   statisticsLine(table.stats)};
+    if (format == QLatin1String("svg")) {
+        QFile svg;
+        if (!svg.open(stdout, QIODevice::WriteOnly) || !DiagramPicture::writeSvg(&svg, document))
+            return fail(1, QStringLiteral("cannot write the SVG: %1").arg(svg.errorString()));
+        return 0;
+    }
     if (format == QLatin1String("json"))
-        out << QJsonDocument(toJson(table)).toJson(QJsonDocument::Indented);
+        out << QJsonDocument(toJson(table, layout)).toJson(QJsonDocument::Indented);
     else if (format == QLatin1String("csv"))
-        out << toCsv(table);
+        out << toCsv(table, layout);
+    else if (format == QLatin1String("html"))
+        out << toHtmlDocument(document);
+    else if (format == QLatin1String("markdown"))
+        out << toMarkdown(document);
     else
-        out << toText(table, explain);
+        out << toText(table, layout, explain);
     return 0;
 }

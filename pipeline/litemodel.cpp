@@ -10,6 +10,7 @@ void LitePipelineModel::ClearAbstractTable()
     for (auto &row : Abstract_Pipelining_Table)
         for (QString &cell : row)
             cell = QString();
+    clearPlacements(Bounds::Cycles);
 }
 
 bool LitePipelineModel::isInstructionValid(QStringList *ql, int textcount)
@@ -44,10 +45,13 @@ void LitePipelineModel::PopulateAbstractPipeliningTable(const QString &op)
 {
     if (liteKindOf(op) == LiteNone)
         return;
+    beginPlacement(op, count);
     tmpCycle = abCycle;
     for (int stage = Fetch; stage <= WriteBack; ++stage) {
-        if (tmpCycle >= 0 && tmpCycle < Bounds::Cycles)
+        if (tmpCycle >= 0 && tmpCycle < Bounds::Cycles) {
             Abstract_Pipelining_Table[stage][tmpCycle] = op;
+            notePlacement(stage, tmpCycle);
+        }
         ++tmpCycle;
     }
     ++abCycle;
@@ -56,11 +60,13 @@ void LitePipelineModel::PopulateAbstractPipeliningTable(const QString &op)
 void LitePipelineModel::processCode()
 {
     readProgramLines(ContentString, maxLineInstructions,
-                     [this](const QString &, QStringList &tokens, int line) {
-                         if (isInstructionValid(&tokens, line))
+                     [this](const QString &text, QStringList &tokens, int line) {
+                         if (isInstructionValid(&tokens, line)) {
+                             recordLine[numValidInstructions] = text;
                              ++numValidInstructions;
-                         else
+                         } else {
                              news().invalidInstruction(line);
+                         }
                      });
     for (count = 0; count < numValidInstructions; ++count) {
         // the next instruction and the empty column behind it must fit the table
@@ -75,4 +81,9 @@ void LitePipelineModel::processCode()
         }
     }
     addcolumns(qMin(tmpCycle + 1, Bounds::Cycles));
+}
+
+QString LitePipelineModel::recordText(int record) const
+{
+    return record >= 0 && record < numValidInstructions ? recordLine[record] : QString();
 }

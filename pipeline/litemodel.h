@@ -20,7 +20,12 @@ public:
     static constexpr int InstructionColumns = 5;
     QString instr_abstract_table[Bounds::Records][InstructionColumns];
 
+    QString recordText(int record) const override;
+
 protected:
     // A run that places nothing shows one column, not the last run's count.
     void startingRun() override { tmpCycle = 0; }
+
+private:
+    QString recordLine[Bounds::Records];
 };

@@ -110,6 +110,7 @@ void PipelineModel::ClearAbstractTable()
         recordKind[r] = Mnemonic::None;
         recordIsLabel[r] = false;
     }
+    clearPlacements(dirtyCycles);
     dirtyCycles = 0;
     dirtyRecords = 0;
     dirtyLabels = 0;
@@ -120,11 +121,25 @@ void PipelineModel::recolourColumn(int cycle)
     if (!inCycles(cycle))
         return;
     for (int s = 0; s < Bounds::Stages; ++s) {
-        if (Abstract_Pipelining_Table[s][cycle].compare(QLatin1String("NOP"), Qt::CaseInsensitive) == 0)
-            setColor(s, cycle, CellColor::delayed());
-        if (branchprediction && Abstract_Pipelining_TableColor[s][cycle] == CellColor::flushed())
-            setColor(s, cycle, CellColor::predicted());
+        const QColor c = revealedColor(s, cycle);
+        if (c != Abstract_Pipelining_TableColor[s][cycle])
+            setColor(s, cycle, c);
     }
+}
+
+QColor PipelineModel::revealedColor(int stage, int cycle) const
+{
+    QColor c = cellColor(stage, cycle);
+    if (cellText(stage, cycle).compare(QLatin1String("NOP"), Qt::CaseInsensitive) == 0)
+        c = CellColor::delayed();
+    if (branchprediction && c == CellColor::flushed())
+        c = CellColor::predicted();
+    return c;
+}
+
+QString PipelineModel::recordText(int record) const
+{
+    return isRecord(record) ? recordLine[record] : QString();
 }
 
 QColor PipelineModel::cellColor(int stage, int cycle) const

@@ -96,6 +96,11 @@ public:
     QColor cellColor(int stage, int cycle) const;
     int cellRow(int stage, int cycle) const;
     CellCause cellCause(int stage, int cycle) const override;
+    // The colour the reveal gives a cell (see recolourColumn), without
+    // writing it back.
+    QColor revealedColor(int stage, int cycle) const;
+
+    QString recordText(int record) const override;
 
 protected:
     void startingRun() override;

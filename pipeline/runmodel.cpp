@@ -9,6 +9,7 @@ RunListener nobody;
 RunModel::RunModel()
     : listener(&nobody)
 {
+    clearPlacements(Bounds::Cycles);
 }
 
 void RunModel::setListener(RunListener *l)
@@ -173,4 +174,65 @@ bool RunModel::storeTokens(const QStringList &t, int tokens, QString *rec)
     for (int i = RecordColumn::Op; i <= RecordColumn::Third; ++i)
         rec[i] = i < tokens ? t[i] : na;
     return true;
+}
+
+void RunModel::beginPlacement(const QString &op, int record)
+{
+    openOp = op;
+    openRecord = record;
+    open = true;
+}
+
+void RunModel::notePlacement(int stage, int cycle)
+{
+    if (stage < 0 || stage >= Bounds::Stages || cycle < 0 || cycle >= Bounds::Cycles)
+        return;
+    if (open && placements < Bounds::Cycles) {
+        placedOp[placements] = openOp;
+        placedRecord[placements] = openRecord;
+        ++placements;
+        open = false;
+    }
+    cellOwner[stage][cycle] = open ? -1 : placements - 1;
+}
+
+void RunModel::clearPlacements(int cycles)
+{
+    for (auto &row : cellOwner)
+        for (int c = 0; c < cycles && c < Bounds::Cycles; ++c)
+            row[c] = -1;
+    for (int p = 0; p < placements; ++p)
+        placedOp[p] = QString();
+    placements = 0;
+    open = false;
+}
+
+int RunModel::cellPlacement(int stage, int cycle) const
+{
+    if (stage < 0 || stage >= Bounds::Stages || cycle < 0 || cycle >= Bounds::Cycles)
+        return -1;
+    return cellOwner[stage][cycle];
+}
+
+QString RunModel::placementOp(int placement) const
+{
+    return placement >= 0 && placement < placements ? placedOp[placement] : QString();
+}
+
+int RunModel::placementRecord(int placement) const
+{
+    return placement >= 0 && placement < placements ? placedRecord[placement] : -1;
+}
+
+QString RunModel::placementLabel(int placement) const
+{
+    const QString op = placementOp(placement);
+    QString line = recordText(placementRecord(placement));
+    const qsizetype comment = line.indexOf(QLatin1Char('#'));
+    if (comment >= 0)
+        line.truncate(comment);
+    const QStringList tokens = tokenize(line);
+    if (tokens.isEmpty() || tokens.first() != op)
+        return op;
+    return line.simplified();
 }

@@ -142,6 +142,20 @@ public:
     // Where the model's news go; nullptr for none.
     void setListener(RunListener *l);
 
+    // The placements of a run, counted from 0 in the order they were made:
+    // which one wrote each stage cell (-1 for none, and for any index outside
+    // the table), and what each placed (the entry's text and its record row,
+    // -1 for "_" or none). A placement that found no cell is not counted.
+    int cellPlacement(int stage, int cycle) const;
+    int placementCount() const { return placements; }
+    QString placementOp(int placement) const;
+    int placementRecord(int placement) const;
+    // What a diagram calls a placement: its record's line as typed (comment
+    // dropped, spaces closed up), or the entry itself ("NOP", "_").
+    QString placementLabel(int placement) const;
+    // The editor line of a record as it was read; empty for any other row.
+    virtual QString recordText(int record) const = 0;
+
     bool timerON = false;
     int Cycle = 0;
     int abCycle = 0;
@@ -184,9 +198,26 @@ protected:
         rec[RecordColumn::Line] = QString::number(textcount);
     }
 
+    // The next cell written opens a placement of `op` for record `record`.
+    void beginPlacement(const QString &op, int record);
+    // Stage cell (stage, cycle), in the table, is being written by the open placement.
+    void notePlacement(int stage, int cycle);
+    // Forgets the placements and their cells in cycles 0 .. cycles - 1.
+    void clearPlacements(int cycles);
+
     // Never null: with no view, news go to one that ignores them.
     RunListener &news() const { return *listener; }
 
 private:
     RunListener *listener;
+
+    // Every placement's first cell is an IF cell of its own, so a run makes
+    // at most one placement per cycle column.
+    int cellOwner[Bounds::Stages][Bounds::Cycles];
+    QString placedOp[Bounds::Cycles];
+    int placedRecord[Bounds::Cycles];
+    int placements = 0;
+    QString openOp;
+    int openRecord = -1;
+    bool open = false;
 };

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "diagram.h"
 #include "litemodel.h"
 #include "pipelinemodel.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QStringList>
-#include <functional>
 
 class QTextDocument;
 
@@ -74,43 +73,10 @@ private:
     void invalidInstruction(int line) override { invalidLines.append(line); }
 };
 
-// The table as it stands once every column has been revealed.
-struct TableCell {
-    QString text;
-    QColor color;
-    CellCause cause;
-};
-
-struct RevealedTable {
-    int columns = 0;
-    QStringList stages;
-    QList<QList<TableCell>> cells; // one list per stage row, `columns` cells each
-    QList<int> invalidLines;
-    QStringList rearranged;
-    RunStatistics stats;
-};
-
+// The table as it stands once every column has been revealed, with the
+// lines the run skipped and its rearranged listing.
 RevealedTable snapshot(const RecordingModel &model);
-// The reduced build draws every cell blue under "IF", "ID", "EX", "ALU", "WB".
 RevealedTable snapshot(const RecordingLiteModel &model);
-// For any model: the cell at (stage, cycle) comes from `cell`.
-RevealedTable snapshot(int columns, const QStringList &stages,
-                       const std::function<TableCell(int stage, int cycle)> &cell);
-
-// Every filled cell carries `why` (its sentence) and `cause` (causeToJson);
-// the statistics come as `stats`.
-QJsonObject toJson(const RevealedTable &t);
-QString toCsv(const RevealedTable &t);
-// The table, its legend and notes, and a closing line of statistics. With
-// `explain`, one line per cycle in which anything but normal issue happened.
-QString toText(const RevealedTable &t, bool explain = false);
-
-// `kind`, and where they apply `register`, `line` (of the other instruction,
-// counted from 1 as the editor shows it) and `stage` (where that one is).
-QJsonObject causeToJson(const CellCause &c);
-QJsonObject statisticsToJson(const RunStatistics &s);
-// "cycle 4: add waits in ID: ...; sub waits in IF: ..." for each such cycle.
-QStringList explanationLines(const RevealedTable &t);
 
 // Lines of a program text as the editor would hold them: split at "\n", a
 // "\r" before it dropped.

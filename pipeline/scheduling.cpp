@@ -21,6 +21,7 @@ void PipelineModel::writeCell(int stage, int cycle, const QString &op, int instr
     Abstract_Pipelining_Table[stage][cycle] = op;
     Abstract_Pipelining_TableRow[stage][cycle] = isRecord(instructionIndex) ? instructionIndex : -1;
     cellKind[stage][cycle] = opKind;
+    notePlacement(stage, cycle);
 }
 
 void PipelineModel::setColor(int stage, int cycle, const QColor &color)
@@ -43,6 +44,7 @@ void PipelineModel::PopulateAbstractPipeliningTable(const QString &op, int instr
     const unsigned kind = kindOf(op);
     if (!(kind & Placeable))
         return; // a label occupies no cycle
+    beginPlacement(op, isRecord(instructionIndex) ? instructionIndex : -1);
     opKind = kind;
     opIndex = instructionIndex;
     entryFetch = -1;

@@ -30,6 +30,8 @@ TavrinLiteWindow::TavrinLiteWindow(QCoreApplication *app)
     connectClear(&pipeliningTable);
     addFileControls(&instruction_editor);
     addPaceControls(&pipeliningTable);
+    // Every cell is an ordinary stage: no colours to explain.
+    addDiagramControls(&pipeliningTable, {});
     addContrastSwitch(&pipeliningTable);
     highContrast->restore();
 }

@@ -81,6 +81,7 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
     connectAll(app);
     addFileControls(&instruction_editor);
     addPaceControls(&pipeliningTable);
+    addDiagramControls(&pipeliningTable, pipelineLegend());
     addContrastSwitch(&pipeliningTable);
     highContrast->addLegend(&label_forwarding, CellColor::forwarded());
     highContrast->addLegend(&label_flushed, CellColor::flushed());

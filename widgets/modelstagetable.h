@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "diagram.h"
+#include "diagramview.h"
 #include "stagetablewidget.h"
 
 class QTextDocument;
@@ -48,4 +50,12 @@ protected:
     ~ModelStageTable() override { model.setListener(nullptr); }
 
     RunModel &run() override { return model; }
+
+    // The run is kept for the instruction rows and the exports as soon as it
+    // is computed: the model empties its tables when the reveal ends.
+    void runComputed() override
+    {
+        diagramView->setRun(captureRun(model));
+        StageTableWidget::runComputed();
+    }
 };

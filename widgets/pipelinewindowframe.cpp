@@ -1,5 +1,6 @@
 #include "pipelinewindowframe.h"
 
+#include "diagramcontrols.h"
 #include "instructioneditorbase.h"
 #include "look.h"
 #include "stagetablewidget.h"
@@ -84,6 +85,12 @@ void PipelineWindowFrame::addPaceControls(StageTableWidget *table)
 {
     paceControls = new PaceControls(&window, &Start, table);
     controlRowsLayout->addWidget(paceControls);
+}
+
+void PipelineWindowFrame::addDiagramControls(StageTableWidget *table, const QList<LegendEntry> &legend)
+{
+    diagramControls = new DiagramControls(table, legend, &window);
+    controlRowsLayout->addWidget(diagramControls);
 }
 
 void PipelineWindowFrame::connectRunStart(InstructionEditorBase *editor, StageTableWidget *table)

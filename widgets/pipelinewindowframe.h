@@ -2,8 +2,10 @@
 
 #include <QWidget>
 
+#include "diagram.h"
 #include "genericbutton.h"
 
+class DiagramControls;
 class InstructionEditorBase;
 class QCheckBox;
 class QCoreApplication;
@@ -45,6 +47,9 @@ public:
     // "High contrast", at the end of the pace row; the window restores it
     // once it has added what else it recolours.
     void addContrastSwitch(StageTableWidget *table);
+    // A row of them for the diagram: the "Stage rows / Instruction rows"
+    // switch, "Copy" and "Export…"; `legend` goes under an export.
+    void addDiagramControls(StageTableWidget *table, const QList<LegendEntry> &legend);
 
     // Pressing "Start Pipeline" hands the editor's document, then its line
     // count, to the table, which starts the run; the keyboard then goes back
@@ -65,6 +70,7 @@ public:
     PaceControls *paceControls = nullptr;
     ProgramFiles *programFiles = nullptr;
     ContrastSwitch *highContrast = nullptr;
+    DiagramControls *diagramControls = nullptr;
 
     // A command button in the window's colours.
     static void setUpButton(GenericButton &button, const QString &label);

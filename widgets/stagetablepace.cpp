@@ -2,6 +2,8 @@
 // the speed of the clock and the mark on the column revealed last.
 #include "stagetablewidget.h"
 
+#include "diagramview.h"
+
 #include <QFont>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -96,6 +98,7 @@ void StageTableWidget::showNextColumn()
             explainCell(s, cycle);
         }
     }
+    diagramView->showColumns(cycle + 1, cellPointSize());
     markColumn(cycle);
     // the column just revealed stays in view when the run is wider than the table
     if (cycle >= 0 && cycle < ptable->columnCount())
@@ -109,6 +112,7 @@ void StageTableWidget::hideLastColumn()
     for (int s = 0; s < StageRows; ++s)
         column.items[s] = ptable->takeItem(s, cycle);
     hidden.push_back(column);
+    diagramView->showColumns(cycle, cellPointSize());
     markColumn(--run().Cycle);
 }
 

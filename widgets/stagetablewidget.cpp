@@ -2,6 +2,7 @@
 
 #include "colourscheme.h"
 
+#include "diagramview.h"
 #include "look.h"
 
 #include <QAbstractItemView>
@@ -34,6 +35,7 @@ StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent
     statisticsLabel->setAccessibleName(QStringLiteral("Statistics of the run"));
     statisticsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ptable->installEventFilter(this);
+    diagramView = new DiagramView(this, ptable);
 }
 
 bool StageTableWidget::eventFilter(QObject *watched, QEvent *event)
@@ -51,7 +53,11 @@ void StageTableWidget::explainCell(int stage, int cycle)
     QTableWidgetItem *item = ptable->item(stage, cycle);
     if (!item)
         return;
-    const QString why = describeCause(run().cellCause(stage, cycle));
+    explainItem(item, describeCause(run().cellCause(stage, cycle)));
+}
+
+void StageTableWidget::explainItem(QTableWidgetItem *item, const QString &why)
+{
     item->setToolTip(why);
     item->setData(Qt::AccessibleDescriptionRole, why);
 }
@@ -87,6 +93,7 @@ void StageTableWidget::setUpGrid(int cols)
             ptable->setVerticalHeaderItem(c, new QTableWidgetItem(stageNames.value(c)));
         ptable->setColumnWidth(c, width);
     }
+    diagramView->setColumns(cols);
 }
 
 // The columns share the grid's width, but none is ever narrower than the
@@ -119,7 +126,7 @@ QFont StageTableWidget::cellFont(int pointSize)
     return font;
 }
 
-void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize)
+QTableWidgetItem *StageTableWidget::newCell(const QColor &clr, const QString &instr, int pointSize) const
 {
     auto *item = new QTableWidgetItem;
     item->setTextAlignment(Qt::AlignCenter);
@@ -127,7 +134,12 @@ void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString 
     item->setData(MarkRole, clr);
     paintCell(item);
     item->setText(instr);
-    ptable->setItem(r, c, item);
+    return item;
+}
+
+void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize)
+{
+    ptable->setItem(r, c, newCell(clr, instr, pointSize));
 }
 
 void StageTableWidget::paintCell(QTableWidgetItem *item) const
@@ -153,6 +165,10 @@ void StageTableWidget::setHighContrast(bool on)
     for (const HiddenColumn &column : hidden)
         for (QTableWidgetItem *item : column.items)
             if (item)
+                paintCell(item);
+    for (int r = 0; r < diagramView->rowCount(); ++r)
+        for (int c = 0; c < diagramView->columnCount(); ++c)
+            if (QTableWidgetItem *item = diagramView->item(r, c))
                 paintCell(item);
 }
 
@@ -194,6 +210,7 @@ void StageTableWidget::SetContentString(QTextDocument *s)
 void StageTableWidget::removeCells()
 {
     ptable->clearContents();
+    diagramView->clearRun();
     dropHiddenColumns();
     marking = false;
     markColumn(-1);

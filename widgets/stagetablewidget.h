@@ -16,6 +16,7 @@
 #include "runmodel.h"
 
 class QLabel;
+class DiagramView;
 class QTableWidget;
 class QTableWidgetItem;
 class QTextDocument;
@@ -39,6 +40,15 @@ public:
     QBasicTimer timer;
     // One line under the table: what the run just computed adds up to.
     QLabel *statisticsLabel;
+    // The same run in instruction rows, revealed alongside; also what is
+    // copied and exported, in whichever layout is shown.
+    DiagramView *diagramView;
+
+    // A centred cell of bold "Times" at `pointSize` (the font's default size
+    // when below 1), marked in `clr` as the contrast setting draws it.
+    QTableWidgetItem *newCell(const QColor &clr, const QString &instr, int pointSize) const;
+    // The cell's tooltip and accessible description: why it holds what it holds.
+    static void explainItem(QTableWidgetItem *item, const QString &why);
 
     // What both builds' tables answer to; a build adds its own signals and
     // slots on top. The run slots hand over to the model.
@@ -103,8 +113,7 @@ protected:
     // The bold "Times" of the cells at `pointSize` (the font's default size
     // when below 1).
     static QFont cellFont(int pointSize);
-    // A new centred cell of bold "Times" at `pointSize` (the font's default
-    // size when below 1), replacing whatever stood there.
+    // A new cell (see newCell), replacing whatever stood there.
     void placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize);
     // Empties every cell; rows, columns, widths and labels stay.
     void removeCells();

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include "tavrinversion.h"
 
@@ -91,6 +92,28 @@ private slots:
                                      << "load-use-compare.csv";
         QTest::newRow("compare json") << (QStringList{"--compare"} + json) << "reorder.s"
                                       << "reorder-compare.json";
+        const QStringList instructions = {"--layout", "instructions"};
+        QTest::newRow("instruction rows text") << instructions << "load-use.s"
+                                               << "load-use-instructions.txt";
+        QTest::newRow("instruction rows, predicted, json")
+            << (QStringList{"--layout=instructions", "--branch-prediction"} + json) << "taken-branch.s"
+            << "taken-branch-prediction-instructions.json";
+        QTest::newRow("instruction rows csv, endless loop")
+            << (instructions + QStringList{"--format", "csv"}) << "endless-loop.s"
+            << "endless-loop-instructions.csv";
+        QTest::newRow("instruction rows text, reordered")
+            << (instructions + QStringList{"--dependence"}) << "reorder.s"
+            << "reorder-dependence-instructions.txt";
+        QTest::newRow("html, forwarding") << QStringList{"--format", "html", "--forwarding"} << "load-use.s"
+                                          << "load-use-forwarding.html";
+        QTest::newRow("markdown instruction rows, delayed")
+            << (instructions + QStringList{"--format=markdown", "--delayed-branch"}) << "taken-branch.s"
+            << "taken-branch-delayed-instructions.md";
+        QTest::newRow("markdown, lite") << QStringList{"--format", "markdown", "--lite"} << "load-use.s"
+                                        << "load-use-lite.md";
+        QTest::newRow("instruction rows explained")
+            << (instructions + QStringList{"--forwarding"} + explain) << "load-use.s"
+            << "load-use-forwarding-explain-instructions.txt";
     }
 
     void golden()
@@ -136,6 +159,10 @@ private slots:
             << QStringList{"--branch-prediction", "--delayed-branch", "-"} << 2;
         QTest::newRow("unknown format") << QStringList{"--format", "xml", "-"} << 2;
         QTest::newRow("format without value") << QStringList{"--format"} << 2;
+        QTest::newRow("unknown layout") << QStringList{"--layout", "sideways", "-"} << 2;
+        QTest::newRow("layout without value") << QStringList{"--layout"} << 2;
+        QTest::newRow("a picture format the command line does not write")
+            << QStringList{"--format=png", "-"} << 2;
         QTest::newRow("two files") << QStringList{"a.s", "b.s"} << 2;
         QTest::newRow("compare with an option") << QStringList{"--compare", "--forwarding", "-"} << 2;
         QTest::newRow("compare the reduced build") << QStringList{"--compare", "--lite", "-"} << 2;
@@ -151,6 +178,44 @@ private slots:
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.startsWith("tavrin-cli: "), r.err.constData());
         QCOMPARE(r.out, QByteArray());
+    }
+
+    // The SVG is well-formed XML whose texts, with their colours, are those
+    // of the golden list: the picture's coordinates depend on the fonts, its
+    // texts do not.
+    void svg_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("stage rows, forwarding") << QStringList{"--forwarding"} << "load-use.s"
+                                                << "load-use-forwarding.svg.texts";
+        QTest::newRow("instruction rows, predicted")
+            << QStringList{"--layout", "instructions", "--branch-prediction"} << "taken-branch.s"
+            << "taken-branch-prediction-instructions.svg.texts";
+    }
+
+    void svg()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, program);
+        QFETCH(QString, golden);
+        const Result r = runCli(QStringList{"--format", "svg"} + args
+                                + QStringList{QStringLiteral(CLI_DATA "/programs/") + program});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.code, 0);
+        QXmlStreamReader xml(r.out);
+        QStringList texts;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("text")) {
+                const QString fill = xml.attributes().value("fill").toString();
+                texts << fill + QLatin1Char(' ') + xml.readElementText().trimmed();
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(texts.join('\n') + '\n',
+                 QString::fromUtf8(readFile(QStringLiteral(CLI_DATA "/golden/") + golden)));
     }
 
     void helpAndVersion()

@@ -1,0 +1,441 @@
+#include "diagram.h"
+
+#include "litemodel.h"
+#include "pipelinemodel.h"
+
+#include <QJsonArray>
+
+#include <functional>
+
+namespace {
+
+RevealedTable capture(const RunModel &model, const QStringList &stages,
+                      const std::function<QColor(int stage, int cycle)> &colour)
+{
+    RevealedTable t;
+    t.columns = qBound(0, model.maxCycle, Bounds::Cycles);
+    t.stages = stages;
+    for (int s = 0; s < stages.size(); ++s) {
+        QList<TableCell> row;
+        QList<int> owners;
+        row.reserve(t.columns);
+        owners.reserve(t.columns);
+        for (int c = 0; c < t.columns; ++c) {
+            row.append(TableCell{model.cellText(s, c), colour(s, c), model.cellCause(s, c)});
+            owners.append(model.cellPlacement(s, c));
+        }
+        t.cells.append(row);
+        t.placement.append(owners);
+    }
+    for (int p = 0; p < model.placementCount(); ++p)
+        t.placements.append(model.placementLabel(p));
+    t.stats = model.statistics();
+    return t;
+}
+
+bool isFlushColour(const QColor &c)
+{
+    return c == CellColor::flushed() || c == CellColor::predicted();
+}
+
+} // namespace
+
+RevealedTable captureRun(const PipelineModel &model)
+{
+    static const QStringList stages = {"IF", "ID", "EX", "MEM", "WB"};
+    return capture(model, stages, [&model](int s, int c) { return model.revealedColor(s, c); });
+}
+
+RevealedTable captureRun(const LitePipelineModel &model)
+{
+    static const QStringList stages = {"IF", "ID", "EX", "ALU", "WB"};
+    return capture(model, stages, [](int, int) { return CellColor::normal(); });
+}
+
+DiagramGrid diagramGrid(const RevealedTable &t, DiagramLayout layout, int columns)
+{
+    DiagramGrid g;
+    g.layout = layout;
+    g.columns = columns < 0 ? t.columns : qMin(columns, t.columns);
+    if (layout == DiagramLayout::StageRows) {
+        g.corner = QStringLiteral("stage");
+        g.rows = t.stages;
+        for (int s = 0; s < t.stages.size(); ++s) {
+            QList<TableCell> row = t.cells.value(s).mid(0, g.columns);
+            row.resize(g.columns);
+            g.cells.append(row);
+        }
+        return g;
+    }
+
+    g.corner = QStringLiteral("instruction");
+    const int n = int(t.placements.size());
+    const TableCell none{QString(), CellColor::normal(), CellCause()};
+    QList<QList<TableCell>> rows(n, QList<TableCell>(g.columns, none));
+    QList<bool> seen(n, false), flushed(n, false);
+    for (int s = 0; s < t.cells.size() && s < t.placement.size(); ++s)
+        for (int c = 0; c < g.columns && c < t.cells[s].size() && c < t.placement[s].size(); ++c) {
+            const int p = t.placement[s][c];
+            if (p < 0 || p >= n)
+                continue;
+            const TableCell &cell = t.cells[s][c];
+            rows[p][c] = TableCell{t.stages.value(s), cell.color, cell.cause};
+            seen[p] = true;
+            flushed[p] = flushed[p] || isFlushColour(cell.color);
+        }
+    for (int p = 0; p < n; ++p) {
+        if (!seen[p])
+            continue;
+        g.rows.append(flushed[p] ? t.placements[p] + QStringLiteral(" (flushed)") : t.placements[p]);
+        g.cells.append(rows[p]);
+    }
+    return g;
+}
+
+QList<LegendEntry> pipelineLegend()
+{
+    return {{QStringLiteral("-- FORWARDED INSTRUCTIONS"), CellColor::forwarded()},
+            {QStringLiteral("-- FLUSHED INSTRUCTIONS"), CellColor::flushed()},
+            {QStringLiteral("-- DELAYED INSTRUCTIONS"), CellColor::delayed()},
+            {QStringLiteral("-- PREDICTED INSTRUCTIONS"), CellColor::predicted()}};
+}
+
+// --- text forms ---
+
+namespace {
+
+QString columnNumber(int c)
+{
+    return QString::number(c + 1);
+}
+
+QString csvField(const QString &s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// A tab or line break inside a field would split the row.
+QString tsvField(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+QString markdownField(QString s)
+{
+    s.replace(QLatin1String("|"), QLatin1String("\\|"));
+    return s;
+}
+
+struct Mark {
+    QColor color;
+    QChar letter;
+    const char *legend;
+};
+const Mark marks[] = {
+    {CellColor::forwarded(), 'F', "forwarded"},
+    {CellColor::flushed(), 'X', "flushed"},
+    {CellColor::delayed(), 'D', "delayed (NOP)"},
+    {CellColor::predicted(), 'P', "predicted"},
+};
+
+QString markOf(const TableCell &c)
+{
+    if (c.text.isEmpty() || c.color == CellColor::normal())
+        return QString();
+    for (const Mark &m : marks)
+        if (m.color == c.color)
+            return QString(m.letter);
+    return QStringLiteral("?");
+}
+
+// A cell's text with its letter; a stage name keeps a colon before it.
+QString markedText(const DiagramGrid &g, const TableCell &c)
+{
+    const QString mark = markOf(c);
+    if (mark.isEmpty())
+        return c.text;
+    return g.layout == DiagramLayout::InstructionRows ? c.text + QLatin1Char(':') + mark : c.text + mark;
+}
+
+// The key to the letters that occur in the grid, in the order of `marks`.
+QStringList usedMarks(const DiagramGrid &g)
+{
+    QStringList legend;
+    for (const Mark &m : marks) {
+        bool used = false;
+        for (const QList<TableCell> &row : g.cells)
+            for (const TableCell &c : row)
+                used = used || (!c.text.isEmpty() && c.color == m.color);
+        if (used)
+            legend << QString(m.letter) + QLatin1Char('=') + QLatin1String(m.legend);
+    }
+    return legend;
+}
+
+QString htmlColour(const QColor &c)
+{
+    return c.isValid() ? c.name(QColor::HexRgb) : QStringLiteral("#000000");
+}
+
+} // namespace
+
+namespace {
+// A heading row of cycle numbers, then one line per row, fields made safe by `field`.
+QString delimited(const DiagramGrid &g, QChar separator, QString (*field)(const QString &))
+{
+    QString out = field(g.corner);
+    for (int c = 0; c < g.columns; ++c)
+        out += separator + columnNumber(c);
+    out += QLatin1Char('\n');
+    for (int r = 0; r < g.cells.size(); ++r) {
+        out += field(g.rows.value(r));
+        for (const TableCell &c : g.cells[r])
+            out += separator + field(c.text);
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+} // namespace
+
+QString toTsv(const DiagramGrid &g)
+{
+    return delimited(g, QLatin1Char('\t'), tsvField);
+}
+
+QString toCsv(const DiagramGrid &g)
+{
+    return delimited(g, QLatin1Char(','), csvField);
+}
+
+QString toCsv(const DiagramDocument &d)
+{
+    QString out = toCsv(d.grid);
+    if (!d.statistics.isEmpty())
+        out += QLatin1Char('\n') + csvField(d.statistics) + QLatin1Char('\n');
+    return out;
+}
+
+QString toHtmlTable(const DiagramGrid &g)
+{
+    const QString head = QStringLiteral("<th style=\"background:#f0f0f0;border:1px solid #c0c0c0;"
+                                        "padding:2px 6px\">");
+    QString out = QStringLiteral("<table style=\"border-collapse:collapse;font-family:Times,serif\">\n");
+    out += QStringLiteral("<tr>") + head + g.corner.toHtmlEscaped() + QStringLiteral("</th>");
+    for (int c = 0; c < g.columns; ++c)
+        out += head + columnNumber(c) + QStringLiteral("</th>");
+    out += QStringLiteral("</tr>\n");
+    for (int r = 0; r < g.cells.size(); ++r) {
+        out += QStringLiteral("<tr>") + head + g.rows.value(r).toHtmlEscaped() + QStringLiteral("</th>");
+        for (const TableCell &c : g.cells[r]) {
+            if (c.text.isEmpty()) {
+                out += QStringLiteral("<td style=\"border:1px solid #c0c0c0\"></td>");
+                continue;
+            }
+            out += QStringLiteral("<td style=\"color:%1;font-weight:bold;text-align:center;"
+                                  "border:1px solid #c0c0c0;padding:2px 6px\"")
+                       .arg(htmlColour(c.color));
+            const QString why = describeCause(c.cause);
+            if (!why.isEmpty())
+                out += QStringLiteral(" title=\"") + why.toHtmlEscaped() + QLatin1Char('"');
+            out += QLatin1Char('>') + c.text.toHtmlEscaped() + QStringLiteral("</td>");
+        }
+        out += QStringLiteral("</tr>\n");
+    }
+    out += QStringLiteral("</table>\n");
+    return out;
+}
+
+QString toHtmlDocument(const DiagramDocument &d)
+{
+    QString out = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                                 "<title>Pipeline diagram</title>\n</head>\n<body>\n");
+    out += toHtmlTable(d.grid);
+    for (const LegendEntry &e : d.legend)
+        out += QStringLiteral("<p style=\"color:%1;font-weight:bold;font-family:Times,serif;margin:4px 0\">")
+                   .arg(htmlColour(e.color))
+               + e.text.toHtmlEscaped() + QStringLiteral("</p>\n");
+    if (!d.statistics.isEmpty())
+        out += QStringLiteral("<p style=\"font-family:Times,serif\">") + d.statistics.toHtmlEscaped()
+               + QStringLiteral("</p>\n");
+    out += QStringLiteral("</body>\n</html>\n");
+    return out;
+}
+
+QString toMarkdown(const DiagramDocument &d)
+{
+    const DiagramGrid &g = d.grid;
+    QString out = QStringLiteral("| ") + markdownField(g.corner) + QStringLiteral(" |");
+    QString rule = QStringLiteral("|---|");
+    for (int c = 0; c < g.columns; ++c) {
+        out += QLatin1Char(' ') + columnNumber(c) + QStringLiteral(" |");
+        rule += QStringLiteral(":-:|");
+    }
+    out += QLatin1Char('\n') + rule + QLatin1Char('\n');
+    for (int r = 0; r < g.cells.size(); ++r) {
+        out += QStringLiteral("| ") + markdownField(g.rows.value(r)) + QStringLiteral(" |");
+        for (const TableCell &c : g.cells[r])
+            out += QLatin1Char(' ') + markdownField(markedText(g, c)) + QStringLiteral(" |");
+        out += QLatin1Char('\n');
+    }
+    const QStringList legend = usedMarks(g);
+    if (!legend.isEmpty())
+        out += QLatin1Char('\n') + legend.join(QStringLiteral("  ")) + QLatin1Char('\n');
+    if (!d.statistics.isEmpty())
+        out += QLatin1Char('\n') + d.statistics + QLatin1Char('\n');
+    return out;
+}
+
+namespace {
+// The table padded into columns, and the key to its letters.
+QString textTable(const DiagramGrid &g)
+{
+    // every column as wide as its widest cell, marks included
+    QList<int> width(g.columns, 0);
+    for (int c = 0; c < g.columns; ++c) {
+        width[c] = int(columnNumber(c).size());
+        for (const QList<TableCell> &row : g.cells)
+            if (c < row.size())
+                width[c] = qMax(width[c], int(markedText(g, row[c]).size()));
+    }
+    int nameWidth = 0;
+    for (const QString &s : g.rows)
+        nameWidth = qMax(nameWidth, int(s.size()));
+
+    QString out = QString(nameWidth, QLatin1Char(' '));
+    for (int c = 0; c < g.columns; ++c)
+        out += QLatin1Char(' ') + columnNumber(c).leftJustified(width[c]);
+    out += QLatin1Char('\n');
+    for (int r = 0; r < g.cells.size(); ++r) {
+        QString line = g.rows.value(r).leftJustified(nameWidth);
+        for (int c = 0; c < g.cells[r].size() && c < g.columns; ++c) {
+            const TableCell &cell = g.cells[r][c];
+            line +=
+                QLatin1Char(' ')
+                + (cell.text.isEmpty() ? QStringLiteral(".") : markedText(g, cell)).leftJustified(width[c]);
+        }
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        out += line + QLatin1Char('\n');
+    }
+    const QStringList legend = usedMarks(g);
+    if (!legend.isEmpty())
+        out += QStringLiteral("\n") + legend.join(QStringLiteral("  ")) + QLatin1Char('\n');
+    return out;
+}
+} // namespace
+
+QString toText(const DiagramDocument &d)
+{
+    QString out = textTable(d.grid);
+    if (!d.statistics.isEmpty())
+        out += QStringLiteral("\n") + d.statistics + QLatin1Char('\n');
+    return out;
+}
+
+QJsonObject toJson(const RevealedTable &t, DiagramLayout layout)
+{
+    const DiagramGrid g = diagramGrid(t, layout);
+    QJsonArray rows;
+    for (const QList<TableCell> &r : g.cells) {
+        QJsonArray row;
+        for (const TableCell &c : r) {
+            QJsonObject cell{{"text", c.text}, {"color", c.color.name(QColor::HexRgb)}};
+            if (c.cause.kind != CauseKind::None) {
+                cell.insert("why", describeCause(c.cause));
+                cell.insert("cause", causeToJson(c.cause));
+            }
+            row.append(cell);
+        }
+        rows.append(row);
+    }
+    QJsonArray invalid;
+    for (int line : t.invalidLines)
+        invalid.append(line);
+    QJsonObject o{{"columns", g.columns},
+                  {"cells", rows},
+                  {"invalid_lines", invalid},
+                  {"rearranged", QJsonArray::fromStringList(t.rearranged)},
+                  {"stats", statisticsToJson(t.stats)}};
+    if (layout == DiagramLayout::StageRows) {
+        o.insert(QStringLiteral("stages"), QJsonArray::fromStringList(g.rows));
+    } else {
+        o.insert(QStringLiteral("layout"), QStringLiteral("instructions"));
+        o.insert(QStringLiteral("rows"), QJsonArray::fromStringList(g.rows));
+    }
+    return o;
+}
+
+QJsonObject causeToJson(const CellCause &c)
+{
+    QJsonObject o{{"kind", causeKindName(c.kind)}};
+    if (!c.reg.isEmpty())
+        o.insert("register", c.reg);
+    if (c.otherLine >= 0)
+        o.insert("line", c.otherLine + 1);
+    if (!stageHeading(c.otherStage).isEmpty())
+        o.insert("stage", stageHeading(c.otherStage));
+    return o;
+}
+
+QJsonObject statisticsToJson(const RunStatistics &s)
+{
+    return QJsonObject{{"cycles", s.cycles},           {"instructions", s.instructions},
+                       {"cpi", cpiText(s).toDouble()}, {"stall_cycles", s.stallCycles},
+                       {"forwarded", s.forwarded},     {"flushed", s.flushed},
+                       {"bubbles", s.bubbles}};
+}
+
+QStringList explanationLines(const RevealedTable &t)
+{
+    QStringList lines;
+    for (int c = 0; c < t.columns; ++c) {
+        // the entry furthest along first: what holds the others comes first
+        QStringList told;
+        for (qsizetype s = t.cells.size() - 1; s >= 0; --s) {
+            const QList<TableCell> &row = t.cells[s];
+            if (c < row.size() && row[c].cause.kind != CauseKind::None
+                && row[c].cause.kind != CauseKind::Issued)
+                told << describeCause(row[c].cause);
+        }
+        if (!told.isEmpty())
+            lines << QStringLiteral("cycle ") + QString::number(c + 1) + QStringLiteral(": ")
+                         + told.join(QStringLiteral("; "));
+    }
+    return lines;
+}
+
+QString toCsv(const RevealedTable &t, DiagramLayout layout)
+{
+    return toCsv(diagramGrid(t, layout));
+}
+
+QString toText(const RevealedTable &t, DiagramLayout layout, bool explain)
+{
+    QString out = textTable(diagramGrid(t, layout));
+    if (!t.invalidLines.isEmpty()) {
+        QStringList lines;
+        for (int l : t.invalidLines)
+            lines << QString::number(l);
+        out += QStringLiteral("\ninvalid lines (from 0): ") + lines.join(QStringLiteral(", "))
+               + QLatin1Char('\n');
+    }
+    if (!t.rearranged.isEmpty()) {
+        out += QStringLiteral("\nrearranged:\n");
+        for (const QString &l : t.rearranged)
+            out += QStringLiteral("  ") + l + QLatin1Char('\n');
+    }
+    if (explain) {
+        const QStringList lines = explanationLines(t);
+        if (!lines.isEmpty())
+            out += QStringLiteral("\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    out += QStringLiteral("\n") + statisticsLine(t.stats) + QLatin1Char('\n');
+    return out;
+}

@@ -1,0 +1,481 @@
+// Both windows' second view of a run, their "Copy" and "Export…": the
+// instruction rows revealed with the stage rows from the same captured run,
+// the switch remembered, the clipboard's two forms, exported files and the
+// message when writing fails.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../litewindow/litesession.h"
+#include "../window/windowdriver.h"
+#include "diagramcontrols.h"
+#include "diagramfile.h"
+#include "diagramview.h"
+
+using namespace WindowDriver;
+
+class TestDiagramWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void viewsAgree_data();
+    void viewsAgree();
+    void revealedTogether();
+    void followsThePace();
+    void highContrastInBoth();
+    void liteViewsAgree();
+    void switchShowsOneTable();
+    void layoutRemembered_data();
+    void layoutRemembered();
+    void copy_data();
+    void copy();
+    void copyBeforeAnyRun();
+    void clearForgetsTheRun();
+    void exportWholeDiagram_data();
+    void exportWholeDiagram();
+    void exportFailureSaysWhy();
+};
+
+namespace {
+
+const QStringList takenBranch = {"lw R1 0(R2)",  "add R3 R1 R4", "beq R3 R3 L",
+                                 "sub R4 R5 R6", "L:",           "or R7 R1 R8"};
+
+void setLayout(DiagramControls *controls, DiagramLayout layout)
+{
+    controls->layoutSwitch->setCurrentIndex(layout == DiagramLayout::InstructionRows ? 1 : 0);
+}
+
+// Every cell of `table`, "row/column text colour tip", or "-" for none.
+QStringList describe(const QTableWidget *table)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem *item = table->item(r, c);
+            if (item)
+                out << QStringLiteral("%1/%2 %3 %4 %5 %6 %7")
+                           .arg(r)
+                           .arg(c)
+                           .arg(item->text(), item->foreground().color().name(),
+                                item->background().color().name(), item->font().toString(), item->toolTip());
+        }
+    return out;
+}
+
+// The stage table's cells regrouped into instruction rows, as the
+// instruction table must show them.
+QStringList transposed(const QTableWidget *stages, const DiagramView *view)
+{
+    QStringList out;
+    for (int s = 0; s < stages->rowCount(); ++s)
+        for (int c = 0; c < stages->columnCount(); ++c) {
+            const QTableWidgetItem *item = stages->item(s, c);
+            if (!item || item->text().isEmpty())
+                continue;
+            const int placement = view->run().placement.value(s).value(c, -1);
+            // the row of a placement is its rank among those with cells
+            int row = 0;
+            for (int p = 0; p < placement; ++p) {
+                bool has = false;
+                for (const QList<int> &owners : view->run().placement)
+                    has = has || owners.contains(p);
+                row += has;
+            }
+            out << QStringLiteral("%1/%2 %3 %4 %5 %6 %7")
+                       .arg(row)
+                       .arg(c)
+                       .arg(stages->verticalHeaderItem(s)->text(), item->foreground().color().name(),
+                            item->background().color().name(), item->font().toString(), item->toolTip());
+        }
+    return out;
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+// Closes the next message box once it shows and keeps its text.
+QString *catchMessageBox()
+{
+    auto *text = new QString;
+    QTimer::singleShot(0, qApp, [text] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->accept();
+        }
+    });
+    return text;
+}
+
+} // namespace
+
+void TestDiagramWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("tavrin-tests");
+    QCoreApplication::setApplicationName("tst_diagram_window");
+    QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false");
+}
+
+void TestDiagramWindow::init()
+{
+    QSettings().clear();
+}
+
+void TestDiagramWindow::viewsAgree_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<QString>("option");
+    QTest::newRow("load-use") << workedExample << "";
+    QTest::newRow("load-use forwarding") << workedExample << "Forwarding";
+    QTest::newRow("taken branch") << takenBranch << "";
+    QTest::newRow("taken branch predicted") << takenBranch << "Branch Prediction";
+    QTest::newRow("taken branch delayed") << takenBranch << "Delayed Branch";
+    QTest::newRow("endless loop") << QStringList{"L:", "j L"} << "";
+}
+
+// Once every column is shown, the instruction rows hold exactly the stage
+// cells regrouped: same colours, fonts and tooltips.
+void TestDiagramWindow::viewsAgree()
+{
+    QFETCH(QStringList, program);
+    QFETCH(QString, option);
+    TavrinWindow w(qApp);
+    QCheckBox *box = nullptr;
+    for (QCheckBox *b : {w.Forwarding, w.BranchPrediction, w.DelayedBranch})
+        if (b->text() == option)
+            box = b;
+    runProgram(w, program, box);
+    PipeliningTable &t = w.pipeliningTable;
+    tick(t, t.maxCycle + 1); // the last column, then the end
+    const DiagramView *view = t.diagramView;
+    QCOMPARE(view->columnCount(), t.ptable->columnCount());
+    QCOMPARE(view->revealedColumns(), t.maxCycle);
+    QVERIFY(filledCells(t) > 0);
+    QCOMPARE(sorted(describe(view)), sorted(transposed(t.ptable, view)));
+    const DiagramGrid g = diagramGrid(view->run(), DiagramLayout::InstructionRows);
+    QCOMPARE(view->rowCount(), g.rows.size());
+    for (int r = 0; r < view->rowCount(); ++r)
+        QCOMPARE(view->verticalHeaderItem(r)->text(), g.rows[r]);
+}
+
+// Tick by tick the two tables show the same columns; a row appears with its fetch.
+void TestDiagramWindow::revealedTogether()
+{
+    TavrinWindow w(qApp);
+    runProgram(w, workedExample);
+    PipeliningTable &t = w.pipeliningTable;
+    const DiagramView *view = t.diagramView;
+    QCOMPARE(view->rowCount(), 0);
+    const int rowsAfter[] = {1, 2, 3, 3, 3, 3, 3, 3, 3, 3};
+    for (int k = 1; k <= t.maxCycle; ++k) {
+        tick(t);
+        QCOMPARE(view->revealedColumns(), k);
+        QCOMPARE(view->rowCount(), rowsAfter[k - 1]);
+        for (int c = 0; c < view->columnCount(); ++c) {
+            bool inView = false, inStages = false;
+            for (int r = 0; r < view->rowCount(); ++r)
+                inView = inView || view->item(r, c);
+            for (int s = 0; s < 5; ++s)
+                inStages = inStages || (t.ptable->item(s, c) && !t.ptable->item(s, c)->text().isEmpty());
+            QCOMPARE(inView, inStages);
+            QVERIFY(!inView || c < k);
+        }
+    }
+}
+
+// Stepping back hides the column in both tables; "Show All" shows every one.
+void TestDiagramWindow::followsThePace()
+{
+    TavrinWindow w(qApp);
+    runProgram(w, workedExample);
+    PipeliningTable &t = w.pipeliningTable;
+    const DiagramView *view = t.diagramView;
+    const auto columnsShown = [](const QTableWidget *table) {
+        int n = 0;
+        for (int c = 0; c < table->columnCount(); ++c)
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (table->item(r, c) && !table->item(r, c)->text().isEmpty()) {
+                    n = c + 1;
+                    break;
+                }
+        return n;
+    };
+    for (int i = 0; i < 4; ++i)
+        t.step();
+    QCOMPARE(view->revealedColumns(), 4);
+    QCOMPARE(view->rowCount(), 3);
+    t.stepBack();
+    t.stepBack();
+    t.stepBack();
+    QCOMPARE(view->revealedColumns(), 1);
+    QCOMPARE(columnsShown(view), 1);
+    QCOMPARE(columnsShown(t.ptable), 1);
+    QCOMPARE(view->rowCount(), 1); // only lw was fetched in cycle 1
+    t.step();
+    QCOMPARE(view->rowCount(), 2);
+    QCOMPARE(view->item(1, 1)->text(), QStringLiteral("IF"));
+    t.showAll();
+    QCOMPARE(view->revealedColumns(), t.maxCycle);
+    QCOMPARE(sorted(describe(view)), sorted(transposed(t.ptable, view)));
+}
+
+// High contrast recolours the cells of both tables, those shown and those to come.
+void TestDiagramWindow::highContrastInBoth()
+{
+    TavrinWindow w(qApp);
+    runProgram(w, workedExample, w.Forwarding);
+    PipeliningTable &t = w.pipeliningTable;
+    tick(t, 4);
+    const QStringList before = sorted(describe(t.diagramView));
+    t.setHighContrast(true);
+    tick(t, t.maxCycle);
+    QVERIFY(sorted(describe(t.diagramView)) != before);
+    QCOMPARE(sorted(describe(t.diagramView)), sorted(transposed(t.ptable, t.diagramView)));
+    t.setHighContrast(false);
+    QCOMPARE(sorted(describe(t.diagramView)), sorted(transposed(t.ptable, t.diagramView)));
+}
+
+void TestDiagramWindow::liteViewsAgree()
+{
+    LiteSession s;
+    s.run({"lw R1 0(R2)", "L:", "add R3 R1 R4", "j L"});
+    s.ticks(s.table.maxCycle + 1);
+    const DiagramView *view = s.table.diagramView;
+    QCOMPARE(view->rowCount(), 3);
+    QCOMPARE(view->verticalHeaderItem(1)->text(), QStringLiteral("add R3 R1 R4"));
+    QCOMPARE(view->item(1, 4)->text(), QStringLiteral("ALU"));
+    QCOMPARE(sorted(describe(view)), sorted(transposed(s.table.ptable, view)));
+}
+
+// One of the two tables at a time, in the same place.
+void TestDiagramWindow::switchShowsOneTable()
+{
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    PipeliningTable &t = w.pipeliningTable;
+    // the table a user sees, and would click, in the middle of the stage table
+    const auto shown = [&t] {
+        QWidget *hit = t.childAt(t.ptable->geometry().center());
+        while (hit && hit != t.ptable && hit != t.diagramView)
+            hit = hit->parentWidget();
+        return hit;
+    };
+    QCOMPARE(w.diagramControls->layoutSwitch->currentText(), QStringLiteral("Stage rows"));
+    QVERIFY(!t.diagramView->isVisible());
+    QCOMPARE(shown(), t.ptable);
+
+    setLayout(w.diagramControls, DiagramLayout::InstructionRows);
+    QCOMPARE(w.diagramControls->layoutSwitch->currentText(), QStringLiteral("Instruction rows"));
+    QVERIFY(t.diagramView->isVisible());
+    QCOMPARE(shown(), t.diagramView);
+    QCOMPARE(t.diagramView->geometry(), t.ptable->geometry());
+    t.ptable->setGeometry(5, 5, 700, 150); // the view follows the stage table
+    QCOMPARE(t.diagramView->geometry(), t.ptable->geometry());
+
+    setLayout(w.diagramControls, DiagramLayout::StageRows);
+    QVERIFY(!t.diagramView->isVisible());
+    QCOMPARE(shown(), t.ptable);
+}
+
+void TestDiagramWindow::layoutRemembered_data()
+{
+    QTest::addColumn<bool>("lite");
+    QTest::newRow("tavrin") << false;
+    QTest::newRow("tavrin-lite") << true;
+}
+
+// The choice outlives the window, in the test's own settings, never the user's.
+void TestDiagramWindow::layoutRemembered()
+{
+    QFETCH(bool, lite);
+    const QSettings probe;
+    QVERIFY2(probe.fileName().contains(QLatin1String(".qttest")), qPrintable(probe.fileName()));
+    const auto controlsOf = [](auto &window) { return window.diagramControls; };
+    const auto open = [&](auto body) {
+        if (lite) {
+            LiteSession s;
+            body(controlsOf(s.w), s.table.diagramView);
+        } else {
+            TavrinWindow w(qApp);
+            body(controlsOf(w), w.pipeliningTable.diagramView);
+        }
+    };
+    open([](DiagramControls *c, DiagramView *view) {
+        QCOMPARE(view->diagramLayout(), DiagramLayout::StageRows);
+        setLayout(c, DiagramLayout::InstructionRows);
+    });
+    open([](DiagramControls *c, DiagramView *view) {
+        QCOMPARE(c->layoutSwitch->currentIndex(), 1);
+        QCOMPARE(view->diagramLayout(), DiagramLayout::InstructionRows);
+        setLayout(c, DiagramLayout::StageRows);
+    });
+    open([](DiagramControls *c, DiagramView *view) {
+        QCOMPARE(c->layoutSwitch->currentIndex(), 0);
+        QCOMPARE(view->diagramLayout(), DiagramLayout::StageRows);
+    });
+}
+
+void TestDiagramWindow::copy_data()
+{
+    QTest::addColumn<bool>("instructions");
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("text");
+    const QString stages = "stage\t1\t2\t3\t4\n"
+                           "IF\tlw\tadd\tsub\tsub\n"
+                           "ID\t\tlw\tadd\tadd\n"
+                           "EX\t\t\tlw\t\n"
+                           "MEM\t\t\t\tlw\n"
+                           "WB\t\t\t\t\n";
+    const QString instructions = "instruction\t1\t2\t3\t4\n"
+                                 "lw R1 0(R2)\tIF\tID\tEX\tMEM\n"
+                                 "add R3 R1 R4\t\tIF\tID\tID\n"
+                                 "sub R5 R6 R7\t\t\tIF\tIF\n";
+    QTest::newRow("stage rows, Copy") << false << false << stages;
+    QTest::newRow("stage rows, Ctrl+C") << false << true << stages;
+    QTest::newRow("instruction rows, Copy") << true << false << instructions;
+    QTest::newRow("instruction rows, Ctrl+C") << true << true << instructions;
+}
+
+// Four columns revealed of the load-use example: exactly those go onto the
+// clipboard, as tab-separated text and as an HTML table in the colours.
+void TestDiagramWindow::copy()
+{
+    QFETCH(bool, instructions);
+    QFETCH(bool, byKey);
+    QFETCH(QString, text);
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    setLayout(w.diagramControls, instructions ? DiagramLayout::InstructionRows : DiagramLayout::StageRows);
+    runProgram(w, workedExample);
+    tick(w.pipeliningTable, 4);
+    QGuiApplication::clipboard()->clear();
+    if (byKey) {
+        QTableWidget *shown = instructions ? w.pipeliningTable.diagramView : w.pipeliningTable.ptable;
+        shown->setFocus();
+        QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    } else {
+        QTest::mouseClick(w.diagramControls->Copy.gb, Qt::LeftButton);
+    }
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QCOMPARE(mime->text(), text);
+    QVERIFY(mime->hasHtml());
+    const QString html = mime->html();
+    QCOMPARE(html.count("<tr>"), text.count('\n'));
+    QCOMPARE(html.count("<td "), (text.count('\n') - 1) * 4);
+    QVERIFY(!html.contains(">5</th>"));
+    // every cell's text in its colour, blue throughout without forwarding
+    int filled = 0;
+    for (const QString &line : text.split('\n', Qt::SkipEmptyParts).mid(1))
+        filled += int(line.split('\t').mid(1).filter(QRegularExpression(".")).size());
+    QCOMPARE(html.count("color:#0000ff;font-weight:bold"), filled);
+    QVERIFY(html.contains(instructions ? ">MEM</td>" : ">sub</td>"));
+}
+
+// Before any run there is nothing revealed: only the headings.
+void TestDiagramWindow::copyBeforeAnyRun()
+{
+    TavrinWindow w(qApp);
+    QTest::mouseClick(w.diagramControls->Copy.gb, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("stage\nIF\nID\nEX\nMEM\nWB\n"));
+}
+
+void TestDiagramWindow::clearForgetsTheRun()
+{
+    TavrinWindow w(qApp);
+    runProgram(w, workedExample);
+    tick(w.pipeliningTable, 3);
+    QVERIFY(w.pipeliningTable.diagramView->rowCount() > 0);
+    QTest::mouseClick(w.Clear.gb, Qt::LeftButton);
+    QCOMPARE(w.pipeliningTable.diagramView->rowCount(), 0);
+    QCOMPARE(w.diagramControls->document().grid.columns, 0);
+    tick(w.pipeliningTable, 3); // the clock goes on over the emptied table
+    QCOMPARE(w.pipeliningTable.diagramView->rowCount(), 0);
+}
+
+void TestDiagramWindow::exportWholeDiagram_data()
+{
+    QTest::addColumn<bool>("instructions");
+    QTest::newRow("stage rows") << false;
+    QTest::newRow("instruction rows") << true;
+}
+
+// Two columns revealed, long after the reveal the model forgot the run:
+// every column is written, in the layout shown, with the legend.
+void TestDiagramWindow::exportWholeDiagram()
+{
+    QFETCH(bool, instructions);
+    QTemporaryDir dir;
+    TavrinWindow w(qApp);
+    setLayout(w.diagramControls, instructions ? DiagramLayout::InstructionRows : DiagramLayout::StageRows);
+    runProgram(w, takenBranch, w.BranchPrediction);
+    tick(w.pipeliningTable, 2);
+    const DiagramDocument d = w.diagramControls->document();
+    QCOMPARE(d.grid.columns, w.pipeliningTable.maxCycle);
+    QCOMPARE(d.legend.size(), 4);
+    tick(w.pipeliningTable, 30); // to the end and beyond: the model empties its tables
+
+    QVERIFY(w.diagramControls->exportTo(dir.filePath("d.csv")));
+    QFile csv(dir.filePath("d.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + (instructions ? 6 : 5) + 1);
+    // the statistics line the window shows under the table closes the file
+    QVERIFY(lines.last().startsWith("Cycles: 14   Instructions: "));
+    QCOMPARE(lines.last(), w.pipeliningTable.statisticsLabel->text());
+    QCOMPARE(d.statistics, lines.last());
+    QVERIFY(lines[0].endsWith("," + QString::number(d.grid.columns)));
+    QVERIFY(lines.contains(instructions ? "sub R4 R5 R6 (flushed),,,,,,IF,IF,IF,ID,EX,MEM,WB,,,"
+                                        : "IF,lw,add,beq,beq,beq,sub,sub,sub,NOP,or,,,,,"));
+
+    QVERIFY(w.diagramControls->exportTo(dir.filePath("d.png")));
+    const QImage png(dir.filePath("d.png"));
+    QCOMPARE(png.size(), DiagramPicture::size(d) * 2);
+}
+
+// A clear message, false, and the file that was there untouched.
+void TestDiagramWindow::exportFailureSaysWhy()
+{
+    QTemporaryDir dir;
+    QFile kept(dir.filePath("notes.txt"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+    TavrinWindow w(qApp);
+    w.window.show();
+    runProgram(w, workedExample);
+
+    QString *message = catchMessageBox();
+    QVERIFY(!w.diagramControls->exportTo(dir.filePath("missing/d.png")));
+    QVERIFY2(message->startsWith("Could not write") && message->contains("d.png"), qPrintable(*message));
+    delete message;
+
+    message = catchMessageBox();
+    QVERIFY(!w.diagramControls->exportTo(dir.filePath("notes.txt")));
+    QVERIFY2(message->contains(".png, .svg, .pdf, .csv or .html"), qPrintable(*message));
+    delete message;
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"notes.txt"});
+}
+
+QTEST_MAIN(TestDiagramWindow)
+#include "tst_diagram_window.moc"

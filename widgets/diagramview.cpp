@@ -1,0 +1,161 @@
+#include "diagramview.h"
+
+#include "stagetablewidget.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+
+DiagramView::DiagramView(StageTableWidget *tableOwner, QTableWidget *stages)
+    : QTableWidget(tableOwner)
+    , owner(tableOwner)
+    , stageTable(stages)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    horizontalHeader()->setMinimumSectionSize(1);
+    hide();
+    followStageTable();
+    clearRun();
+    stageTable->installEventFilter(this);
+    installEventFilter(this);
+    connect(stageTable->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { setColumnWidth(column, width); });
+}
+
+void DiagramView::setRun(const RevealedTable &run)
+{
+    runShown = run;
+    whole = diagramGrid(runShown, DiagramLayout::InstructionRows);
+    revealed = 0;
+    rowsShown = 0;
+    setRowCount(0);
+}
+
+void DiagramView::clearRun()
+{
+    RevealedTable none;
+    for (int s = 0; s < stageTable->rowCount(); ++s)
+        if (const QTableWidgetItem *head = stageTable->verticalHeaderItem(s))
+            none.stages << head->text();
+    setRun(none);
+}
+
+void DiagramView::setColumns(int cols)
+{
+    if (runShown.stages.isEmpty()) // the rows were not named before the first grid
+        clearRun();
+    setColumnCount(cols);
+    for (int c = 0; c < cols; ++c)
+        setColumnWidth(c, stageTable->columnWidth(c));
+}
+
+void DiagramView::showColumns(int count, int pointSize)
+{
+    count = qMax(count, 0);
+    const bool onwards = count > revealed;
+    while (revealed < count)
+        revealColumn(revealed++, pointSize);
+    while (revealed > count)
+        hideColumn(--revealed);
+    // Like the stage rows, follow the column revealed last, and the newest fetch.
+    if (onwards && rowsShown > 0 && revealed <= columnCount())
+        scrollTo(model()->index(rowsShown - 1, revealed - 1));
+}
+
+int DiagramView::firstCycle(int row) const
+{
+    const QList<TableCell> &cells = whole.cells.at(row);
+    int first = 0;
+    while (first < cells.size() && cells[first].text.isEmpty())
+        ++first;
+    return first;
+}
+
+void DiagramView::hideColumn(int cycle)
+{
+    if (cycle >= whole.columns || cycle >= columnCount())
+        return;
+    for (int r = 0; r < rowsShown; ++r)
+        delete takeItem(r, cycle);
+    while (rowsShown > 0 && firstCycle(rowsShown - 1) >= cycle)
+        setRowCount(--rowsShown);
+}
+
+void DiagramView::revealColumn(int cycle, int pointSize)
+{
+    if (cycle >= whole.columns || cycle >= columnCount())
+        return;
+    // A placement's row appears with its fetch, its first cell.
+    while (rowsShown < whole.cells.size()) {
+        if (firstCycle(rowsShown) > cycle)
+            break;
+        setRowCount(rowsShown + 1);
+        setVerticalHeaderItem(rowsShown, new QTableWidgetItem(whole.rows.value(rowsShown)));
+        ++rowsShown;
+    }
+    for (int r = 0; r < rowsShown; ++r) {
+        const TableCell &cell = whole.cells[r].at(cycle);
+        if (cell.text.isEmpty())
+            continue;
+        QTableWidgetItem *item = owner->newCell(cell.color, cell.text, pointSize);
+        StageTableWidget::explainItem(item, describeCause(cell.cause));
+        setItem(r, cycle, item);
+    }
+}
+
+void DiagramView::setDiagramLayout(DiagramLayout layout)
+{
+    const bool hadFocus = hasFocus() || stageTable->hasFocus();
+    layoutShown = layout;
+    followStageTable();
+    const bool instructions = layout == DiagramLayout::InstructionRows;
+    // Laid over the stage table, which stays where it is and keeps its size
+    // and its place in any layout.
+    setVisible(instructions);
+    if (instructions)
+        raise();
+    if (hadFocus)
+        (instructions ? static_cast<QWidget *>(this) : stageTable)->setFocus();
+}
+
+DiagramGrid DiagramView::revealedGrid() const
+{
+    return diagramGrid(runShown, layoutShown, revealed);
+}
+
+DiagramGrid DiagramView::wholeGrid() const
+{
+    return diagramGrid(runShown, layoutShown);
+}
+
+QMimeData *DiagramView::revealedMimeData() const
+{
+    const DiagramGrid g = revealedGrid();
+    auto *mime = new QMimeData;
+    mime->setText(toTsv(g));
+    mime->setHtml(toHtmlTable(g));
+    return mime;
+}
+
+void DiagramView::copyToClipboard() const
+{
+    QGuiApplication::clipboard()->setMimeData(revealedMimeData());
+}
+
+bool DiagramView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == stageTable && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        followStageTable();
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        copyToClipboard();
+        return true;
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
+void DiagramView::followStageTable()
+{
+    setGeometry(stageTable->geometry());
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QTableWidget>
+
+#include "diagram.h"
+
+class QMimeData;
+class StageTableWidget;
+
+// The run as the window shows it in either layout. The stage rows are the
+// stage table itself; the instruction rows are this table, laid over it in
+// the same place and with the same column widths, covering it while shown. Both
+// are revealed by the same tick from the same captured run, so they always
+// hold the same columns, colours and tooltips.
+class DiagramView : public QTableWidget
+{
+    Q_OBJECT
+public:
+    // `stages` is the stage table of `tableOwner` this view stands beside; the
+    // owner makes the cells of both.
+    DiagramView(StageTableWidget *tableOwner, QTableWidget *stages);
+
+    // A new run, captured as soon as it was computed; nothing is revealed yet.
+    void setRun(const RevealedTable &run);
+    // No run: nothing to reveal, copy or export but the stage names.
+    void clearRun();
+    const RevealedTable &run() const { return runShown; }
+    int revealedColumns() const { return revealed; }
+
+    // The grid has `cols` cycle columns, as the stage table does.
+    void setColumns(int cols);
+    // Shows cycle columns 0 .. count - 1 and no others, with the row of every
+    // placement fetched by then; new cells in bold "Times" at `pointSize`
+    // (the default size below 1).
+    void showColumns(int count, int pointSize);
+
+    DiagramLayout diagramLayout() const { return layoutShown; }
+    void setDiagramLayout(DiagramLayout layout);
+
+    // What has been revealed so far, in the layout shown.
+    DiagramGrid revealedGrid() const;
+    // The whole run in the layout shown.
+    DiagramGrid wholeGrid() const;
+    // The revealed diagram as tab-separated text and as an HTML table.
+    QMimeData *revealedMimeData() const;
+    void copyToClipboard() const;
+
+protected:
+    // Ctrl+C on either table copies the revealed diagram.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    StageTableWidget *owner;
+    QTableWidget *stageTable;
+    RevealedTable runShown;
+    DiagramGrid whole; // the instruction rows of the whole run
+    int revealed = 0;
+    int rowsShown = 0;
+    DiagramLayout layoutShown = DiagramLayout::StageRows;
+
+    void followStageTable();
+    void revealColumn(int cycle, int pointSize);
+    void hideColumn(int cycle);
+    // The cycle of a row's first cell, its fetch.
+    int firstCycle(int row) const;
+};
