@@ -147,6 +147,11 @@ std::string Parameters::check() const
         return "--switch-ms: the lower bound is above the upper bound";
     if (switchHigh <= 0)
         return "--switch-ms: the upper bound must be above 0 (a node would switch forever at one instant)";
+    // A node's switches are numbered in 32 bits.
+    const double meanSwitch = (static_cast<double>(switchLow) + static_cast<double>(switchHigh)) / 2.0;
+    if (static_cast<double>(seconds) * static_cast<double>(Second) / meanSwitch > 2e9)
+        return "--switch-ms: a node would switch more than 2000000000 times in " + std::to_string(seconds)
+               + " seconds";
     const double need = estimatedBytes();
     const double have = machineMemoryBytes();
     if (have > 0 && need > have)

@@ -259,6 +259,8 @@ private slots:
         QTest::newRow("drop rate below 0") << QStringList{"--drop-rate", "-0.5"} << "--drop-rate";
         QTest::newRow("switch A > B") << QStringList{"--switch-ms", "500:100"} << "--switch-ms";
         QTest::newRow("switch never") << QStringList{"--switch-ms", "0:0"} << "--switch-ms";
+        QTest::newRow("switch too often for the run")
+            << QStringList{"--switch-ms", "0:0.001", "--seconds", "10000"} << "--switch-ms";
         QTest::newRow("switch malformed") << QStringList{"--switch-ms", "100"} << "--switch-ms";
         QTest::newRow("latency malformed") << QStringList{"--latency", "fast"} << "--latency";
         QTest::newRow("latency A > B") << QStringList{"--latency", "uniform:9:1"} << "--latency";
