@@ -280,7 +280,7 @@ std::string parse(int argc, char **argv, Options &o, bool *exitNow)
 std::string sweepLabel(double v)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
+    std::snprintf(buf, sizeof buf, "%.10g", v);
     return buf;
 }
 
