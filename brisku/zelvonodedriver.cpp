@@ -155,7 +155,11 @@ void ZelvoNodeDriver::broadcast(int NodeID, int state)
     const QList<int> &buddies = NodeList.at(NodeID)->List_Of_Buddies;
     DroppedMessagesCount = 0;
     network->countSent(std::uint64_t(buddies.size()));
-    for (const int buddy : buddies) {
+    // The node's list is the engine's, entry for entry, unless someone rewired it.
+    const std::uint64_t first = graph.begin(u);
+    const bool sameList = graph.degree(u) == std::uint32_t(buddies.size());
+    for (qsizetype k = 0; k < buddies.size(); ++k) {
+        const int buddy = buddies.at(k);
         if (dropsNextMessage(NodeID)) {
             ++DroppedMessagesCount;
             network->countDropped();
@@ -167,7 +171,10 @@ void ZelvoNodeDriver::broadcast(int NodeID, int state)
         // Later buddies of a broadcast wait longer: the delay runs from its start.
         const qint64 delay = monotonicNanos() - t1;
         SumOfNotificationTime += delay;
-        const std::uint64_t entry = graph.find(u, presence::NodeId(buddy));
+        const std::uint64_t entry =
+            sameList && graph.buddy(first + std::uint64_t(k)) == presence::NodeId(buddy)
+                ? first + std::uint64_t(k)
+                : graph.find(u, presence::NodeId(buddy));
         if (entry < graph.end(u))
             network->deliver(u, entry, version);
         network->countDelivery(delay);
