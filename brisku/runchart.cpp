@@ -37,10 +37,12 @@ double top(double largest)
 
 } // namespace
 
+// Given its chart at once: a view made without one makes a default chart,
+// which setChart would release without deleting.
 RunChart::RunChart(QWidget *parent)
-    : QChartView(parent)
+    : QChartView(new QChart, parent)
 {
-    auto *chart = new QChart;
+    QChart *chart = this->chart();
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(2, 2, 2, 2));
 
@@ -60,7 +62,6 @@ RunChart::RunChart(QWidget *parent)
         series->attachAxis(values);
     }
 
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setAccessibleName(QStringLiteral("Chart of the run: message rate, notification delay, stale views"));
     showRows({}, 0);
