@@ -238,14 +238,15 @@ private slots:
     void standardError()
     {
         // Not a terminal here: silent unless asked.
-        const Result quiet = run(quick);
+        const QStringList args = quick + QStringList{"--no-timing"};
+        const Result quiet = run(args);
         QCOMPARE(quiet.code, 0);
         QCOMPARE(quiet.err, QByteArray());
-        const Result loud = run(quick + QStringList{"--progress"});
+        const Result loud = run(args + QStringList{"--progress"});
         QCOMPARE(loud.code, 0);
         QVERIFY(loud.err.contains("5/5 s simulated"));
         QVERIFY(loud.err.contains("events/s"));
-        QCOMPARE(loud.out.size(), quiet.out.size());
+        QCOMPARE(loud.out, quiet.out); // the progress stays off standard output
     }
 
     void badArguments_data()
