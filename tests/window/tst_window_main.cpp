@@ -462,13 +462,7 @@ void TestTavrinWindow::closingTheWindowEndsTheProgram()
     // the typed program is not worth keeping
     w.programFiles->askToSave = [](QWidget *, const QString &) { return QMessageBox::Discard; };
 
-    QTimer::singleShot(0, &w.window, [&w] { w.window.close(); });
-    // Only a safety net: closing the window returns long before this.
-    QTimer safetyNet;
-    safetyNet.setSingleShot(true);
-    QObject::connect(&safetyNet, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-    safetyNet.start(5000);
-    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(closeAndRun(w), 0);
 }
 
 // A click on "Start Pipeline" leaves the keyboard with the editor, so the

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QtTest>
 
@@ -71,5 +72,18 @@ inline int filledCells(PipeliningTable &t)
 }
 
 inline const QStringList workedExample{"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"};
+
+// Closes the main window from inside the event loop and returns the loop's
+// result: 0 once closing it has ended the program, 1 if it is still running
+// five seconds later.
+inline int closeAndRun(TavrinWindow &w)
+{
+    QTimer::singleShot(0, &w.window, [&w] { w.window.close(); });
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    safetyNet.start(5000);
+    return QCoreApplication::exec();
+}
 
 } // namespace WindowDriver
