@@ -124,6 +124,31 @@ void StageTableWidget::dropHiddenColumns()
     hidden.clear();
 }
 
+namespace {
+
+// Moves the mark of the column revealed last in `table`'s header from column
+// `from` to column `to` (-1 for none).
+void moveHeaderMark(QTableWidget *table, int from, int to, const QColor &tint)
+{
+    if (from >= 0 && from < table->columnCount()) {
+        delete table->takeHorizontalHeaderItem(from);
+        // Taking an item tells no one; the header would keep painting the mark.
+        emit table->model()->headerDataChanged(Qt::Horizontal, from, from);
+    }
+    if (to < 0 || to >= table->columnCount())
+        return;
+    // The header keeps the number it shows by default, in bold on a tint.
+    auto *header = new QTableWidgetItem(QString::number(to + 1));
+    QFont font = table->horizontalHeader()->font();
+    font.setBold(true);
+    header->setFont(font);
+    header->setBackground(tint);
+    header->setForeground(QColor(Qt::black));
+    table->setHorizontalHeaderItem(to, header);
+}
+
+} // namespace
+
 void StageTableWidget::markColumn(int column)
 {
     // Only a run's columns are marked, not the empty ones of an idle table.
@@ -131,20 +156,9 @@ void StageTableWidget::markColumn(int column)
         column = -1;
     if (marked == column)
         return;
-    if (marked >= 0 && marked < ptable->columnCount()) {
-        delete ptable->takeHorizontalHeaderItem(marked);
-        // Taking an item tells no one; the header would keep painting the mark.
-        emit ptable->model()->headerDataChanged(Qt::Horizontal, marked, marked);
-    }
-    marked = column >= 0 && column < ptable->columnCount() ? column : -1;
-    if (marked < 0)
-        return;
-    // The header keeps the number it shows by default, in bold on a tint.
-    auto *header = new QTableWidgetItem(QString::number(marked + 1));
-    QFont font = ptable->horizontalHeader()->font();
-    font.setBold(true);
-    header->setFont(font);
-    header->setBackground(markedHeaderColor());
-    header->setForeground(QColor(Qt::black));
-    ptable->setHorizontalHeaderItem(marked, header);
+    const int to = column >= 0 && column < ptable->columnCount() ? column : -1;
+    // The instruction rows show the same mark.
+    moveHeaderMark(ptable, marked, to, markedHeaderColor());
+    moveHeaderMark(diagramView, marked, to, markedHeaderColor());
+    marked = to;
 }

@@ -219,6 +219,17 @@ void TestDiagramWindow::followsThePace()
         t.step();
     QCOMPARE(view->revealedColumns(), 4);
     QCOMPARE(view->rowCount(), 3);
+    // the column revealed last is marked in both headers
+    const auto markedIn = [](const QTableWidget *table) {
+        int found = -1;
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (const QTableWidgetItem *h = table->horizontalHeaderItem(c))
+                if (h->background().color() == StageTableWidget::markedHeaderColor())
+                    found = found < 0 ? c : -2;
+        return found;
+    };
+    QCOMPARE(markedIn(view), 3);
+    QCOMPARE(markedIn(t.ptable), 3);
     t.stepBack();
     t.stepBack();
     t.stepBack();
@@ -226,6 +237,7 @@ void TestDiagramWindow::followsThePace()
     QCOMPARE(columnsShown(view), 1);
     QCOMPARE(columnsShown(t.ptable), 1);
     QCOMPARE(view->rowCount(), 1); // only lw was fetched in cycle 1
+    QCOMPARE(markedIn(view), 0);
     t.step();
     QCOMPARE(view->rowCount(), 2);
     QCOMPARE(view->item(1, 1)->text(), QStringLiteral("IF"));
