@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 #include "brisku_testing.h"
@@ -222,6 +223,10 @@ void TestSoakBrisku::randomSession()
                 const QString fault = switchNode(below(int(d.NodeList.size())));
                 QVERIFY2(fault.isEmpty(), qPrintable(report(fault)));
             }
+        } else if (kind < 92) {
+            const int v = below(4);
+            w.SeedBox->setValue(v);
+            note("seed", QString("seed %1").arg(v));
         } else {
             // Every node switches once, in a random order.
             QList<int> order;
@@ -250,6 +255,18 @@ void TestSoakBrisku::randomSession()
             fault = QString("run length %1, slider %2")
                         .arg(d.SimulationTimer)
                         .arg(w.SimulationTimeSlider->value());
+        // The engine's count of stale views against the badges' own views.
+        if (fault.isEmpty() && d.network) {
+            std::uint64_t stale = 0;
+            for (const ZelvoNode *node : d.NodeList)
+                for (qsizetype k = 0; k < node->List_Of_Buddies.size(); ++k)
+                    stale += node->List_Of_Buddies_State.at(k)
+                             != d.NodeList.at(node->List_Of_Buddies.at(k))->State;
+            if (stale != d.network->staleViews())
+                fault = QString("engine counts %1 stale views, the badges %2")
+                            .arg(d.network->staleViews())
+                            .arg(stale);
+        }
         QVERIFY2(fault.isEmpty(), qPrintable(report(fault)));
     }
 
