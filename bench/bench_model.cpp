@@ -8,7 +8,8 @@
 
 namespace {
 
-QString hundredRecords()
+// `registers` names the registers (R1 ... R15 by default).
+QString hundredRecords(QLatin1String registers = QLatin1String("R"))
 {
     // loads, dependent arithmetic, stores, a taken branch and labels
     const char *block[] = {"lw R1 0(R2)", "add R3 R1 R4",   "sub R5 R6 R7",  "and R8 R9 R10",
@@ -17,9 +18,30 @@ QString hundredRecords()
     QString text;
     for (int i = 0; i < 10; ++i)
         for (const char *line : block)
-            text += QString::fromLatin1(line).replace(QLatin1String("%1"), QString::number(i))
+            text += QString::fromLatin1(line)
+                        .replace(QLatin1String("%1"), QString::number(i))
+                        .replace(QLatin1Char('R'), registers)
                     + QLatin1Char('\n');
     return text;
+}
+
+// Runs after edits: each run reads a document other than the last run's.
+void runAfterEdits(benchmark::State &state, const QString &first, const QString &second)
+{
+    QTextDocument docs[2] = {QTextDocument(first), QTextDocument(second)};
+    RecordingModel model;
+    model.SetForwarding(Qt::Checked);
+    model.SetBranchPrediction(Qt::Checked);
+    model.SetDependence(Qt::Checked);
+    int turn = 0;
+    for (auto _ : state) {
+        model.rearranged.clear();
+        model.SetContentString(&docs[turn]);
+        turn ^= 1;
+        model.SetNumberOfLines(100);
+        benchmark::DoNotOptimize(model.tmpCycle);
+    }
+    state.counters["columns"] = model.maxCycle;
 }
 
 void runProgram(benchmark::State &state, const QString &text, const RunOptions &options)
@@ -61,26 +83,31 @@ void BM_Run_100Records_AllOptions(benchmark::State &state)
 }
 BENCHMARK(BM_Run_100Records_AllOptions);
 
-// The first run after an edit reads and checks every line again: two
-// documents take turns, so no run finds the last one's reading.
+// The first run after an edit reads every line again: two documents of the
+// same text take turns, so no run finds the last one's reading.
 void BM_Run_100Records_AllOptions_AfterEdit(benchmark::State &state)
 {
-    QTextDocument docs[2] = {QTextDocument(hundredRecords()), QTextDocument(hundredRecords())};
-    RecordingModel model;
-    model.SetForwarding(Qt::Checked);
-    model.SetBranchPrediction(Qt::Checked);
-    model.SetDependence(Qt::Checked);
-    int turn = 0;
-    for (auto _ : state) {
-        model.rearranged.clear();
-        model.SetContentString(&docs[turn]);
-        turn ^= 1;
-        model.SetNumberOfLines(100);
-        benchmark::DoNotOptimize(model.tmpCycle);
-    }
-    state.counters["columns"] = model.maxCycle;
+    runAfterEdits(state, hundredRecords(), hundredRecords());
 }
 BENCHMARK(BM_Run_100Records_AllOptions_AfterEdit);
+
+// The same with one line typed differently (line 42, "add R3 R1 R4" against
+// "add R3 R1 R5") between runs, as one keystroke does.
+void BM_Run_100Records_AllOptions_AfterOneLineEdit(benchmark::State &state)
+{
+    QString edited = hundredRecords();
+    edited.replace(edited.indexOf(QLatin1String("add R3 R1 R4"), 400), 12, QLatin1String("add R3 R1 R5"));
+    runAfterEdits(state, hundredRecords(), edited);
+}
+BENCHMARK(BM_Run_100Records_AllOptions_AfterOneLineEdit);
+
+// The worst case: every line differs from the last run's (the registers are
+// renamed), so every line is cut and checked again.
+void BM_Run_100Records_AllOptions_AfterEveryLineEdit(benchmark::State &state)
+{
+    runAfterEdits(state, hundredRecords(), hundredRecords(QLatin1String("$r")));
+}
+BENCHMARK(BM_Run_100Records_AllOptions_AfterEveryLineEdit);
 
 void BM_Run_EndlessLoop(benchmark::State &state)
 {

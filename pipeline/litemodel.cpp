@@ -15,12 +15,14 @@ void LitePipelineModel::ClearAbstractTable()
 
 bool LitePipelineModel::isInstructionValid(QStringList *ql, int textcount)
 {
-    if (!roomForRecord(ql))
+    if (!ql)
         return false;
-    const QStringList &t = *ql;
+    const LineTokens t = viewsOf(*ql);
+    if (!roomForRecord(t, numValidInstructions))
+        return false;
     QString *rec = instr_abstract_table[numValidInstructions];
     bool fits = false;
-    switch (liteKindOf(t[0])) {
+    switch (liteKindOf(t.at[0])) {
     case LiteTransfer:
         fits = storeTransfer(t, rec);
         break;
@@ -30,7 +32,7 @@ bool LitePipelineModel::isInstructionValid(QStringList *ql, int textcount)
     case LiteTwoToken:
         // a jump names one target; lui takes a register and its immediate,
         // and the form with the register alone is still accepted
-        fits = storeTokens(t, 2, rec) || (is(t[0], Lui) && storeTokens(t, 3, rec));
+        fits = storeTokens(t, 2, rec) || (is(t.at[0], Lui) && storeTokens(t, 3, rec));
         break;
     case LiteNone: // a label line, kept as typed
         fits = storeTokens(t, 1, rec);

@@ -157,33 +157,95 @@ int PipelineModel::cellRow(int stage, int cycle) const
 }
 
 // Pass 1: read, validate and record every line handed over. Before the
-// editor has handed over a document there is nothing to read.
+// editor has handed over a document there is nothing to read. A run from the
+// start reads into the kept pass (when the document changed) and copies it.
 void PipelineModel::readProgram()
 {
     const bool fromStart = numValidInstructions == 0 && labelcount == 0;
-    if (fromStart && restoreReadPass())
+    if (fromStart) {
+        if (!readPassIsCurrent())
+            readIntoLastPass();
+        restoreReadPass();
         return;
-    lastRead.invalid.clear();
+    }
     readProgramLines(ContentString, maxLineInstructions,
                      [this](const QString &text, QStringList &tokens, int line) {
                          if (isInstructionValid(&tokens, line)) {
                              recordLine[numValidInstructions] = text;
                              ++numValidInstructions;
                          } else {
-                             lastRead.invalid.append(line);
                              news().invalidInstruction(line);
                          }
                      });
-    if (fromStart)
-        keepReadPass();
 }
 
-bool PipelineModel::restoreReadPass()
+bool PipelineModel::readPassIsCurrent() const
+{
+    const ReadPass &r = lastRead;
+    return r.document == ContentString && r.lines == maxLineInstructions
+           && r.revision == (ContentString ? ContentString->revision() : -1);
+}
+
+// The document's text at once, its lines as views into it. A line that reads
+// as it did and stands where it stood makes the record it made last time,
+// which is kept as it is; the others are cut into tokens and checked, into
+// the cells the last reading left, so that an edit costs no allocation per
+// line.
+void PipelineModel::readIntoLastPass()
 {
     ReadPass &r = lastRead;
-    if (!ContentString || r.document != ContentString || r.revision != ContentString->revision()
-        || r.lines != maxLineInstructions)
-        return false;
+    const int lastRecords = r.records;
+    r.document = ContentString;
+    r.revision = ContentString ? ContentString->revision() : -1;
+    r.lines = maxLineInstructions;
+    r.invalid.clear();
+    r.records = 0;
+    r.labels = 0;
+    if (!ContentString)
+        return;
+    const QString document = ContentString->toRawText();
+    QStringView rest(document);
+    for (int line = 0; line < maxLineInstructions; ++line) {
+        const int row = r.records;
+        if (row < lastRecords && r.lineNumber[row] == line && (!r.isLabel[row] || r.labelRow[row] == r.labels)
+            && rest.startsWith(r.line[row])
+            && (rest.size() == r.line[row].size() || rest[r.line[row].size()] == QChar::ParagraphSeparator)) {
+            ++r.records;
+            r.labels += r.isLabel[row];
+            if (rest.size() == r.line[row].size())
+                break;
+            rest = rest.sliced(r.line[row].size() + 1);
+            continue;
+        }
+        const qsizetype end = rest.indexOf(QChar::ParagraphSeparator);
+        const QStringView text = end < 0 ? rest : rest.first(end);
+        if (!text.isEmpty()) {
+            const LineTokens tokens = tokenize(text);
+            if (tokens.count > 0) {
+                unsigned kind = Mnemonic::None;
+                bool isLabel = false;
+                if (storeRecord(tokens, line, row, r.table, r.labels, r.labelTable, &kind, &isLabel)) {
+                    r.kind[row] = kind;
+                    r.isLabel[row] = isLabel;
+                    setText(r.line[row], text);
+                    r.lineNumber[row] = line;
+                    r.labelRow[row] = r.labels;
+                    ++r.records;
+                    r.labels += isLabel;
+                } else {
+                    r.invalid.append(line);
+                }
+            }
+        }
+        if (end < 0)
+            break;
+        rest = rest.sliced(end + 1);
+    }
+}
+
+void PipelineModel::restoreReadPass()
+{
+    const ReadPass &r = lastRead;
     for (int row = 0; row < r.records; ++row) {
         for (int c = 0; c < Bounds::RecordColumns; ++c)
             instr_abstract_table[row][c] = r.table[row][c];
@@ -200,35 +262,6 @@ bool PipelineModel::restoreReadPass()
     labelcount = r.labels;
     for (int line : r.invalid)
         news().invalidInstruction(line);
-    return true;
-}
-
-void PipelineModel::keepReadPass()
-{
-    ReadPass &r = lastRead;
-    r.document = ContentString;
-    r.revision = ContentString ? ContentString->revision() : -1;
-    r.lines = maxLineInstructions;
-    for (int row = 0; row < numValidInstructions; ++row) {
-        for (int c = 0; c < Bounds::RecordColumns; ++c)
-            r.table[row][c] = instr_abstract_table[row][c];
-        r.kind[row] = recordKind[row];
-        r.isLabel[row] = recordIsLabel[row];
-        r.line[row] = recordLine[row];
-    }
-    for (int row = numValidInstructions; row < r.records; ++row) {
-        for (QString &cell : r.table[row])
-            cell = QString();
-        r.line[row] = QString();
-    }
-    for (int l = 0; l < labelcount; ++l)
-        for (int c = 0; c < Bounds::LabelColumns; ++c)
-            r.labelTable[l][c] = label_table[l][c];
-    for (int l = labelcount; l < r.labels; ++l)
-        for (QString &cell : r.labelTable[l])
-            cell = QString();
-    r.records = numValidInstructions;
-    r.labels = labelcount;
 }
 
 void PipelineModel::placeFiller(const QString &op, int instructionIndex)

@@ -193,11 +193,21 @@ private:
         unsigned kind[Bounds::Records];
         bool isLabel[Bounds::Records];
         QString line[Bounds::Records];
+        // The editor line and the label row each record came from.
+        int lineNumber[Bounds::Records];
+        int labelRow[Bounds::Records];
         QString labelTable[Bounds::Labels][Bounds::LabelColumns];
     } lastRead;
     void readProgram();
-    bool restoreReadPass();
-    void keepReadPass();
+    bool readPassIsCurrent() const;
+    void readIntoLastPass();
+    void restoreReadPass();
+    // Writes the record of one line at `row` of `records` (and, for a label
+    // line, the label row `label` of `labels`), as isInstructionValid does;
+    // nothing when the line is no record.
+    static bool storeRecord(const LineTokens &t, int textcount, int row,
+                            QString (*records)[Bounds::RecordColumns], int label,
+                            QString (*labels)[Bounds::LabelColumns], unsigned *kind, bool *isLabel);
     unsigned kindAt(int stage, int cycle) const;
     bool isRecord(int row) const { return row >= 0 && row < numValidInstructions; }
     // What one class of consumer reads and in which stage it needs it; the

@@ -94,6 +94,30 @@ CellCause RunModel::cellCause(int stage, int cycle) const
     return c;
 }
 
+RunModel::LineTokens RunModel::tokenize(QStringView line)
+{
+    LineTokens tokens;
+    const QChar *const begin = line.data();
+    const QChar *const end = begin + line.size();
+    const QChar *start = nullptr;
+    for (const QChar *p = begin;; ++p) {
+        const bool last = p == end || *p == QLatin1Char('#');
+        if (last || p->isSpace() || *p == QLatin1Char(',')) {
+            if (start) {
+                tokens.at[tokens.count++] = QStringView(start, p);
+                if (tokens.count == LineTokens::Max)
+                    break;
+            }
+            start = nullptr;
+            if (last)
+                break;
+        } else if (!start) {
+            start = p;
+        }
+    }
+    return tokens;
+}
+
 QStringList RunModel::tokenize(const QString &line)
 {
     QStringList tokens;
@@ -115,7 +139,18 @@ QStringList RunModel::tokenize(const QString &line)
     return tokens;
 }
 
-bool RunModel::cutMemoryOperand(const QString &operand, QString *offset, QString *base)
+RunModel::LineTokens RunModel::viewsOf(const QStringList &list)
+{
+    LineTokens tokens;
+    for (const QString &t : list) {
+        if (tokens.count == LineTokens::Max)
+            break;
+        tokens.at[tokens.count++] = t;
+    }
+    return tokens;
+}
+
+bool RunModel::cutMemoryOperand(QStringView operand, QStringView *offset, QStringView *base)
 {
     // "4($sp)": the offset is the text before the first "(" (empty pieces
     // between parentheses do not count), the base the next piece up to ")".
@@ -143,36 +178,35 @@ bool RunModel::cutMemoryOperand(const QString &operand, QString *offset, QString
         ++j;
     if (j == baseStart)
         return false;
-    *offset = operand.mid(offsetStart, offsetEnd - offsetStart);
-    *base = operand.mid(baseStart, j - baseStart);
+    *offset = operand.sliced(offsetStart, offsetEnd - offsetStart);
+    *base = operand.sliced(baseStart, j - baseStart);
     return true;
 }
 
-bool RunModel::roomForRecord(const QStringList *ql) const
+bool RunModel::cutMemoryOperand(const QString &operand, QString *offset, QString *base)
 {
-    return ql && !ql->isEmpty() && ql->size() < 5 && numValidInstructions >= 0
-           && numValidInstructions < Bounds::Records;
-}
-
-bool RunModel::storeTransfer(const QStringList &t, QString *rec)
-{
-    QString offset, base;
-    if (t.size() != 3 || !cutMemoryOperand(t[2], &offset, &base))
+    QStringView o, b;
+    if (!cutMemoryOperand(QStringView(operand), &o, &b))
         return false;
-    rec[RecordColumn::Op] = t[0];
-    rec[RecordColumn::First] = t[1];
-    rec[RecordColumn::Base] = base;
-    rec[RecordColumn::Offset] = offset;
+    *offset = o.toString();
+    *base = b.toString();
     return true;
 }
 
-bool RunModel::storeTokens(const QStringList &t, int tokens, QString *rec)
+bool RunModel::roomForRecord(const LineTokens &t, int row)
 {
-    if (t.size() != tokens)
+    return t.count > 0 && t.count < LineTokens::Max && row >= 0 && row < Bounds::Records;
+}
+
+bool RunModel::storeTransfer(const LineTokens &t, QString *rec)
+{
+    QStringView offset, base;
+    if (t.count != 3 || !cutMemoryOperand(t.at[2], &offset, &base))
         return false;
-    const QString na = QStringLiteral("N/A");
-    for (int i = RecordColumn::Op; i <= RecordColumn::Third; ++i)
-        rec[i] = i < tokens ? t[i] : na;
+    setText(rec[RecordColumn::Op], t.at[0]);
+    setText(rec[RecordColumn::First], t.at[1]);
+    setText(rec[RecordColumn::Base], base);
+    setText(rec[RecordColumn::Offset], offset);
     return true;
 }
 
@@ -235,4 +269,46 @@ QString RunModel::placementLabel(int placement) const
     if (tokens.isEmpty() || tokens.first() != op)
         return op;
     return line.simplified();
+}
+
+bool RunModel::storeTokens(const LineTokens &t, int tokens, QString *rec)
+{
+    if (t.count != tokens)
+        return false;
+    static const QString na = QStringLiteral("N/A");
+    for (int i = RecordColumn::Op; i <= RecordColumn::Third; ++i) {
+        if (i < tokens)
+            setText(rec[i], t.at[i]);
+        else
+            rec[i] = na;
+    }
+    return true;
+}
+
+void RunModel::setText(QString &cell, QStringView text)
+{
+    // Most lines of a run after an edit read as they did before.
+    if (cell.size() == text.size() && std::equal(text.begin(), text.end(), cell.constData()))
+        return;
+    if (!cell.isDetached() || cell.capacity() < text.size()) {
+        cell = text.toString();
+        return;
+    }
+    cell.resize(text.size());
+    std::copy(text.begin(), text.end(), cell.data());
+}
+
+void RunModel::setNumber(QString &cell, int n)
+{
+    char16_t digits[12];
+    char16_t *end = digits + 12;
+    char16_t *p = end;
+    unsigned u = n < 0 ? 0u - unsigned(n) : unsigned(n);
+    do {
+        *--p = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (n < 0)
+        *--p = u'-';
+    setText(cell, QStringView(p, end - p));
 }

@@ -6,6 +6,9 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <array>
 
 class QTextDocument;
 
@@ -125,11 +128,22 @@ public:
     virtual void processCode() = 0;
     virtual void ClearAbstractTable() = 0;
 
+    // The tokens of one line, as views into it. A line of five tokens or
+    // more is no record, so counting stops at five.
+    struct LineTokens {
+        static constexpr int Max = 5;
+        std::array<QStringView, Max> at;
+        int count = 0;
+    };
     // Splits one editor line into tokens: at commas and any white space, after
     // dropping a '#' comment.
+    static LineTokens tokenize(QStringView line);
     static QStringList tokenize(const QString &line);
     // Cuts a memory operand such as "4($sp)" into offset and base register.
+    static bool cutMemoryOperand(QStringView operand, QStringView *offset, QStringView *base);
     static bool cutMemoryOperand(const QString &operand, QString *offset, QString *base);
+    // The tokens of a list, as the views above.
+    static LineTokens viewsOf(const QStringList &tokens);
 
     // A stage cell; any index may be asked (outside the table reads empty).
     QString cellText(int stage, int cycle) const;
@@ -185,18 +199,21 @@ protected:
     // The counters a clearing zeroes.
     virtual void clearCounters();
 
-    // Whether one more record fits and a line of these tokens can be one.
-    bool roomForRecord(const QStringList *ql) const;
+    // Whether row `row` exists and a line of these tokens can be a record.
+    static bool roomForRecord(const LineTokens &t, int row);
     // The record shapes, written into `rec` only when the tokens fit:
     // a memory transfer (mnemonic, register, base, offset), and a line of
     // exactly `tokens` tokens copied as they stand, "N/A" in the columns up to
     // 3 it leaves over.
-    static bool storeTransfer(const QStringList &t, QString *rec);
-    static bool storeTokens(const QStringList &t, int tokens, QString *rec);
-    static void storeLine(QString *rec, int textcount)
-    {
-        rec[RecordColumn::Line] = QString::number(textcount);
-    }
+    static bool storeTransfer(const LineTokens &t, QString *rec);
+    static bool storeTokens(const LineTokens &t, int tokens, QString *rec);
+    static void storeLine(QString *rec, int textcount) { setNumber(rec[RecordColumn::Line], textcount); }
+
+    // A cell set to a text or a number, reusing its own buffer when it holds
+    // the only copy and the text fits: the reading pass then allocates
+    // nothing for a line that is as long as the one before.
+    static void setText(QString &cell, QStringView text);
+    static void setNumber(QString &cell, int n);
 
     // The next cell written opens a placement of `op` for record `record`.
     void beginPlacement(const QString &op, int record);

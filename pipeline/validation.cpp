@@ -40,16 +40,42 @@ bool PipelineModel::isInstructionFormatLUI(const QString &n)
     return is(n, Lui);
 }
 
-bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
+namespace {
+
+// A label token names its label: "loop:", ":loop", "loop::" and "loop" all
+// name loop; "a:b" and ":" name none.
+bool labelName(QStringView token, QStringView *name)
 {
-    if (!roomForRecord(ql))
+    if (!token.contains(QLatin1Char(':'))) {
+        *name = token;
+        return true;
+    }
+    int pieces = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= token.size(); ++i) {
+        if (i < token.size() && token[i] != QLatin1Char(':'))
+            continue;
+        if (i > start) {
+            *name = token.sliced(start, i - start);
+            ++pieces;
+        }
+        start = i + 1;
+    }
+    return pieces == 1;
+}
+
+} // namespace
+
+bool PipelineModel::storeRecord(const LineTokens &t, int textcount, int row,
+                                QString (*records)[Bounds::RecordColumns], int label,
+                                QString (*labels)[Bounds::LabelColumns], unsigned *kindOut, bool *isLabelOut)
+{
+    if (!roomForRecord(t, row))
         return false;
-    const QStringList &t = *ql;
-    const int row = numValidInstructions;
-    QString *rec = instr_abstract_table[row];
-    const unsigned kind = kindOf(t[0]);
-    const bool label = !(kind & (Transfer | ThreeOperand | Jump | Lui));
-    QString name;
+    QString *rec = records[row];
+    const unsigned kind = kindOf(t.at[0]);
+    const bool isLabel = !(kind & (Transfer | ThreeOperand | Jump | Lui));
+    QStringView name;
 
     if (kind & Transfer) {
         if (!storeTransfer(t, rec))
@@ -62,35 +88,44 @@ bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
             return false;
     } else if (kind & Lui) {
         // lui keeps its immediate in column 3, as a branch its label
-        if (t.size() != 3)
+        if (t.count != 3)
             return false;
-        rec[RecordColumn::Op] = t[0];
-        rec[RecordColumn::First] = t[1];
+        setText(rec[RecordColumn::Op], t.at[0]);
+        setText(rec[RecordColumn::First], t.at[1]);
         rec[RecordColumn::Second] = QString();
-        rec[RecordColumn::Third] = t[2];
+        setText(rec[RecordColumn::Third], t.at[2]);
     } else {
-        // a label line: "loop:", ":loop", "loop::" and "loop" all name loop
-        if (t.size() != 1 || labelcount < 0 || labelcount >= Bounds::Labels)
+        if (t.count != 1 || label < 0 || label >= Bounds::Labels || !labelName(t.at[0], &name))
             return false;
-        name = t[0];
-        if (name.contains(QLatin1Char(':'))) {
-            const QStringList pieces = name.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-            if (pieces.size() != 1)
-                return false;
-            name = pieces[0];
-        }
         storeTokens(t, 1, rec);
-        rec[RecordColumn::Op] = name;
+        setText(rec[RecordColumn::Op], name);
     }
-    dirtyRecords = qMax(dirtyRecords, row + 1);
     storeLine(rec, textcount);
-    recordKind[row] = kindOf(rec[RecordColumn::Op]);
-    recordIsLabel[row] = label;
-    if (label) {
+    *kindOut = isLabel ? kindOf(name) : kind;
+    *isLabelOut = isLabel;
+    if (isLabel) {
+        setText(labels[label][LabelColumn::Name], name);
+        setNumber(labels[label][LabelColumn::Record], row);
+        setNumber(labels[label][LabelColumn::Line], textcount);
+    }
+    return true;
+}
+
+bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
+{
+    if (!ql)
+        return false;
+    const int row = numValidInstructions;
+    unsigned kind = None;
+    bool isLabel = false;
+    if (!storeRecord(viewsOf(*ql), textcount, row, instr_abstract_table, labelcount, label_table, &kind,
+                     &isLabel))
+        return false;
+    dirtyRecords = qMax(dirtyRecords, row + 1);
+    recordKind[row] = kind;
+    recordIsLabel[row] = isLabel;
+    if (isLabel) {
         dirtyLabels = qMax(dirtyLabels, labelcount + 1);
-        label_table[labelcount][LabelColumn::Name] = name;
-        label_table[labelcount][LabelColumn::Record] = QString::number(row);
-        label_table[labelcount][LabelColumn::Line] = QString::number(textcount);
         ++labelcount;
     }
     return true;
