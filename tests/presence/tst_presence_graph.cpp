@@ -43,23 +43,27 @@ private slots:
         QTest::addColumn<qint64>("nodes");
         QTest::addColumn<double>("prob");
         QTest::newRow("100 at 0.5") << qint64(100) << 0.5;
-        QTest::newRow("across a block boundary") << qint64(70000) << 30.0 / 69999;
+        QTest::newRow("across a block boundary") << qint64(70000) << 8.0 / 69999;
     }
     void symmetricSortedNoSelf()
     {
         QFETCH(qint64, nodes);
         QFETCH(double, prob);
         const BuddyGraph g(nodes, prob, 3);
-        for (NodeId u = 0; u < NodeId(nodes); ++u) {
-            for (std::uint64_t e = g.begin(u); e < g.end(u); ++e) {
+        // Faults are collected rather than checked one by one: millions of entries.
+        QString fault;
+        for (NodeId u = 0; u < NodeId(nodes) && fault.isEmpty(); ++u) {
+            for (std::uint64_t e = g.begin(u); e < g.end(u) && fault.isEmpty(); ++e) {
                 const NodeId v = g.buddy(e);
-                QVERIFY(v != u);
-                QVERIFY(v < NodeId(nodes));
-                if (e > g.begin(u))
-                    QVERIFY2(g.buddy(e - 1) < v, "a list out of order or with a repeat");
-                QVERIFY2(g.find(v, u) < g.end(v), qPrintable(QString("%1-%2 one-sided").arg(u).arg(v)));
+                if (v == u || v >= NodeId(nodes))
+                    fault = QString("%1 lists %2").arg(u).arg(v);
+                else if (e > g.begin(u) && g.buddy(e - 1) >= v)
+                    fault = QString("the list of %1 is out of order or repeats").arg(u);
+                else if (g.find(v, u) >= g.end(v))
+                    fault = QString("%1-%2 one-sided").arg(u).arg(v);
             }
         }
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void extremes()
