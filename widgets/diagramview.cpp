@@ -29,6 +29,7 @@ void DiagramView::setRun(const RevealedTable &run)
     runShown = run;
     whole = diagramGrid(runShown, DiagramLayout::InstructionRows);
     revealed = 0;
+    built = 0;
     rowsShown = 0;
     setRowCount(0);
 }
@@ -53,15 +54,34 @@ void DiagramView::setColumns(int cols)
 
 void DiagramView::showColumns(int count, int pointSize)
 {
-    count = qMax(count, 0);
-    const bool onwards = count > revealed;
-    while (revealed < count)
-        revealColumn(revealed++, pointSize);
-    while (revealed > count)
-        hideColumn(--revealed);
+    revealed = qMax(count, 0);
+    cellSize = pointSize;
+    // Hidden, the cells are made only once the instruction rows are shown.
+    if (layoutShown == DiagramLayout::InstructionRows)
+        catchUp();
+}
+
+void DiagramView::catchUp()
+{
+    const bool onwards = revealed > built;
+    while (built < revealed)
+        revealColumn(built++, cellSize);
+    while (built > revealed)
+        hideColumn(--built);
+    if (markShown != marked) {
+        StageTableWidget::moveHeaderMark(this, markShown, marked);
+        markShown = marked;
+    }
     // Like the stage rows, follow the column revealed last, and the newest fetch.
-    if (onwards && rowsShown > 0 && revealed <= columnCount())
-        scrollTo(model()->index(rowsShown - 1, revealed - 1));
+    if (onwards && rowsShown > 0 && built <= columnCount())
+        scrollTo(model()->index(rowsShown - 1, built - 1));
+}
+
+void DiagramView::markColumn(int column)
+{
+    marked = column;
+    if (layoutShown == DiagramLayout::InstructionRows)
+        catchUp();
 }
 
 int DiagramView::firstCycle(int row) const
@@ -111,6 +131,8 @@ void DiagramView::setDiagramLayout(DiagramLayout layout)
     layoutShown = layout;
     followStageTable();
     const bool instructions = layout == DiagramLayout::InstructionRows;
+    if (instructions)
+        catchUp();
     // Laid over the stage table, which stays where it is and keeps its size
     // and its place in any layout.
     setVisible(instructions);

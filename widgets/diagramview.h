@@ -31,8 +31,12 @@ public:
     void setColumns(int cols);
     // Shows cycle columns 0 .. count - 1 and no others, with the row of every
     // placement fetched by then; new cells in bold "Times" at `pointSize`
-    // (the default size below 1).
+    // (the default size below 1). While the stage rows are shown, only the
+    // count is kept; the cells are made when the instruction rows are shown.
     void showColumns(int count, int pointSize);
+
+    // The column whose header is marked as the one revealed last, -1 for none.
+    void markColumn(int column);
 
     DiagramLayout diagramLayout() const { return layoutShown; }
     void setDiagramLayout(DiagramLayout layout);
@@ -53,12 +57,18 @@ private:
     StageTableWidget *owner;
     QTableWidget *stageTable;
     RevealedTable runShown;
-    DiagramGrid whole; // the instruction rows of the whole run
-    int revealed = 0;
+    DiagramGrid whole;  // the instruction rows of the whole run
+    int revealed = 0;   // columns revealed in the run
+    int built = 0;      // columns whose cells this table holds
+    int cellSize = 0;   // the point size of the cells made last
+    int marked = -1;    // the column to mark
+    int markShown = -1; // the column marked in this table's header
     int rowsShown = 0;
     DiagramLayout layoutShown = DiagramLayout::StageRows;
 
     void followStageTable();
+    // Makes or removes cells until the table holds the revealed columns.
+    void catchUp();
     void revealColumn(int cycle, int pointSize);
     void hideColumn(int cycle);
     // The cycle of a row's first cell, its fetch.

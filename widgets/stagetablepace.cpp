@@ -124,11 +124,9 @@ void StageTableWidget::dropHiddenColumns()
     hidden.clear();
 }
 
-namespace {
-
 // Moves the mark of the column revealed last in `table`'s header from column
 // `from` to column `to` (-1 for none).
-void moveHeaderMark(QTableWidget *table, int from, int to, const QColor &tint)
+void StageTableWidget::moveHeaderMark(QTableWidget *table, int from, int to)
 {
     if (from >= 0 && from < table->columnCount()) {
         delete table->takeHorizontalHeaderItem(from);
@@ -142,12 +140,10 @@ void moveHeaderMark(QTableWidget *table, int from, int to, const QColor &tint)
     QFont font = table->horizontalHeader()->font();
     font.setBold(true);
     header->setFont(font);
-    header->setBackground(tint);
+    header->setBackground(markedHeaderColor());
     header->setForeground(QColor(Qt::black));
     table->setHorizontalHeaderItem(to, header);
 }
-
-} // namespace
 
 void StageTableWidget::markColumn(int column)
 {
@@ -157,8 +153,8 @@ void StageTableWidget::markColumn(int column)
     if (marked == column)
         return;
     const int to = column >= 0 && column < ptable->columnCount() ? column : -1;
+    moveHeaderMark(ptable, marked, to);
     // The instruction rows show the same mark.
-    moveHeaderMark(ptable, marked, to, markedHeaderColor());
-    moveHeaderMark(diagramView, marked, to, markedHeaderColor());
+    diagramView->markColumn(to);
     marked = to;
 }

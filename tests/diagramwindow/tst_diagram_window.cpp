@@ -140,12 +140,16 @@ void TestDiagramWindow::viewsAgree_data()
 {
     QTest::addColumn<QStringList>("program");
     QTest::addColumn<QString>("option");
-    QTest::newRow("load-use") << workedExample << "";
-    QTest::newRow("load-use forwarding") << workedExample << "Forwarding";
-    QTest::newRow("taken branch") << takenBranch << "";
-    QTest::newRow("taken branch predicted") << takenBranch << "Branch Prediction";
-    QTest::newRow("taken branch delayed") << takenBranch << "Delayed Branch";
-    QTest::newRow("endless loop") << QStringList{"L:", "j L"} << "";
+    QTest::addColumn<bool>("switchedAtTheEnd"); // the cells made all at once when shown
+    QTest::newRow("load-use") << workedExample << "" << false;
+    QTest::newRow("load-use forwarding") << workedExample << "Forwarding" << false;
+    QTest::newRow("load-use forwarding, switched at the end") << workedExample << "Forwarding" << true;
+    QTest::newRow("taken branch") << takenBranch << "" << false;
+    QTest::newRow("taken branch predicted") << takenBranch << "Branch Prediction" << false;
+    QTest::newRow("taken branch predicted, switched at the end")
+        << takenBranch << "Branch Prediction" << true;
+    QTest::newRow("taken branch delayed") << takenBranch << "Delayed Branch" << false;
+    QTest::newRow("endless loop") << QStringList{"L:", "j L"} << "" << false;
 }
 
 // Once every column is shown, the instruction rows hold exactly the stage
@@ -154,7 +158,10 @@ void TestDiagramWindow::viewsAgree()
 {
     QFETCH(QStringList, program);
     QFETCH(QString, option);
+    QFETCH(bool, switchedAtTheEnd);
     TavrinWindow w(qApp);
+    if (!switchedAtTheEnd)
+        setLayout(w.diagramControls, DiagramLayout::InstructionRows);
     QCheckBox *box = nullptr;
     for (QCheckBox *b : {w.Forwarding, w.BranchPrediction, w.DelayedBranch})
         if (b->text() == option)
@@ -162,6 +169,10 @@ void TestDiagramWindow::viewsAgree()
     runProgram(w, program, box);
     PipeliningTable &t = w.pipeliningTable;
     tick(t, t.maxCycle + 1); // the last column, then the end
+    if (switchedAtTheEnd) {
+        QCOMPARE(t.diagramView->rowCount(), 0); // nothing made while hidden
+        setLayout(w.diagramControls, DiagramLayout::InstructionRows);
+    }
     const DiagramView *view = t.diagramView;
     QCOMPARE(view->columnCount(), t.ptable->columnCount());
     QCOMPARE(view->revealedColumns(), t.maxCycle);
@@ -177,6 +188,7 @@ void TestDiagramWindow::viewsAgree()
 void TestDiagramWindow::revealedTogether()
 {
     TavrinWindow w(qApp);
+    setLayout(w.diagramControls, DiagramLayout::InstructionRows);
     runProgram(w, workedExample);
     PipeliningTable &t = w.pipeliningTable;
     const DiagramView *view = t.diagramView;
@@ -202,6 +214,7 @@ void TestDiagramWindow::revealedTogether()
 void TestDiagramWindow::followsThePace()
 {
     TavrinWindow w(qApp);
+    setLayout(w.diagramControls, DiagramLayout::InstructionRows);
     runProgram(w, workedExample);
     PipeliningTable &t = w.pipeliningTable;
     const DiagramView *view = t.diagramView;
@@ -250,6 +263,7 @@ void TestDiagramWindow::followsThePace()
 void TestDiagramWindow::highContrastInBoth()
 {
     TavrinWindow w(qApp);
+    setLayout(w.diagramControls, DiagramLayout::InstructionRows);
     runProgram(w, workedExample, w.Forwarding);
     PipeliningTable &t = w.pipeliningTable;
     tick(t, 4);
@@ -265,6 +279,7 @@ void TestDiagramWindow::highContrastInBoth()
 void TestDiagramWindow::liteViewsAgree()
 {
     LiteSession s;
+    setLayout(s.w.diagramControls, DiagramLayout::InstructionRows);
     s.run({"lw R1 0(R2)", "L:", "add R3 R1 R4", "j L"});
     s.ticks(s.table.maxCycle + 1);
     const DiagramView *view = s.table.diagramView;
@@ -412,6 +427,7 @@ void TestDiagramWindow::copyBeforeAnyRun()
 void TestDiagramWindow::clearForgetsTheRun()
 {
     TavrinWindow w(qApp);
+    setLayout(w.diagramControls, DiagramLayout::InstructionRows);
     runProgram(w, workedExample);
     tick(w.pipeliningTable, 3);
     QVERIFY(w.pipeliningTable.diagramView->rowCount() > 0);
