@@ -6,12 +6,21 @@
 #include "simulation.h"
 #include "tavrinversion.h"
 
+#ifdef BRISKU_MPI
+#include "mpipeers.h"
+
+#include <mpi.h>
+#else
+class MpiPeers;
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -98,7 +107,7 @@ struct Options {
 };
 
 // The parameters of one run: the options with the swept value put in.
-std::string runParameters(const Options &o, std::optional<double> swept, Parameters *out)
+std::string runParameters(const Options &o, std::optional<double> swept, double share, Parameters *out)
 {
     Parameters p = o.params;
     std::optional<double> degree = o.degree;
@@ -120,14 +129,15 @@ std::string runParameters(const Options &o, std::optional<double> swept, Paramet
             return "--degree: must not be negative";
         p.buddyProb = Parameters::probabilityForDegree(*degree, p.nodes);
     }
-    const std::string why = p.check();
+    const std::string why = p.check(share);
     if (!why.empty())
         return swept ? why + " (in --sweep)" : why;
     *out = p;
     return {};
 }
 
-std::string parse(int argc, char **argv, Options &o, bool *exitNow)
+// Fills `answer` for --help and --version, which end the program at once.
+std::string parse(int argc, char **argv, Options &o, std::string *answer)
 {
     bool haveProb = false;
     bool progressSet = false;
@@ -152,13 +162,11 @@ std::string parse(int argc, char **argv, Options &o, bool *exitNow)
             return true;
         };
         if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
-            *exitNow = true;
+            *answer = usage;
             return {};
         }
         if (a == "--version") {
-            std::printf("brisku-cli %s\n", TAVRIN_VERSION_STRING);
-            *exitNow = true;
+            *answer = std::string("brisku-cli ") + TAVRIN_VERSION_STRING + "\n";
             return {};
         }
         if (a == "--summary") {
@@ -284,46 +292,125 @@ std::string sweepLabel(double v)
     return buf;
 }
 
-} // namespace
+// This process among the others of the run: alone, or one of several under
+// mpirun.
+struct Processes {
+    MpiPeers *peers = nullptr; // null when alone
 
-int main(int argc, char **argv)
+    bool leader() const;
+    double machineShare() const;
+    // Whether any process has a reason to stop; the lowest one says it.
+    bool anyStops(const std::string &why) const;
+    // After the last run.
+    void close() const;
+};
+
+#ifdef BRISKU_MPI
+bool Processes::leader() const
 {
-    Options o;
-    bool exitNow = false;
-    const std::string why = parse(argc, argv, o, &exitNow);
-    if (exitNow)
-        return 0;
-    if (!why.empty())
-        return fail(why);
+    return !peers || peers->index() == 0;
+}
 
-    // Every run's parameters are checked before the first starts.
-    std::vector<std::optional<double>> points;
+double Processes::machineShare() const
+{
+    return peers ? peers->machineShare() : 1.0;
+}
+
+bool Processes::anyStops(const std::string &why) const
+{
+    const int first = peers ? peers->firstWithReason(why) : (why.empty() ? -1 : 0);
+    if (first >= 0 && first == (peers ? peers->index() : 0))
+        fail(why);
+    return first >= 0;
+}
+
+void Processes::close() const
+{
+    if (peers)
+        peers->close();
+}
+#else
+bool Processes::leader() const
+{
+    return true;
+}
+
+double Processes::machineShare() const
+{
+    return 1.0;
+}
+
+bool Processes::anyStops(const std::string &why) const
+{
+    if (!why.empty())
+        fail(why);
+    return !why.empty();
+}
+
+void Processes::close() const {}
+#endif
+
+std::unique_ptr<Simulation> splitSimulation(const Parameters &p, MpiPeers *peers)
+{
+#ifdef BRISKU_MPI
+    return std::make_unique<Simulation>(p, *peers);
+#else
+    (void)peers;
+    return std::make_unique<Simulation>(p);
+#endif
+}
+
+// The runs the options ask for, each checked before the first starts.
+std::string planRuns(const Options &o, double share, std::vector<std::optional<double>> *points,
+                     std::vector<Parameters> *runs)
+{
     if (o.sweepName.empty())
-        points.push_back(std::nullopt);
+        points->push_back(std::nullopt);
     else
-        points.assign(o.sweepValues.begin(), o.sweepValues.end());
-    std::vector<Parameters> runs;
-    for (const auto &point : points) {
+        points->assign(o.sweepValues.begin(), o.sweepValues.end());
+    for (const auto &point : *points) {
         Parameters p;
-        const std::string bad = runParameters(o, point, &p);
+        const std::string bad = runParameters(o, point, share, &p);
         if (!bad.empty())
-            return fail(bad);
+            return bad;
         for (long long k = 0; k < o.repeat; ++k) {
             Parameters r = p;
             r.seed = p.seed + static_cast<std::uint64_t>(k);
-            runs.push_back(r);
+            runs->push_back(r);
         }
     }
+    return {};
+}
+
+int simulate(int argc, char **argv, const Processes &procs)
+{
+    Options o;
+    std::string answer;
+    std::string why = parse(argc, argv, o, &answer);
+    if (!answer.empty()) {
+        if (procs.leader())
+            std::fputs(answer.c_str(), stdout);
+        return 0;
+    }
+    std::vector<std::optional<double>> points;
+    std::vector<Parameters> runs;
+    if (why.empty())
+        why = planRuns(o, procs.machineShare(), &points, &runs);
+    if (procs.anyStops(why))
+        return 2;
+    if (!procs.leader())
+        o.progress = false;
 
     const bool many = runs.size() > 1 || !o.sweepName.empty();
     std::vector<report::Entry> entries;
-    bool printedRows = false;
+    RunResult single;
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        Simulation sim(runs[k]);
+        std::unique_ptr<Simulation> sim =
+            procs.peers ? splitSimulation(runs[k], procs.peers) : std::make_unique<Simulation>(runs[k]);
         const auto started = std::chrono::steady_clock::now();
         std::uint64_t events = 0;
         if (o.progress) {
-            sim.onSecond = [&](const SecondRow &row) {
+            sim->onSecond = [&](const SecondRow &row) {
                 const double wall =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                 events += row.switches + row.sent;
@@ -333,25 +420,67 @@ int main(int argc, char **argv)
                 std::fflush(stderr);
             };
         }
-        RunResult result = sim.run();
-        if (!many) {
-            const std::string out =
-                report::single(o.format, result.rows, result.summary, !o.summaryOnly, o.timing);
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            printedRows = true;
-        } else {
+        RunResult result = sim->run();
+        if (!many)
+            single = std::move(result);
+        else
             entries.push_back({points.size() > 1 || !o.sweepName.empty()
                                    ? sweepLabel(*points[k / static_cast<std::size_t>(o.repeat)])
                                    : std::string(),
                                result.summary});
-        }
     }
+    procs.close();
     if (o.progress)
         std::fputs("\n", stderr);
-    if (!printedRows) {
-        const std::string out =
-            report::summaries(o.format, o.sweepName, entries, static_cast<int>(o.repeat), o.timing);
-        std::fwrite(out.data(), 1, out.size(), stdout);
-    }
+    if (!procs.leader())
+        return 0;
+    const std::string out =
+        many ? report::summaries(o.format, o.sweepName, entries, static_cast<int>(o.repeat), o.timing)
+             : report::single(o.format, single.rows, single.summary, !o.summaryOnly, o.timing);
+    std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+#ifdef BRISKU_MPI
+// Started by mpirun (Open MPI, MPICH) or a PMIx launcher such as srun.
+bool launchedAsProcesses()
+{
+    for (const char *name : {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "PMIX_RANK"})
+        if (std::getenv(name))
+            return true;
+    return false;
+}
+
+int simulateOnMpi(int argc, char **argv)
+{
+    MPI_Init(&argc, &argv);
+    int status = 1;
+    {
+        MpiPeers peers;
+        try {
+            status = simulate(argc, argv, Processes{&peers});
+        } catch (const MpiPeers::PeerFailed &) {
+            status = 1; // the failed process has said why
+        } catch (const std::exception &e) {
+            const bool memory = dynamic_cast<const std::bad_alloc *>(&e) != nullptr;
+            std::fprintf(stderr, "brisku-cli: process %d of %d: %s\n", peers.index(), peers.count(),
+                         memory ? "out of memory" : e.what());
+            peers.fail();
+            status = 1;
+        }
+    }
+    MPI_Finalize();
+    return status;
+}
+#endif
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+#ifdef BRISKU_MPI
+    if (launchedAsProcesses())
+        return simulateOnMpi(argc, argv);
+#endif
+    return simulate(argc, argv, Processes{});
 }

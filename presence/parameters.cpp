@@ -133,7 +133,7 @@ double Parameters::estimatedBytes() const
            + footprint::PerInFlight * inFlight;
 }
 
-std::string Parameters::check() const
+std::string Parameters::check(double share) const
 {
     if (nodes < 0 || nodes > MaxNodes)
         return "--nodes: " + std::to_string(nodes) + " is outside 0 to 100000000";
@@ -154,9 +154,13 @@ std::string Parameters::check() const
                + " seconds";
     const double need = estimatedBytes();
     const double have = machineMemoryBytes();
-    if (have > 0 && need > have)
+    if (have > 0 && need * share > have) {
+        if (share < 1.0)
+            return "--nodes/--degree: the network needs about " + gib(need) + ", " + gib(need * share)
+                   + " of it on this machine, more than its " + gib(have);
         return "--nodes/--degree: the network needs about " + gib(need) + ", more than this machine's "
                + gib(have);
+    }
     return {};
 }
 

@@ -50,8 +50,10 @@ struct Parameters {
     double estimatedBytes() const;
 
     // An empty string when the parameters can be run, else a one-line
-    // reason that begins with the option at fault.
-    std::string check() const;
+    // reason that begins with the option at fault. `share` is the part of
+    // the network this machine holds (below 1 when processes on other
+    // machines hold the rest).
+    std::string check(double share = 1.0) const;
 };
 
 // Memory the figures of estimatedBytes() are made of.

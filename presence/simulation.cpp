@@ -23,6 +23,15 @@ Simulation::Simulation(const Parameters &p, int partitions)
     }
 }
 
+Simulation::Simulation(const Parameters &p, Peers &others)
+    : params(p)
+    , created(std::chrono::steady_clock::now())
+    , peers(&others)
+{
+    const auto range = partitionRange(p.nodes, others.index(), others.count());
+    parts.push_back(std::make_unique<Partition>(p, range.first, range.second));
+}
+
 std::uint64_t Simulation::edges() const
 {
     // Each pair appears in two lists; a list entry whose buddy lies in
@@ -30,6 +39,8 @@ std::uint64_t Simulation::edges() const
     std::uint64_t entries = 0;
     for (const auto &part : parts)
         entries += part->buddies().entries();
+    if (peers)
+        entries = peers->addUp(entries);
     return entries / 2;
 }
 
@@ -42,6 +53,8 @@ RunResult Simulation::run()
         merged.online = merged.staleViews = merged.views = merged.inFlight = 0;
         for (const auto &part : parts)
             merged.merge(part->advance(s * Second));
+        if (peers)
+            peers->addUp(merged);
         const SecondRow row = tally.close(merged);
         if (onSecond)
             onSecond(row);

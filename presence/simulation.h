@@ -16,6 +16,22 @@ struct RunResult {
     Summary summary;
 };
 
+// The processes of a run that is split across several (brisku-cli under
+// mpirun): process `index()` of `count()` runs one contiguous ID range, and
+// the counts of all ranges are added once a second. Every process makes the
+// same calls in the same order.
+class Peers
+{
+public:
+    virtual ~Peers() = default;
+    virtual int index() const = 0;
+    virtual int count() const = 0;
+    // Replaces this process's counts of a second with the whole network's.
+    virtual void addUp(SecondCounts &counts) = 0;
+    // The list entries of the whole network, from this process's.
+    virtual std::uint64_t addUp(std::uint64_t listEntries) = 0;
+};
+
 // Runs a whole network, second by second, as `partitions` partitions of
 // contiguous ID ranges whose counts are added each second. The result does not
 // depend on the number of partitions; more than one is there to show it and
@@ -24,6 +40,9 @@ class Simulation
 {
 public:
     explicit Simulation(const Parameters &p, int partitions = 1);
+    // This process's range of a run split across `peers`; run() and edges()
+    // give the whole network's figures on every process.
+    Simulation(const Parameters &p, Peers &peers);
 
     // Called after each second with the merged row.
     std::function<void(const SecondRow &)> onSecond;
@@ -35,6 +54,7 @@ private:
     Parameters params;
     std::chrono::steady_clock::time_point created;
     std::vector<std::unique_ptr<Partition>> parts;
+    Peers *peers = nullptr;
 };
 
 // The range of IDs partition `index` of `count` owns: contiguous, the sizes

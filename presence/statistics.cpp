@@ -17,6 +17,20 @@ void DelayHistogram::merge(const DelayHistogram &other)
         maximum = other.maximum;
 }
 
+DelayHistogram DelayHistogram::fromBuckets(const std::uint64_t *buckets, Nanos smallest, Nanos largest)
+{
+    DelayHistogram h;
+    for (int i = 0; i < Buckets; ++i) {
+        h.counts[i] = buckets[i];
+        h.total += buckets[i];
+    }
+    if (h.total != 0) {
+        h.minimum = smallest;
+        h.maximum = largest;
+    }
+    return h;
+}
+
 void DelayHistogram::clear()
 {
     if (total == 0)

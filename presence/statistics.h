@@ -37,6 +37,11 @@ public:
     Nanos smallest() const { return maximum < 0 ? 0 : minimum; }
     Nanos largest() const { return maximum < 0 ? 0 : maximum; }
 
+    // The buckets one by one and the histogram made of them, so that
+    // histograms held by other processes can be added too.
+    const std::array<std::uint64_t, Buckets> &bucketCounts() const { return counts; }
+    static DelayHistogram fromBuckets(const std::uint64_t *buckets, Nanos smallest, Nanos largest);
+
     static int bucketOf(std::uint64_t v)
     {
         if (v < (2u << SubBits))

@@ -8,6 +8,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 # are drawn in "Times": fonts-urw-base35 brings a font of its metrics. Qt
 # Charts (brisku's chart) cannot be found by CMake without Qt OpenGL's files.
 PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libxml2-utils qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core fonts-urw-base35 libbenchmark-dev
+          libopenmpi-dev openmpi-bin
           desktop-file-utils appstream man-db shared-mime-info)
 # What scripts/package needs beyond the build: dpkg-shlibdeps.
 PACKAGE_TOOLS=(dpkg-dev)

@@ -1,0 +1,115 @@
+#include "mpipeers.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+using namespace presence;
+
+namespace {
+
+// The sums of one exchange, in this order, then the delay buckets.
+enum Slot {
+    Failed,
+    Entries,
+    Switches,
+    Sent,
+    Delivered,
+    Dropped,
+    DelaySum,
+    Online,
+    Stale,
+    Views,
+    InFlight,
+    Slots
+};
+
+} // namespace
+
+MpiPeers::MpiPeers()
+{
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    MPI_Comm machine;
+    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &machine);
+    MPI_Comm_size(machine, &local);
+    MPI_Comm_free(&machine);
+}
+
+void MpiPeers::exchange(bool failed, SecondCounts *c, std::uint64_t *entries)
+{
+    // Histogram buckets add, as the partitions' do in one process; the
+    // smallest and largest delay go by maximum (the smallest negated).
+    std::vector<std::uint64_t> sums(Slots + DelayHistogram::Buckets, 0);
+    std::int64_t extremes[2] = {INT64_MIN, INT64_MIN};
+    sums[Failed] = failed ? 1 : 0;
+    if (entries)
+        sums[Entries] = *entries;
+    if (c) {
+        sums[Switches] = c->switches;
+        sums[Sent] = c->sent;
+        sums[Delivered] = c->delivered;
+        sums[Dropped] = c->dropped;
+        sums[DelaySum] = c->delaySum;
+        sums[Online] = c->online;
+        sums[Stale] = c->staleViews;
+        sums[Views] = c->views;
+        sums[InFlight] = c->inFlight;
+        const auto &buckets = c->delays.bucketCounts();
+        std::copy(buckets.begin(), buckets.end(), sums.begin() + Slots);
+        if (c->delays.count() != 0) {
+            extremes[0] = c->delays.largest();
+            extremes[1] = -c->delays.smallest();
+        }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, sums.data(), static_cast<int>(sums.size()), MPI_UINT64_T, MPI_SUM,
+                  MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, extremes, 2, MPI_INT64_T, MPI_MAX, MPI_COMM_WORLD);
+    if (sums[Failed] != 0) {
+        if (failed)
+            return;
+        throw PeerFailed();
+    }
+    if (entries)
+        *entries = sums[Entries];
+    if (c) {
+        c->switches = sums[Switches];
+        c->sent = sums[Sent];
+        c->delivered = sums[Delivered];
+        c->dropped = sums[Dropped];
+        c->delaySum = sums[DelaySum];
+        c->online = sums[Online];
+        c->staleViews = sums[Stale];
+        c->views = sums[Views];
+        c->inFlight = sums[InFlight];
+        // No process delivered anything: the extremes are unused.
+        const Nanos smallest = extremes[1] == INT64_MIN ? 0 : -extremes[1];
+        c->delays = DelayHistogram::fromBuckets(sums.data() + Slots, smallest, extremes[0]);
+    }
+}
+
+void MpiPeers::addUp(SecondCounts &counts)
+{
+    exchange(false, &counts, nullptr);
+}
+
+std::uint64_t MpiPeers::addUp(std::uint64_t listEntries)
+{
+    exchange(false, nullptr, &listEntries);
+    return listEntries;
+}
+
+void MpiPeers::fail()
+{
+    exchange(true, nullptr, nullptr);
+}
+
+int MpiPeers::firstWithReason(const std::string &why) const
+{
+    int mine = why.empty() ? INT_MAX : rank;
+    MPI_Allreduce(MPI_IN_PLACE, &mine, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    return mine == INT_MAX ? -1 : mine;
+}

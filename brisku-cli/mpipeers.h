@@ -1,0 +1,51 @@
+#pragma once
+
+#include "simulation.h"
+
+#include <stdexcept>
+#include <string>
+
+// brisku-cli's processes under mpirun. Each runs one contiguous range of the
+// nodes; once a simulated second they add up their counts over
+// MPI_COMM_WORLD, and every such exchange also carries whether a process has
+// failed, so that one failure ends all of them at the same exchange.
+class MpiPeers : public presence::Peers
+{
+public:
+    // Thrown on the processes that did not fail when one did; that one has
+    // said why.
+    struct PeerFailed : std::runtime_error {
+        PeerFailed()
+            : std::runtime_error("another process failed")
+        {
+        }
+    };
+
+    MpiPeers(); // after MPI_Init
+
+    int index() const override { return rank; }
+    int count() const override { return size; }
+    void addUp(presence::SecondCounts &counts) override;
+    std::uint64_t addUp(std::uint64_t listEntries) override;
+
+    // Called by a process that failed between two exchanges, in place of the
+    // next one: the others' next exchange then throws PeerFailed.
+    void fail();
+    // The exchange after the last run, so that a process failing in its last
+    // run still meets the others at one more.
+    void close() { exchange(false, nullptr, nullptr); }
+
+    // The share of the network held on this machine: the processes on it over
+    // all processes.
+    double machineShare() const { return static_cast<double>(local) / static_cast<double>(size); }
+
+    // The lowest process whose `why` is not empty, or -1 when all are empty.
+    int firstWithReason(const std::string &why) const;
+
+private:
+    void exchange(bool failed, presence::SecondCounts *counts, std::uint64_t *entries);
+
+    int rank = 0;
+    int size = 1;
+    int local = 1;
+};

@@ -1,0 +1,229 @@
+// brisku-cli under mpirun: the same bytes as one process for 1 to 4
+// processes, errors said once, and a failing or killed process ending the
+// whole run.
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int code;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Open MPI refuses root unless told; CI runs as root. Oversubscribed, since a
+// test machine may have fewer cores than processes; -q keeps mpirun's own
+// notices off standard error.
+QStringList mpirun(int processes)
+{
+    QStringList args = {"-q", "--oversubscribe", "-np", QString::number(processes)};
+    if (geteuid() == 0)
+        args << "--allow-run-as-root";
+    return args;
+}
+
+QProcessEnvironment environment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Containers often forbid the cross-process reads of shared-memory transfers.
+    env.insert("OMPI_MCA_btl_vader_single_copy_mechanism", "none");
+    // Under the sanitizers: Open MPI keeps what it allocates at start-up to the
+    // end and unloads the plugins that allocated it, so LeakSanitizer can
+    // neither tell those from leaks nor name them to be suppressed. The
+    // engine's leaks are looked for in its own tests.
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + ":detect_leaks=0");
+    return env;
+}
+
+Result finish(QProcess &p, int seconds)
+{
+    if (!p.waitForStarted())
+        return {-2, {}, "did not start"};
+    p.closeWriteChannel();
+    if (!p.waitForFinished(seconds * 1000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-3, p.readAllStandardOutput(), "still running after " + QByteArray::number(seconds) + " s"};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+Result run(const QString &program, const QStringList &args, int seconds = 120)
+{
+    QProcess p;
+    if (program == QStringLiteral(MPIEXEC))
+        p.setProcessEnvironment(environment());
+    p.start(program, args);
+    return finish(p, seconds);
+}
+
+Result alone(const QStringList &args)
+{
+    return run(QStringLiteral(BRISKU_CLI), args);
+}
+
+Result split(int processes, const QStringList &args)
+{
+    return run(QStringLiteral(MPIEXEC), mpirun(processes) + QStringList{QStringLiteral(BRISKU_CLI)} + args);
+}
+
+// The processes mpirun started: its children that are brisku-cli.
+QList<qint64> ranksOf(qint64 mpirunPid)
+{
+    QList<qint64> pids;
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(mpirunPid));
+    if (!children.open(QIODevice::ReadOnly))
+        return pids;
+    for (const QByteArray &pid : children.readAll().split(' ')) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid.trimmed())));
+        if (!pid.trimmed().isEmpty() && cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("brisku-cli"))
+            pids << pid.trimmed().toLongLong();
+    }
+    return pids;
+}
+
+} // namespace
+
+class TestBriskuMpi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameBytesAsOneProcess_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("1 node") << QStringList{"--nodes", "1", "--seconds", "3"};
+        QTest::newRow("7 nodes, 5 % lost") << QStringList{"--nodes", "7", "--seconds", "20"};
+        QTest::newRow("1,000 nodes, none lost, csv") << QStringList{
+            "--nodes", "1000", "--degree", "12", "--drop-rate", "0", "--seconds", "6", "--format", "csv"};
+        QTest::newRow("1,000 nodes, all lost, json") << QStringList{
+            "--nodes", "1000", "--degree", "12", "--drop-rate", "100", "--seconds", "4", "--format", "json"};
+        // 1,001 divides by none of 2, 3 and 4; exponential travel times may be
+        // as short as nothing.
+        QTest::newRow("1,001 nodes, exponential latency")
+            << QStringList{"--nodes", "1001",        "--buddy-prob", "0.02",      "--latency",
+                           "exp:20",  "--switch-ms", "100:900",      "--seconds", "5"};
+        // Ranges that cut a block of the graph's drawing in two.
+        QTest::newRow("70,001 nodes, two graph blocks")
+            << QStringList{"--nodes", "70001", "--degree", "4", "--seconds", "2", "--summary"};
+        QTest::newRow("repeats and a sweep") << QStringList{
+            "--nodes",          "300",      "--degree", "8",        "--seconds", "3", "--sweep",
+            "drop-rate=0:10:5", "--repeat", "2",        "--format", "csv"};
+    }
+    void sameBytesAsOneProcess()
+    {
+        QFETCH(QStringList, args);
+        args << "--no-timing";
+        const Result one = alone(args);
+        QCOMPARE(one.code, 0);
+        QVERIFY(!one.out.isEmpty());
+        for (int processes = 1; processes <= 4; ++processes) {
+            const Result many = split(processes, args);
+            QVERIFY2(many.code == 0, many.err.constData());
+            QCOMPARE(many.err, QByteArray());
+            if (many.out != one.out)
+                QFAIL(qPrintable(QStringLiteral("%1 processes printed other bytes:\n%2")
+                                     .arg(processes)
+                                     .arg(QString::fromUtf8(many.out.left(2000)))));
+        }
+    }
+
+    // Told once, by the first process.
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("help") << "--help";
+        QTest::newRow("version") << "--version";
+    }
+    void helpAndVersion()
+    {
+        QFETCH(QString, option);
+        const Result one = alone({option});
+        const Result many = split(3, {option});
+        QCOMPARE(many.code, 0);
+        QCOMPARE(many.out, one.out);
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("negative nodes") << QStringList{"--nodes", "-1"} << "--nodes";
+        QTest::newRow("latency malformed") << QStringList{"--latency", "fast"} << "--latency";
+        QTest::newRow("unknown option") << QStringList{"--processes", "4"} << "--processes";
+        QTest::newRow("sweep beyond the nodes allowed")
+            << QStringList{"--sweep", "nodes=99999999:100000001:2"} << "--nodes";
+        QTest::newRow("more memory than the machine has")
+            << QStringList{"--nodes", "100000000", "--degree", "100000"} << "--nodes/--degree";
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        const Result one = alone(args);
+        const Result many = split(3, args);
+        QCOMPARE(many.code, 2);
+        QCOMPARE(many.out, QByteArray());
+        QCOMPARE(many.err.count('\n'), 1);
+        QVERIFY2(many.err.startsWith(("brisku-cli: " + named).toUtf8()), many.err.constData());
+        if (named != "--nodes/--degree")
+            QCOMPARE(many.err, one.err);
+    }
+
+    // One process cannot get the memory for its part of the network: it says
+    // so, and every process ends instead of waiting for it.
+    void processOutOfMemory()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer needs the address space that ulimit -v takes away");
+#endif
+        const QStringList args = {"--nodes", "2000000", "--degree", "40", "--seconds", "1", "--summary"};
+        const QString cli = QStringLiteral(BRISKU_CLI);
+        const QString limited = "ulimit -v 200000; exec " + cli + " " + args.join(' ');
+        const Result r =
+            run(QStringLiteral(MPIEXEC),
+                mpirun(1) + QStringList{cli} + args + QStringList{":", "-np", "1", "sh", "-c", limited});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(r.err, QByteArray("brisku-cli: process 1 of 2: out of memory\n"));
+    }
+
+    // A process killed in the middle of a run takes the others with it.
+    void processKilled()
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral(MPIEXEC),
+                mpirun(3)
+                    + QStringList{QStringLiteral(BRISKU_CLI), "--nodes", "3000", "--degree", "10",
+                                  "--seconds", "10000000", "--progress"});
+        QVERIFY(p.waitForStarted());
+        // Running once the first second is reported.
+        QDeadlineTimer deadline(60000);
+        QByteArray err;
+        while (!err.contains("s simulated") && !deadline.hasExpired() && p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            err += p.readAllStandardError();
+        }
+        QVERIFY2(err.contains("s simulated"), err.constData());
+        const QList<qint64> ranks = ranksOf(p.processId());
+        QCOMPARE(ranks.size(), 3);
+        QCOMPARE(::kill(static_cast<pid_t>(ranks.at(1)), SIGKILL), 0);
+        const Result r = finish(p, 60);
+        QVERIFY2(r.code != 0 && r.code != -3, r.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBriskuMpi)
+#include "tst_brisku_mpi.moc"
