@@ -4,8 +4,8 @@
 #include <QtGui>
 #include <QtTest>
 
-#include "../model/modelgrid.h"
 #include "diagramfile.h"
+#include "modelgrid.h"
 
 using namespace modeltest;
 

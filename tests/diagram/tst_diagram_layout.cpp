@@ -3,8 +3,8 @@
 
 #include <QtTest>
 
-#include "../model/modelgrid.h"
 #include "diagram.h"
+#include "modelgrid.h"
 
 using namespace modeltest;
 

@@ -136,4 +136,4 @@ void TestRevealPace::pausedRunShowsFirstColumn()
 }
 
 QTEST_APPLESS_MAIN(TestRevealPace)
-#include "tst_revealpace.moc"
+#include "tst_session_revealpace.moc"

@@ -75,4 +75,4 @@ void TestRecentFiles::damagedSettingsAreTidied()
 }
 
 QTEST_GUILESS_MAIN(TestRecentFiles)
-#include "tst_recentfiles.moc"
+#include "tst_session_recentfiles.moc"

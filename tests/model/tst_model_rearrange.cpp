@@ -236,4 +236,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestRearrange)
-#include "tst_rearrange.moc"
+#include "tst_model_rearrange.moc"

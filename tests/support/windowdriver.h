@@ -8,42 +8,25 @@
 #include <QTimerEvent>
 #include <QtTest>
 
+#include "clockdriver.h"
 #include "tavrinwindow.h"
+#include "userinput.h"
 
 // Drives the window as a user would, and the table's clock one tick at a time.
 namespace WindowDriver {
 
-// The real clock is pushed out of reach, so only the ticks a test sends count.
-inline void takeOverClock(PipeliningTable &t)
-{
-    t.timer.start(3600 * 1000, &t);
-}
-
-inline void tick(PipeliningTable &t, int times = 1)
-{
-    for (int i = 0; i < times; ++i) {
-        QTimerEvent event(t.timer.timerId());
-        QCoreApplication::sendEvent(&t, &event);
-    }
-}
+using ::takeOverClock;
+using ::tick;
+using ::tickBox;
 
 inline void typeProgram(TavrinWindow &w, const QStringList &lines)
 {
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(&w.instruction_editor, Qt::Key_Return);
-        QTest::keyClicks(&w.instruction_editor, lines[i]);
-    }
+    ::typeProgram(&w.instruction_editor, lines);
 }
 
 inline void pressStart(TavrinWindow &w)
 {
-    QTest::mouseClick(w.Start.gb, Qt::LeftButton);
-}
-
-inline void tickBox(QCheckBox *box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    press(w.Start.gb);
 }
 
 // Types the program, ticks the option box if one is given, presses "Start Pipeline".

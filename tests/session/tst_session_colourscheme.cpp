@@ -108,4 +108,4 @@ void TestColourScheme::buttonsAndNoteReachFourAndAHalf()
 }
 
 QTEST_APPLESS_MAIN(TestColourScheme)
-#include "tst_colourscheme.moc"
+#include "tst_session_colourscheme.moc"

@@ -15,11 +15,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../litewindow/litesession.h"
-#include "../window/windowdriver.h"
 #include "diagramcontrols.h"
 #include "diagramfile.h"
 #include "diagramview.h"
+#include "litesession.h"
+#include "windowdriver.h"
 
 using namespace WindowDriver;
 

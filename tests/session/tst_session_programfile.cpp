@@ -153,4 +153,4 @@ void TestProgramFile::messagesNameTheFile()
 }
 
 QTEST_APPLESS_MAIN(TestProgramFile)
-#include "tst_programfile.moc"
+#include "tst_session_programfile.moc"

@@ -7,7 +7,9 @@
 #include <QTimerEvent>
 #include <QtTest>
 
+#include "clockdriver.h"
 #include "litewindow.h"
+#include "userinput.h"
 
 // One reduced window driven as a user would: typing, clicks, and the table's
 // clock advanced by the test alone.
@@ -17,26 +19,13 @@ struct LiteSession {
     lite::InstructionEditor &editor = w.instruction_editor;
 
     // The real clock is pushed out of reach; only the ticks sent here count.
-    LiteSession() { table.timer.start(3600 * 1000, &table); }
+    LiteSession() { takeOverClock(table); }
 
-    void ticks(int n)
-    {
-        while (n-- > 0) {
-            QTimerEvent ev(table.timer.timerId());
-            QCoreApplication::sendEvent(&table, &ev);
-        }
-    }
+    void ticks(int n) { tick(table, n); }
 
-    void type(const QStringList &program)
-    {
-        for (int i = 0; i < program.size(); ++i) {
-            if (i > 0)
-                QTest::keyClick(&editor, Qt::Key_Return);
-            QTest::keyClicks(&editor, program[i]);
-        }
-    }
+    void type(const QStringList &program) { typeProgram(&editor, program); }
 
-    void click(GenericButton &button) { QTest::mouseClick(button.gb, Qt::LeftButton); }
+    void click(GenericButton &button) { press(button.gb); }
 
     // Typed, then "Start Pipeline".
     void run(const QStringList &program)
@@ -45,10 +34,7 @@ struct LiteSession {
         click(w.Start);
     }
 
-    static void tickBox(QCheckBox *box)
-    {
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-    }
+    static void tickBox(QCheckBox *box) { ::tickBox(box); }
 
     // Every cell's text, "-" where a cell holds no item, row by row.
     QStringList cells() const

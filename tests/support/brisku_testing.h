@@ -1,31 +1,14 @@
 #pragma once
 
 #include <QApplication>
-#include <QBasicTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
-#include <QTimerEvent>
 #include <QWidget>
 
-// Delivers one event of the given timer at once, as the event loop would.
-inline void fire(QObject *receiver, const QBasicTimer &timer)
-{
-    QTimerEvent event(timer.timerId());
-    QCoreApplication::sendEvent(receiver, &event);
-}
+#include "clockdriver.h"
 
-// A monotonic clock the test moves by hand; every read advances it by step.
-struct FakeClock {
-    qint64 now = 0;
-    qint64 step = 0;
-    qint64 operator()()
-    {
-        const qint64 v = now;
-        now += step;
-        return v;
-    }
-};
+// What brisku's tests look at besides the clocks: tips and badges.
 
 // The tooltip window while one is shown.
 inline QWidget *visibleTip()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QtTest>
+
+// What a user does to a pipeline window: typing a program line by line,
+// ticking a box where its mark is, pressing a button.
+
+inline void typeProgram(QPlainTextEdit *editor, const QStringList &lines)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, lines[i]);
+    }
+}
+
+inline void tickBox(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+inline void press(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
