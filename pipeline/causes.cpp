@@ -42,8 +42,8 @@ void PipelineModel::markWrongPath(int branch)
         return; // a delay slot stays a delay slot
     entryKind = branchprediction ? CauseKind::Predicted : CauseKind::Flushed;
     entryOther = branch;
-    if (inCycles(entryFetch) && Abstract_Pipelining_TableRow[IF][entryFetch] == opIndex
-        && !cellCauses[IF][entryFetch].held)
+    if (inCycles(entryFetch) && Abstract_Pipelining_TableRow[Fetch][entryFetch] == opIndex
+        && !cellCauses[Fetch][entryFetch].held)
         setCause(Fetch, entryFetch, entryKind, branch, false);
 }
 
@@ -51,7 +51,7 @@ int PipelineModel::stageOf(int row, int cycle) const
 {
     if (!isRecord(row) || !inCycles(cycle))
         return -1;
-    for (int s = Bounds::Stages - 1; s >= IF; --s)
+    for (int s = Bounds::Stages - 1; s >= Fetch; --s)
         if (Abstract_Pipelining_TableRow[s][cycle] == row && !cellCauses[s][cycle].filler
             && !Abstract_Pipelining_Table[s][cycle].isEmpty())
             return s;
@@ -140,7 +140,7 @@ void PipelineModel::countStatistics()
             const CauseRecord &r = cellCauses[s][c];
             if (r.kind == CauseKind::Forwarded)
                 ++runStats.forwarded;
-            if (s == ID && r.held)
+            if (s == Decode && r.held)
                 ++runStats.stallCycles;
         }
     }

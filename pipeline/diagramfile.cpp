@@ -1,5 +1,7 @@
 #include "diagramfile.h"
 
+#include "look.h"
+
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -22,7 +24,7 @@ constexpr int PdfResolution = 96;
 
 QFont font(int pixelSize, bool bold)
 {
-    QFont f(QStringLiteral("Times"));
+    QFont f(Look::fontFamily());
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
