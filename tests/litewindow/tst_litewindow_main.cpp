@@ -368,7 +368,9 @@ void TestLiteWindow::focusReturnsToTheEditor()
 {
     LiteSession s;
     s.w.window.show();
-    QApplication::setActiveWindow(&s.w.window);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.w.window));
+    // Without a window manager nothing hands a new window the keyboard.
+    s.w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&s.w.window));
     s.editor.setFocus();
     s.run({"add $t0 $t1 $t2"});

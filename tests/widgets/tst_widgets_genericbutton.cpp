@@ -16,9 +16,15 @@ private slots:
     void labelGoesToThePushButtonOnly();
 
 private:
-    static void moveOverButton(GenericButton &b) { QTest::mouseMove(b.gb, b.gb->rect().center()); }
+    // Moves go to the window as the display would send them. (Moving over a
+    // widget warps the pointer, whose events come back from an X server only
+    // some time later.)
+    static void moveOverButton(GenericButton &b)
+    {
+        QTest::mouseMove(b.windowHandle(), b.gb->mapTo(&b, b.gb->rect().center()));
+    }
     // The layout margin around gb belongs to the wrapper alone.
-    static void moveOverMargin(GenericButton &b) { QTest::mouseMove(&b, QPoint(2, 2)); }
+    static void moveOverMargin(GenericButton &b) { QTest::mouseMove(b.windowHandle(), QPoint(2, 2)); }
 };
 
 void TestGenericButton::looks_data()

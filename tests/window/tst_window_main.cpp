@@ -471,7 +471,9 @@ void TestTavrinWindow::focusReturnsToTheEditor()
 {
     TavrinWindow w(qApp);
     w.window.show();
-    QApplication::setActiveWindow(&w.window);
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    // Without a window manager nothing hands a new window the keyboard.
+    w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     w.instruction_editor.setFocus();
     typeProgram(w, workedExample);

@@ -333,6 +333,9 @@ void TestWindowPace::keys()
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
     w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    // Without a window manager nothing hands a new window the keyboard.
+    w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     runProgram(w, workedExample);
     tick(t, 3);
@@ -354,6 +357,9 @@ void TestWindowPace::editorKeepsItsKeys()
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
     w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    // Without a window manager nothing hands a new window the keyboard.
+    w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     runProgram(w, workedExample);
     tick(t, 3);
@@ -375,6 +381,9 @@ void TestWindowPace::ctrlReturnStarts()
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
     w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    // Without a window manager nothing hands a new window the keyboard.
+    w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     takeOverClock(t);
     w.instruction_editor.setFocus();
