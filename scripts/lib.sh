@@ -12,6 +12,8 @@ PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libxml2-utils qt6-charts-dev l
           desktop-file-utils appstream man-db shared-mime-info)
 # What scripts/package needs beyond the build: dpkg-shlibdeps.
 PACKAGE_TOOLS=(dpkg-dev)
+# What scripts/test --xvfb needs: a virtual X server and xvfb-run's xauth.
+XVFB_TOOLS=(xvfb xauth)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
