@@ -30,6 +30,42 @@ struct Parser {
     }
 };
 
+// How many arguments from `a` on the toolkit's application object takes as
+// its own (X11's options among them), 0 for none of its options.
+int toolkitArguments(const QByteArray &a)
+{
+    static const QByteArrayList withValue{"platform",
+                                          "platformpluginpath",
+                                          "platformtheme",
+                                          "plugin",
+                                          "qwindowgeometry",
+                                          "geometry",
+                                          "qwindowtitle",
+                                          "title",
+                                          "qwindowicon",
+                                          "icon",
+                                          "session",
+                                          "display",
+                                          "name",
+                                          "visual",
+                                          "style",
+                                          "stylesheet",
+                                          "qmljsdebugger"};
+    static const QByteArrayList joinedValue{"style=", "stylesheet=", "qmljsdebugger="};
+    static const QByteArrayList switches{"reverse", "widgetcount", "nograb", "dograb", "testability"};
+    if (!a.startsWith('-'))
+        return 0;
+    const QByteArray name = a.mid(a.startsWith("--") ? 2 : 1);
+    if (withValue.contains(name))
+        return 2;
+    if (switches.contains(name))
+        return 1;
+    for (const QByteArray &prefix : joinedValue)
+        if (name.startsWith(prefix))
+            return 1;
+    return 0;
+}
+
 } // namespace
 
 CommandLine::CommandLine(const QString &name, const QString &description, bool takesFile)
@@ -39,20 +75,37 @@ CommandLine::CommandLine(const QString &name, const QString &description, bool t
 {
 }
 
-int CommandLine::answerEarly(int argc, char **argv, std::FILE *out) const
+int CommandLine::answerEarly(int argc, char **argv, std::FILE *out, std::FILE *err)
 {
     bool help = false, version = false;
+    QStringList own{QString::fromLocal8Bit(argv[0])};
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--")
+        if (a == "--") {
+            for (; i < argc; ++i)
+                own << QString::fromLocal8Bit(argv[i]);
             break;
+        }
         // --help-all lists the toolkit's options too, which only its
         // application object knows: answered by parse().
         help = help || a == "--help" || a == "-h" || a == "-?";
         version = version || a == "--version" || a == "-v";
+        if (const int taken = toolkitArguments(a)) {
+            i += taken - 1;
+            continue;
+        }
+        own << QString::fromLocal8Bit(a);
     }
-    if (!help && !version)
-        return -1;
+    if (!help && !version) {
+        Parser p(programDescription, withFile);
+        if (!p.parser.parse(own)) {
+            fail(p.parser.errorText(), err);
+            return status = UsageError;
+        }
+        if (p.parser.isSet(QStringLiteral("help-all")))
+            return -1;
+        return takeFile(p.parser.positionalArguments(), err) ? -1 : status;
+    }
     // The help text names the program as it was called; that needs an
     // application object, one that opens no display.
     QCoreApplication app(argc, argv);
@@ -90,16 +143,19 @@ bool CommandLine::parse(const QStringList &arguments, std::FILE *out, std::FILE 
                   programName + QLatin1Char(' ') + QStringLiteral(TAVRIN_VERSION_STRING) + QLatin1Char('\n'));
         return false;
     }
-    const QStringList rest = p.parser.positionalArguments();
-    if (rest.size() > (withFile ? 1 : 0)) {
-        fail(withFile ? QStringLiteral("one FILE at most, %1 given").arg(rest.size())
-                      : QStringLiteral("no arguments expected, \"%1\" given").arg(rest.first()),
+    return takeFile(p.parser.positionalArguments(), err);
+}
+
+bool CommandLine::takeFile(const QStringList &positional, std::FILE *err)
+{
+    if (positional.size() > (withFile ? 1 : 0)) {
+        fail(withFile ? QStringLiteral("one FILE at most, %1 given").arg(positional.size())
+                      : QStringLiteral("no arguments expected, \"%1\" given").arg(positional.first()),
              err);
         status = UsageError;
         return false;
     }
-    if (!rest.isEmpty())
-        fileArgument = rest.first();
+    fileArgument = positional.value(0);
     return true;
 }
 

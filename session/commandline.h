@@ -17,11 +17,13 @@ public:
 
     CommandLine(const QString &name, const QString &description, bool takesFile);
 
-    // Before the application object exists: --help or --version anywhere
-    // before "--" is answered here, so that it needs no display. Returns the
-    // exit status, or -1 when the program is to go on. (--help-all, which
-    // lists the toolkit's options, waits for the application object.)
-    int answerEarly(int argc, char **argv, std::FILE *out = stdout) const;
+    // Before the application object exists, so that none of it needs a
+    // display: --help or --version anywhere before "--" is answered here, and
+    // the rest, the toolkit's own options left aside, is checked as parse()
+    // does, a FILE taken. Returns the exit status, or -1 when the program is to
+    // go on. (--help-all, which lists the toolkit's options, waits for the
+    // application object.)
+    int answerEarly(int argc, char **argv, std::FILE *out = stdout, std::FILE *err = stderr);
 
     // The arguments the application object left (the toolkit's own taken
     // out). False when the program is to end with exitCode().
@@ -34,6 +36,8 @@ public:
     void fail(const QString &message, std::FILE *err = stderr) const;
 
 private:
+    bool takeFile(const QStringList &positional, std::FILE *err);
+
     QString programName;
     QString programDescription;
     bool withFile;

@@ -9,29 +9,30 @@
 
 // main of a pipeline program: the command line (--help, --version, FILE),
 // then the window, with FILE's text in the editor. A FILE that cannot be
-// read ends the program before any window opens.
+// read ends the program before the toolkit starts, so without a display too.
 template <class Window>
 int runPipelineProgram(int argc, char **argv, const QString &name, const QString &description)
 {
     CommandLine commandLine(name, description, true);
     if (const int answered = commandLine.answerEarly(argc, argv); answered >= 0)
         return answered;
+    const QString file = commandLine.file();
+    ProgramFile::ReadResult program;
+    if (!file.isEmpty()) {
+        program = ProgramFile::read(file);
+        if (!program.ok) {
+            commandLine.fail(ProgramFile::readFailure(file, program.error));
+            return CommandLine::FileError;
+        }
+    }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("tavrin"));
     QCoreApplication::setApplicationName(name);
     if (!commandLine.parse(QCoreApplication::arguments()))
         return commandLine.exitCode();
-    ProgramFile::ReadResult program;
-    if (!commandLine.file().isEmpty()) {
-        program = ProgramFile::read(commandLine.file());
-        if (!program.ok) {
-            commandLine.fail(ProgramFile::readFailure(commandLine.file(), program.error));
-            return CommandLine::FileError;
-        }
-    }
     Window w(&app);
     if (program.ok)
-        w.programFiles->adopt(commandLine.file(), program.text);
+        w.programFiles->adopt(file, program.text);
     w.window.show();
     return app.exec();
 }

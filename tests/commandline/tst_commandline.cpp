@@ -6,7 +6,8 @@
 
 // tavrin, tavrin-lite and brisku started from a shell: --help and --version
 // need no display and open no window; a wrong option or an unreadable FILE
-// ends the program with one line on standard error.
+// ends the program with one line on standard error, with a display or
+// without; the toolkit's own options are left to the toolkit.
 class TestCommandLine : public QObject
 {
     Q_OBJECT
@@ -135,6 +136,27 @@ void TestCommandLine::failures_data()
     }
     QTest::newRow("brisku takes no FILE")
         << programs[2] << QStringList{"prog.s"} << 2 << "brisku: no arguments expected, \"prog.s\" given";
+
+    // The toolkit's options with their values are not taken for FILEs.
+    const QString cannotOpen = "tavrin: Cannot open “" + missing + "”: No such file or directory.";
+    const QList<QStringList> toolkitOptions{{"-style", "fusion"},
+                                            {"--style=fusion"},
+                                            {"--platform", "offscreen"},
+                                            {"-geometry", "100x100+0+0"},
+                                            {"--qwindowtitle", "Pipeline"},
+                                            {"-stylesheet", "none.qss"},
+                                            {"-reverse"}};
+    for (const QStringList &option : toolkitOptions)
+        QTest::addRow("tavrin %s, missing FILE", qPrintable(option.join(' ')))
+            << programs[0] << option + QStringList{missing} << 1 << cannotOpen;
+    QTest::newRow("tavrin-lite -style fusion, two files")
+        << programs[1] << QStringList{"-style", "fusion", "a.s", "b.s"} << 2
+        << "tavrin-lite: one FILE at most, 2 given";
+    QTest::newRow("brisku -style fusion, unknown option")
+        << programs[2] << QStringList{"-style", "fusion", "--bogus"} << 2
+        << "brisku: Unknown option 'bogus'.";
+    QTest::newRow("brisku -reverse, an argument") << programs[2] << QStringList{"-reverse", "prog.s"} << 2
+                                                  << "brisku: no arguments expected, \"prog.s\" given";
 }
 
 void TestCommandLine::failures()
@@ -143,10 +165,14 @@ void TestCommandLine::failures()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, message);
-    const Outcome o = run(program, args, true);
-    QCOMPARE(o.status, status);
-    QCOMPARE(o.err, message + "\n");
-    QCOMPARE(o.out, QString());
+    for (const bool display : {true, false}) {
+        const Outcome o = run(program, args, display);
+        QVERIFY2(o.status == status, qPrintable(QString("status %1 %2 a display: %3")
+                                                    .arg(o.status)
+                                                    .arg(display ? "with" : "without", o.err)));
+        QCOMPARE(o.err, message + "\n");
+        QCOMPARE(o.out, QString());
+    }
 }
 
 void TestCommandLine::helpAllListsTheToolkitsOptions_data()
