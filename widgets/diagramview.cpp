@@ -1,5 +1,6 @@
 #include "diagramview.h"
 
+#include "measuredheader.h"
 #include "stagetablewidget.h"
 
 #include <QClipboard>
@@ -14,6 +15,7 @@ DiagramView::DiagramView(StageTableWidget *tableOwner, QTableWidget *stages)
     , stageTable(stages)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MeasuredHeader::install(this);
     horizontalHeader()->setMinimumSectionSize(1);
     hide();
     followStageTable();

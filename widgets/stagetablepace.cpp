@@ -93,10 +93,10 @@ void StageTableWidget::showNextColumn()
         hidden.pop_back();
     } else {
         prepareColumn(cycle);
-        for (int s = 0; s < StageRows; ++s) {
+        revealing = cycle;
+        for (int s = 0; s < StageRows; ++s)
             revealCell(s, cycle);
-            explainCell(s, cycle);
-        }
+        revealing = -1;
     }
     diagramView->showColumns(cycle + 1, cellPointSize());
     markColumn(cycle);

@@ -1,6 +1,7 @@
 #include "stagetablewidget.h"
 
 #include "colourscheme.h"
+#include "measuredheader.h"
 
 #include "diagramview.h"
 #include "look.h"
@@ -22,6 +23,7 @@ StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent
 {
     setAutoFillBackground(true);
     ptable = new QTableWidget(this);
+    MeasuredHeader::install(ptable);
     // Nothing reads cells back; typing into them would only mislead.
     ptable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Many cycles make narrow columns; the style's minimum would widen them.
@@ -46,14 +48,6 @@ bool StageTableWidget::eventFilter(QObject *watched, QEvent *event)
                                      statisticsLabel->sizeHint().height());
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void StageTableWidget::explainCell(int stage, int cycle)
-{
-    QTableWidgetItem *item = ptable->item(stage, cycle);
-    if (!item)
-        return;
-    explainItem(item, describeCause(run().cellCause(stage, cycle)));
 }
 
 void StageTableWidget::explainItem(QTableWidgetItem *item, const QString &why)
@@ -130,7 +124,12 @@ QTableWidgetItem *StageTableWidget::newCell(const QColor &clr, const QString &in
 {
     auto *item = new QTableWidgetItem;
     item->setTextAlignment(Qt::AlignCenter);
-    item->setFont(cellFont(pointSize));
+    if (!cellFontKept || pointSize != cellFontSize) {
+        cellFontMade = cellFont(pointSize);
+        cellFontSize = pointSize;
+        cellFontKept = true;
+    }
+    item->setFont(cellFontMade);
     item->setData(MarkRole, clr);
     paintCell(item);
     item->setText(instr);
@@ -139,7 +138,11 @@ QTableWidgetItem *StageTableWidget::newCell(const QColor &clr, const QString &in
 
 void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize)
 {
-    ptable->setItem(r, c, newCell(clr, instr, pointSize));
+    QTableWidgetItem *item = newCell(clr, instr, pointSize);
+    // Explained before it is placed, the cell tells the view of itself once.
+    if (c == revealing)
+        explainItem(item, describeCause(run().cellCause(r, c)));
+    ptable->setItem(r, c, item);
 }
 
 void StageTableWidget::paintCell(QTableWidgetItem *item) const

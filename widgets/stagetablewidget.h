@@ -116,7 +116,9 @@ protected:
     // The bold "Times" of the cells at `pointSize` (the font's default size
     // when below 1).
     static QFont cellFont(int pointSize);
-    // A new cell (see newCell), replacing whatever stood there.
+    // A new cell (see newCell), replacing whatever stood there. A cell of the
+    // column being revealed tells why it holds what it holds: its tooltip and
+    // its accessible description are the model's sentence for it.
     void placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize);
     // Empties every cell; rows, columns, widths and labels stay.
     void removeCells();
@@ -136,9 +138,6 @@ protected:
     void animationStopped() override { emit SignalAnimationStopped(); }
     void runComputed() override;
 
-    // A revealed cell tells why it holds what it holds: its tooltip and its
-    // accessible description are the model's sentence for it.
-    void explainCell(int stage, int cycle);
     // The statistics line keeps to the bottom edge of ptable.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -157,6 +156,12 @@ private:
     void paintCell(QTableWidgetItem *item) const;
 
     RevealPace revealPace;
+    // The column whose cells are being made, -1 between ticks.
+    int revealing = -1;
+    // The cells' font at cellFontSize, made once rather than for every cell.
+    mutable QFont cellFontMade;
+    mutable int cellFontSize = 0;
+    mutable bool cellFontKept = false;
     bool highContrast = false;
     int marked = -1;
     bool marking = false;
