@@ -30,6 +30,9 @@ void MeasuredHeader::install(QTableView *view)
 
 QSize MeasuredHeader::sectionSizeFromContents(int logicalIndex) const
 {
+    // A style sheet set since takes hold here, and a new style clears what
+    // was measured.
+    ensurePolished();
     const QAbstractItemModel *m = model();
     const Qt::Orientation o = orientation();
     // Sizes given outright, icons and sort arrows are left to the header.
@@ -53,9 +56,35 @@ QSize MeasuredHeader::sectionSizeFromContents(int logicalIndex) const
     return size;
 }
 
-void MeasuredHeader::changeEvent(QEvent *event)
+namespace {
+
+// A new style, style sheet or font may measure differently.
+bool remeasures(const QEvent *event)
 {
-    // A new font, style or palette may measure differently.
-    measured.clear();
-    QHeaderView::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::Polish:
+    case QEvent::LayoutDirectionChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool MeasuredHeader::event(QEvent *event)
+{
+    if (remeasures(event))
+        measured.clear();
+    return QHeaderView::event(event);
+}
+
+// The header forgets its own sizes when its viewport hears of these.
+bool MeasuredHeader::viewportEvent(QEvent *event)
+{
+    if (remeasures(event))
+        measured.clear();
+    return QHeaderView::viewportEvent(event);
 }

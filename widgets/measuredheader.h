@@ -26,7 +26,8 @@ public:
 
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
-    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     struct Measured {
