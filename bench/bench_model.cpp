@@ -83,8 +83,9 @@ void BM_Run_100Records_AllOptions(benchmark::State &state)
 }
 BENCHMARK(BM_Run_100Records_AllOptions);
 
-// The first run after an edit reads every line again: two documents of the
-// same text take turns, so no run finds the last one's reading.
+// The first run on another document of the same text: two documents take
+// turns, so no run reuses the last one's whole pass; every line is read and
+// cut again, and the lines that read as before keep their records.
 void BM_Run_100Records_AllOptions_AfterEdit(benchmark::State &state)
 {
     runAfterEdits(state, hundredRecords(), hundredRecords());
