@@ -1,11 +1,13 @@
 #include "runchart.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QLineSeries>
 #include <QPen>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,20 +21,69 @@ QLineSeries *line(QChart *chart, const QString &name, const QColor &colour)
 }
 
 // The legend names the lines; each scale is drawn in its line's colour.
-QValueAxis *axis(QChart *chart, const QString &format, const QColor &colour, Qt::Alignment side)
+QValueAxis *axis(QChart *chart, QValueAxis *a, const QColor &colour, Qt::Alignment side)
 {
-    auto *a = new QValueAxis;
     a->setLabelsColor(colour);
-    a->setLabelFormat(format);
-    a->setTickCount(5);
     chart->addAxis(a, side);
     return a;
 }
 
-// An upper bound with a little room above the largest value.
-double top(double largest)
+// A scale from 0 in at most four round steps (1, 2, 2.5 or 5 times a power
+// of ten, never finer than least and whole when least is) that holds largest
+// with a little room above it: its labels are short and never print one
+// value twice.
+struct Scale {
+    double step = 1;
+    int steps = 4;
+};
+
+Scale scaleFor(double largest, double least)
 {
-    return largest > 0 ? largest * 1.1 : 1.0;
+    const double wanted = std::max(largest * 1.05 / 4, least);
+    double power = std::pow(10.0, std::floor(std::log10(wanted)));
+    Scale scale;
+    for (;; power *= 10)
+        for (double m : {1.0, 2.0, 2.5, 5.0})
+            if (m * power >= wanted * (1 - 1e-9) && !(least >= 1 && m * power < 10 && m == 2.5)) {
+                scale.step = m * power;
+                // Held to least: four steps, so the scale still has a middle.
+                scale.steps = wanted > least ? int(std::ceil(largest * 1.05 / scale.step - 1e-9)) : 4;
+                return scale;
+            }
+}
+
+// The decimals a step needs to be printed exactly.
+int decimalsOf(double step)
+{
+    int d = 0;
+    for (double v = step; d < 6 && std::abs(v - std::round(v)) > 1e-6 * v; v *= 10)
+        ++d;
+    return d;
+}
+
+void setScale(QValueAxis *a, const Scale &scale)
+{
+    a->setRange(0, scale.step * scale.steps);
+    a->setTickCount(scale.steps + 1);
+    a->setLabelFormat(QStringLiteral("%.") + QString::number(decimalsOf(scale.step)) + QStringLiteral("f"));
+}
+
+// Rates reach tens of thousands a minute: printed in thousands ("25k"),
+// they keep to the width a chart of this size gives its left scale.
+void setRateScale(QCategoryAxis *a, const Scale &scale)
+{
+    for (const QString &label : a->categoriesLabels())
+        a->remove(label);
+    const double top = scale.step * scale.steps;
+    const bool thousands = top >= 10000;
+    a->setStartValue(0);
+    a->setRange(0, top);
+    for (int i = 0; i <= scale.steps; ++i) {
+        const double v = scale.step * i;
+        a->append(thousands && v > 0 ? QString::number(v / 1000, 'g', 4) + QLatin1Char('k')
+                                     : QString::number(v, 'f', decimalsOf(scale.step)),
+                  v);
+    }
 }
 
 } // namespace
@@ -51,12 +102,17 @@ RunChart::RunChart(QWidget *parent)
     delay = line(chart, QStringLiteral("Delay ms"), green);
     stale = line(chart, QStringLiteral("Stale %"), red);
 
-    seconds = axis(chart, QStringLiteral("%d"), Qt::black, Qt::AlignBottom);
+    seconds = axis(chart, new QValueAxis, Qt::black, Qt::AlignBottom);
     seconds->setTitleText(QStringLiteral("Second"));
-    rateAxis = axis(chart, QStringLiteral("%.0f"), blue, Qt::AlignLeft);
-    delayAxis = axis(chart, QStringLiteral("%.2g"), green, Qt::AlignRight);
-    staleAxis = axis(chart, QStringLiteral("%.0f"), red, Qt::AlignRight);
-    staleAxis->setRange(0, 100);
+    seconds->setTickType(QValueAxis::TicksDynamic);
+    seconds->setTickAnchor(0);
+    seconds->setLabelFormat(QStringLiteral("%.0f"));
+    auto *rates = new QCategoryAxis;
+    rates->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    rateAxis = axis(chart, rates, blue, Qt::AlignLeft);
+    delayAxis = axis(chart, new QValueAxis, green, Qt::AlignRight);
+    staleAxis = axis(chart, new QValueAxis, red, Qt::AlignRight);
+    setScale(staleAxis, Scale{25, 4});
     for (auto [series, values] : {std::pair{rate, rateAxis}, {delay, delayAxis}, {stale, staleAxis}}) {
         series->attachAxis(seconds);
         series->attachAxis(values);
@@ -82,7 +138,11 @@ void RunChart::showRows(const std::vector<presence::SecondRow> &rows, int runLen
     rate->replace(r);
     delay->replace(d);
     stale->replace(s);
-    seconds->setRange(0, std::max({1, runLength, int(rows.size())}));
-    rateAxis->setRange(0, top(maxRate));
-    delayAxis->setRange(0, top(maxDelay));
+    // The seconds end at the run's end, ticked in whole round steps.
+    const int length = std::max({1, runLength, int(rows.size())});
+    seconds->setRange(0, length);
+    seconds->setTickInterval(scaleFor(length / 1.05, 1).step);
+    // Before anything is counted: round empty scales rather than 0..1.
+    setRateScale(static_cast<QCategoryAxis *>(rateAxis), maxRate > 0 ? scaleFor(maxRate, 1) : Scale{25, 4});
+    setScale(delayAxis, maxDelay > 0 ? scaleFor(maxDelay, 0.001) : Scale{0.25, 4});
 }

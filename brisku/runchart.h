@@ -25,7 +25,7 @@ public:
     QLineSeries *delay = nullptr;
     QLineSeries *stale = nullptr;
     QValueAxis *seconds = nullptr;
-    QValueAxis *rateAxis = nullptr;
+    QValueAxis *rateAxis = nullptr; // a QCategoryAxis: its labels may be in thousands
     QValueAxis *delayAxis = nullptr;
     QValueAxis *staleAxis = nullptr;
 };

@@ -161,6 +161,7 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
 
     chart = new RunChart;
     chart->setMinimumSize(340, 260);
+    chart->showRows({}, SND.SimulationTimer); // the empty chart spans the run to come
     QObject::connect(&SND, &ZelvoNodeDriver::secondRecorded, &window, [this] { showSecond(); });
     QObject::connect(&SND, &ZelvoNodeDriver::runStarted, &window, [this] { clearRun(); });
 

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -32,6 +34,27 @@ void switchAll(SimulatorWindow &w)
 QList<QPointF> points(const QLineSeries *s)
 {
     return s->points();
+}
+
+// The tick labels the chart draws, by axis: each axis draws its labels in its
+// line's colour, the seconds in black beside the legend's names and the title.
+QMap<QRgb, QStringList> tickLabels(RunChart *chart, QStringList *cut)
+{
+    const QStringList others = {chart->rate->name(), chart->delay->name(), chart->stale->name(),
+                                chart->seconds->titleText()};
+    const QRectF shown = chart->mapToScene(chart->viewport()->rect()).boundingRect();
+    QMap<QRgb, QStringList> labels;
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty()
+            || others.contains(text->toPlainText()))
+            continue;
+        const QString t = text->toPlainText();
+        if (t.endsWith("...") || t.endsWith(QChar(0x2026)) || !shown.contains(text->sceneBoundingRect()))
+            *cut << t;
+        labels[text->defaultTextColor().rgb()] << t;
+    }
+    return labels;
 }
 
 } // namespace
@@ -99,6 +122,54 @@ private slots:
         w.StartSimulationButton->click();
         QCOMPARE(w.chart->rate->count(), 0);
         QVERIFY(!w.ExportCsvButton->isEnabled());
+    }
+
+    void axisLabelsReadable_data()
+    {
+        QTest::addColumn<int>("nodes");
+        QTest::addColumn<int>("runLength");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("before a run") << 10 << 60 << 0 << false;
+        QTest::newRow("started, nothing counted") << 100 << 60 << 0 << true;
+        QTest::newRow("10 nodes, running") << 10 << 60 << 3 << true;
+        QTest::newRow("100 nodes, running") << 100 << 60 << 3 << true;
+        QTest::newRow("100 nodes, run over") << 100 << 4 << 4 << true;
+        QTest::newRow("100 nodes, short run") << 100 << 1 << 1 << true;
+        QTest::newRow("100 nodes, longest run") << 100 << 1800 << 2 << true;
+    }
+
+    // Every tick label whole and in the chart, and no axis printing one value twice.
+    void axisLabelsReadable()
+    {
+        QFETCH(int, nodes);
+        QFETCH(int, runLength);
+        QFETCH(int, seconds);
+        QFETCH(bool, started);
+        RandomSource random(55);
+        SimulatorWindow w(&random);
+        w.MaxNodeSlider->setValue(nodes);
+        w.SimulationTimeSlider->setValue(runLength);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        if (started)
+            w.StartSimulationButton->click();
+        for (int s = 0; s < seconds; ++s) {
+            switchAll(w);
+            fire(&w.SND, w.SND.timer);
+        }
+        QCOMPARE(w.chart->rate->count(), seconds);
+        QCoreApplication::processEvents();
+
+        QStringList cut;
+        const QMap<QRgb, QStringList> labels = tickLabels(w.chart, &cut);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(' ')));
+        QCOMPARE(labels.size(), 4); // seconds, rate, delay, stale
+        for (const QStringList &axis : labels) {
+            QVERIFY2(axis.size() >= 2, qPrintable(axis.join(' ')));
+            QVERIFY2(QSet<QString>(axis.begin(), axis.end()).size() == axis.size(),
+                     qPrintable(axis.join(' ')));
+        }
     }
 
     void droppedCount()
