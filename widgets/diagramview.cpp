@@ -23,7 +23,7 @@ DiagramView::DiagramView(StageTableWidget *tableOwner, QTableWidget *stages)
     stageTable->installEventFilter(this);
     installEventFilter(this);
     connect(stageTable->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) { setColumnWidth(column, width); });
+            [this](int column, int, int width) { setColumnWidth(column, qMax(width, fittingWidth)); });
 }
 
 void DiagramView::setRun(const RevealedTable &run)
@@ -45,13 +45,14 @@ void DiagramView::clearRun()
     setRun(none);
 }
 
-void DiagramView::setColumns(int cols)
+void DiagramView::setColumns(int cols, int width)
 {
     if (runShown.stages.isEmpty()) // the rows were not named before the first grid
         clearRun();
+    fittingWidth = width;
     setColumnCount(cols);
     for (int c = 0; c < cols; ++c)
-        setColumnWidth(c, stageTable->columnWidth(c));
+        setColumnWidth(c, qMax(stageTable->columnWidth(c), width));
 }
 
 void DiagramView::showColumns(int count, int pointSize)

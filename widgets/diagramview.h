@@ -9,7 +9,8 @@ class StageTableWidget;
 
 // The run as the window shows it in either layout. The stage rows are the
 // stage table itself; the instruction rows are this table, laid over it in
-// the same place and with the same column widths, covering it while shown. Both
+// the same place and with its column widths, or wider where a stage name needs
+// more room than the mnemonics, covering it while shown. Both
 // are revealed by the same tick from the same captured run, so they always
 // hold the same columns, colours and tooltips.
 class DiagramView : public QTableWidget
@@ -27,8 +28,10 @@ public:
     const RevealedTable &run() const { return runShown; }
     int revealedColumns() const { return revealed; }
 
-    // The grid has `cols` cycle columns, as the stage table does.
-    void setColumns(int cols);
+    // The grid has `cols` cycle columns, as the stage table does, each as
+    // wide as the stage table's and never narrower than `width`, which fits
+    // the stage names the cells show.
+    void setColumns(int cols, int width);
     // Shows cycle columns 0 .. count - 1 and no others, with the row of every
     // placement fetched by then; new cells in bold "Times" at `pointSize`
     // (the default size below 1). While the stage rows are shown, only the
@@ -64,6 +67,7 @@ private:
     int marked = -1;    // the column to mark
     int markShown = -1; // the column marked in this table's header
     int rowsShown = 0;
+    int fittingWidth = 0; // no column is narrower
     DiagramLayout layoutShown = DiagramLayout::StageRows;
 
     void followStageTable();

@@ -87,7 +87,12 @@ void StageTableWidget::setUpGrid(int cols)
             ptable->setVerticalHeaderItem(c, new QTableWidgetItem(stageNames.value(c)));
         ptable->setColumnWidth(c, width);
     }
-    diagramView->setColumns(cols);
+    // The instruction rows name the stages in their cells instead.
+    const QFontMetrics cells(cellFont(cellPointSize()));
+    int widestStage = 0;
+    for (const QString &name : stageNames)
+        widestStage = qMax(widestStage, cells.horizontalAdvance(name));
+    diagramView->setColumns(cols, cols > 0 ? qMax(width, widthFitting(widestStage, cols)) : 0);
 }
 
 // The columns share the grid's width, but none is ever narrower than the
@@ -101,6 +106,11 @@ int StageTableWidget::columnWidthFor(int cols)
     for (int s = 0; s < StageRows; ++s)
         for (int c = 0; c < cols; ++c)
             widest = qMax(widest, cells.horizontalAdvance(run().cellText(s, c)));
+    return widthFitting(widest, cols);
+}
+
+int StageTableWidget::widthFitting(int widestText, int cols) const
+{
     QStyle *style = ptable->style();
     // the item's text margins, as the style draws them, and the grid line
     const int textMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ptable) + 1) + 1;
@@ -108,7 +118,7 @@ int StageTableWidget::columnWidthFor(int cols)
     headerFont.setBold(true);
     const int header = QFontMetrics(headerFont).horizontalAdvance(QString::number(cols))
                        + 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ptable->horizontalHeader());
-    return qMax(GridWidth / cols, qMax(widest + textMargins, header) + CellPadding);
+    return qMax(GridWidth / cols, qMax(widestText + textMargins, header) + CellPadding);
 }
 
 QFont StageTableWidget::cellFont(int pointSize)

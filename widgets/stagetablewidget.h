@@ -146,6 +146,9 @@ private:
     // Room beside a cell's text, on top of the style's own margins.
     static constexpr int CellPadding = 6;
     int columnWidthFor(int cols);
+    // The width of each of `cols` columns whose widest text is `widestText`
+    // pixels wide at the cells' size.
+    int widthFitting(int widestText, int cols) const;
 
     void apply(RevealPace::Action action);
     void showNextColumn();

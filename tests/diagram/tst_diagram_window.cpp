@@ -18,6 +18,7 @@
 #include "diagramcontrols.h"
 #include "diagramfile.h"
 #include "diagramview.h"
+#include "inview.h"
 #include "litesession.h"
 #include "windowdriver.h"
 
@@ -35,6 +36,8 @@ private slots:
     void followsThePace();
     void highContrastInBoth();
     void liteViewsAgree();
+    void instructionCellsNeverCutShort_data();
+    void instructionCellsNeverCutShort();
     void switchShowsOneTable();
     void layoutRemembered_data();
     void layoutRemembered();
@@ -287,6 +290,71 @@ void TestDiagramWindow::liteViewsAgree()
     QCOMPARE(view->verticalHeaderItem(1)->text(), QStringLiteral("add R3 R1 R4"));
     QCOMPARE(view->item(1, 4)->text(), QStringLiteral("ALU"));
     QCOMPARE(sorted(describe(view)), sorted(transposed(s.table.ptable, view)));
+}
+
+void TestDiagramWindow::instructionCellsNeverCutShort_data()
+{
+    QTest::addColumn<bool>("lite");
+    QTest::addColumn<int>("fontSize"); // the slider's; the reduced build has one size
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<QString>("option");
+    const QStringList loop{"L:", "lw R1 0(R2)", "add R3 R1 R4", "beq R1 R1 L"};
+    QTest::newRow("forwarded loop, start-up size") << false << 8 << loop << "Forwarding";
+    QTest::newRow("forwarded loop, largest size") << false << 14 << loop << "Forwarding";
+    QTest::newRow("predicted loop, start-up size") << false << 8 << loop << "Branch Prediction";
+    QTest::newRow("predicted loop, largest size") << false << 14 << loop << "Branch Prediction";
+    QStringList longRun;
+    for (int i = 0; i < 12; ++i)
+        longRun << "lw $t0 4($sp)"
+                << "add $t1 $t0 $t0";
+    QTest::newRow("tavrin-lite, many instructions") << true << 0 << longRun << "";
+}
+
+// The instruction rows of loops that run to many columns: every "MEM", "ID"
+// and "ALU" read whole, the column numbers and instruction names too, and the
+// column being revealed kept in view.
+void TestDiagramWindow::instructionCellsNeverCutShort()
+{
+    QFETCH(bool, lite);
+    QFETCH(int, fontSize);
+    QFETCH(QStringList, program);
+    QFETCH(QString, option);
+    const auto check = [](QWidget *window, DiagramControls *controls, DiagramView *view, auto tickOnce,
+                          int columns) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        setLayout(controls, DiagramLayout::InstructionRows);
+        QVERIFY(columns > 20);
+        for (int c = 0; c < columns; ++c) {
+            tickOnce();
+            QCoreApplication::processEvents();
+            const QString hidden = columnOutOfView(view, c);
+            QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        }
+        QCOMPARE(view->revealedColumns(), columns);
+        QVERIFY(view->rowCount() > 5);
+        const QString problems = listedProblems(cellsCutShort(view));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    };
+    if (lite) {
+        LiteSession s;
+        s.run(program);
+        check(
+            &s.w.window, s.w.diagramControls, s.table.diagramView, [&s] { s.ticks(1); }, s.table.maxCycle);
+        return;
+    }
+    TavrinWindow w(qApp);
+    QCheckBox *box = nullptr;
+    for (QCheckBox *b : {w.Forwarding, w.BranchPrediction, w.DelayedBranch})
+        if (b->text() == option)
+            box = b;
+    QVERIFY(box);
+    runProgram(w, program, box);
+    PipeliningTable &t = w.pipeliningTable;
+    w.slider.setValue(fontSize);
+    QCOMPARE(t.mainfontsize, fontSize);
+    check(
+        &w.window, w.diagramControls, t.diagramView, [&t] { tick(t); }, t.maxCycle);
 }
 
 // One of the two tables at a time, in the same place.

@@ -13,11 +13,11 @@
 
 // What a user can see of a pipeline window, for the tests of both builds.
 
-// What a user can read of a stage table: every cell's text whole (the style
-// elides a text wider than the cell less its margins), every column number
-// whole even in bold, all five stage rows in view, and a horizontal scroll
-// bar whenever the columns are wider than the table. Empty when all holds.
-inline QString tableFitProblems(QTableWidget *t)
+// What a user can read of a table's cells and headers: every cell's text
+// whole (the style elides a text wider than the cell less its margins),
+// every column number whole even in bold, and every row name whole in the
+// column of row names. Empty when all holds.
+inline QStringList cellsCutShort(QTableWidget *t)
 {
     QStringList p;
     QStyle *style = t->style();
@@ -27,10 +27,8 @@ inline QString tableFitProblems(QTableWidget *t)
     headerFont.setBold(true);
     const QFontMetrics header(headerFont);
     const int headerMargins = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader());
-    int total = 0;
     for (int c = 0; c < t->columnCount(); ++c) {
         const int width = t->columnWidth(c);
-        total += width;
         const QString number = QString::number(c + 1);
         if (header.horizontalAdvance(number) + headerMargins > width)
             p << QStringLiteral("column %1 too narrow for its number (%2 px)").arg(c + 1).arg(width);
@@ -49,6 +47,38 @@ inline QString tableFitProblems(QTableWidget *t)
                          .arg(fm.horizontalAdvance(item->text()));
         }
     }
+    QHeaderView *rows = t->verticalHeader();
+    QFont rowFont = rows->font();
+    rowFont.setBold(true);
+    const QFontMetrics names(rowFont);
+    const int rowRoom = rows->width() - 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows);
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (const QTableWidgetItem *head = t->verticalHeaderItem(r))
+            if (names.horizontalAdvance(head->text()) > rowRoom)
+                p << QStringLiteral("row name \"%1\" cut (%2 px, needs %3)")
+                         .arg(head->text())
+                         .arg(rowRoom)
+                         .arg(names.horizontalAdvance(head->text()));
+    return p;
+}
+
+inline QString listedProblems(QStringList p)
+{
+    p.removeDuplicates();
+    if (p.size() > 8)
+        p = p.mid(0, 8) << QStringLiteral("...");
+    return p.join(QLatin1Char('\n'));
+}
+
+// What a user can read of a stage table: every text whole (cellsCutShort),
+// all five stage rows in view, and a horizontal scroll bar whenever the
+// columns are wider than the table. Empty when all holds.
+inline QString tableFitProblems(QTableWidget *t)
+{
+    QStringList p = cellsCutShort(t);
+    int total = 0;
+    for (int c = 0; c < t->columnCount(); ++c)
+        total += t->columnWidth(c);
     const int last = t->rowCount() - 1;
     if (last >= 0 && t->rowViewportPosition(last) + t->rowHeight(last) > t->viewport()->height())
         p << QStringLiteral("the last stage row is cut (%1 + %2 > %3 px)")
@@ -59,18 +89,17 @@ inline QString tableFitProblems(QTableWidget *t)
         p << QStringLiteral("%1 px of columns in %2 px and no way to scroll")
                  .arg(total)
                  .arg(t->viewport()->width());
-    p.removeDuplicates();
-    if (p.size() > 8)
-        p = p.mid(0, 8) << QStringLiteral("...");
-    return p.join(QLatin1Char('\n'));
+    return listedProblems(p);
 }
 
-// Empty when column c of the table is (at least partly) in view.
+// Empty when column c of the table is (at least partly) in view sideways,
+// whichever rows are scrolled into view.
 inline QString columnOutOfView(QTableWidget *t, int c)
 {
-    const QRect at = t->visualRect(t->model()->index(0, c));
-    return t->viewport()->rect().intersects(at) ? QString()
-                                                : QStringLiteral("column %1 out of view").arg(c + 1);
+    const int left = t->columnViewportPosition(c);
+    return left < t->viewport()->width() && left + t->columnWidth(c) > 0
+               ? QString()
+               : QStringLiteral("column %1 out of view").arg(c + 1);
 }
 
 // Empty when editor line `line`, scrolled into view, lies under no other
