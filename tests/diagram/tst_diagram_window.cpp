@@ -332,6 +332,13 @@ void TestDiagramWindow::instructionCellsNeverCutShort()
             QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
         }
         QCOMPARE(view->revealedColumns(), columns);
+        // scrolled just far enough for the last column to show whole
+        const int right = view->columnViewportPosition(columns - 1) + view->columnWidth(columns - 1);
+        QVERIFY2(right <= view->viewport()->width()
+                     && right + view->columnWidth(0) > view->viewport()->width(),
+                 qPrintable(QStringLiteral("the last column ends at %1 of %2 px")
+                                .arg(right)
+                                .arg(view->viewport()->width())));
         QVERIFY(view->rowCount() > 5);
         const QString problems = listedProblems(cellsCutShort(view));
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
