@@ -4,6 +4,7 @@
 #include "pipeliningtable.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTimerEvent>
@@ -18,9 +19,9 @@ public:
     void rewindTo(int cycle) { model.Cycle = cycle; }
 };
 
-void BM_Table_RevealTick(benchmark::State &state)
+void revealTicks(benchmark::State &state, const QString &program)
 {
-    QTextDocument doc(QStringLiteral("lw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7"));
+    QTextDocument doc(program);
     RewindableTable table;
     // Only the ticks sent here may run.
     table.timer.start(3600 * 1000, &table);
@@ -46,6 +47,22 @@ void BM_Table_RevealTick(benchmark::State &state)
     benchmark::DoNotOptimize(table.ptable->item(0, 0));
     state.counters["columns"] = columns;
 }
+
+void BM_Table_RevealTick(benchmark::State &state)
+{
+    revealTicks(state, QStringLiteral("lw R1 0(R2)\nadd R3 R1 R4\nsub R5 R6 R7"));
+}
 BENCHMARK(BM_Table_RevealTick);
+
+// A program longer than the cycle limit, so the run fills every column it may
+// have: each tick's new layout measures that many header sections.
+void BM_Table_RevealTick_LongRun(benchmark::State &state)
+{
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("add R%1 R%2 R%3").arg(i % 8 + 1).arg(i % 5 + 9).arg(i % 7 + 1);
+    revealTicks(state, lines.join(QLatin1Char('\n')));
+}
+BENCHMARK(BM_Table_RevealTick_LongRun);
 
 } // namespace

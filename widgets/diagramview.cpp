@@ -15,7 +15,6 @@ DiagramView::DiagramView(StageTableWidget *tableOwner, QTableWidget *stages)
     , stageTable(stages)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MeasuredHeader::install(this);
     horizontalHeader()->setMinimumSectionSize(1);
     hide();
     followStageTable();
@@ -134,6 +133,14 @@ void DiagramView::setDiagramLayout(DiagramLayout layout)
     layoutShown = layout;
     followStageTable();
     const bool instructions = layout == DiagramLayout::InstructionRows;
+    if (instructions && !headersMeasured) {
+        // Hidden, the view is never laid out; its headers are replaced when
+        // first shown, which keeps them out of the start-up.
+        MeasuredHeader::install(this);
+        horizontalHeader()->setMinimumSectionSize(1);
+        setColumns(columnCount());
+        headersMeasured = true;
+    }
     if (instructions)
         catchUp();
     // Laid over the stage table, which stays where it is and keeps its size

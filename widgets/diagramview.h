@@ -69,6 +69,9 @@ private:
     int rowsShown = 0;
     int fittingWidth = 0; // no column is narrower
     DiagramLayout layoutShown = DiagramLayout::StageRows;
+    // Whether the headers that remember their sizes are in place (see
+    // setDiagramLayout).
+    bool headersMeasured = false;
 
     void followStageTable();
     // Makes or removes cells until the table holds the revealed columns.
