@@ -138,7 +138,7 @@ void DiagramView::setDiagramLayout(DiagramLayout layout)
         // first shown, which keeps them out of the start-up.
         MeasuredHeader::install(this);
         horizontalHeader()->setMinimumSectionSize(1);
-        setColumns(columnCount());
+        setColumns(columnCount(), fittingWidth);
         headersMeasured = true;
     }
     if (instructions)
