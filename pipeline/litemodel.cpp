@@ -61,15 +61,7 @@ void LitePipelineModel::PopulateAbstractPipeliningTable(const QString &op)
 
 void LitePipelineModel::processCode()
 {
-    readProgramLines(ContentString, maxLineInstructions,
-                     [this](const QString &text, QStringList &tokens, int line) {
-                         if (isInstructionValid(&tokens, line)) {
-                             recordLine[numValidInstructions] = text;
-                             ++numValidInstructions;
-                         } else {
-                             news().invalidInstruction(line);
-                         }
-                     });
+    readRecords([this](QStringList &tokens, int line) { return isInstructionValid(&tokens, line); });
     for (count = 0; count < numValidInstructions; ++count) {
         // the next instruction and the empty column behind it must fit the table
         if (abCycle + Bounds::Stages >= Bounds::Cycles)

@@ -25,7 +25,4 @@ public:
 protected:
     // A run that places nothing shows one column, not the last run's count.
     void startingRun() override { tmpCycle = 0; }
-
-private:
-    QString recordLine[Bounds::Records];
 };

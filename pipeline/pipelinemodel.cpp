@@ -168,15 +168,7 @@ void PipelineModel::readProgram()
         restoreReadPass();
         return;
     }
-    readProgramLines(ContentString, maxLineInstructions,
-                     [this](const QString &text, QStringList &tokens, int line) {
-                         if (isInstructionValid(&tokens, line)) {
-                             recordLine[numValidInstructions] = text;
-                             ++numValidInstructions;
-                         } else {
-                             news().invalidInstruction(line);
-                         }
-                     });
+    readRecords([this](QStringList &tokens, int line) { return isInstructionValid(&tokens, line); });
 }
 
 bool PipelineModel::readPassIsCurrent() const

@@ -176,8 +176,6 @@ private:
     int dirtyCycles = Bounds::Cycles;
     int dirtyRecords = Bounds::Records;
     int dirtyLabels = Bounds::Labels;
-    // Text of each record's editor line, read once in the validation pass.
-    QString recordLine[Bounds::Records];
 
     // The validation pass of the last run. Every box tick and slider step
     // runs again on an unchanged document, so its records are copied back

@@ -22,3 +22,16 @@ template <typename OnTokens> void readProgramLines(QTextDocument *doc, int maxLi
             onTokens(text, tokens, line);
     }
 }
+
+template <typename Valid> void RunModel::readRecords(Valid valid)
+{
+    readProgramLines(ContentString, maxLineInstructions,
+                     [&](const QString &text, QStringList &tokens, int line) {
+                         if (valid(tokens, line)) {
+                             recordLine[numValidInstructions] = text;
+                             ++numValidInstructions;
+                         } else {
+                             news().invalidInstruction(line);
+                         }
+                     });
+}

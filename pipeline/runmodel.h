@@ -222,6 +222,12 @@ protected:
     // Forgets the placements and their cells in cycles 0 .. cycles - 1.
     void clearPlacements(int cycles);
 
+    // Text of each record's editor line, read once in the validation pass.
+    QString recordLine[Bounds::Records];
+    // Reads the document's lines: a line `valid(tokens, line)` accepts
+    // becomes the next record and keeps its text; any other is reported.
+    template <typename Valid> void readRecords(Valid valid);
+
     // Never null: with no view, news go to one that ignores them.
     RunListener &news() const { return *listener; }
 
