@@ -367,11 +367,7 @@ void TestLiteWindow::filesRowIsShared()
 void TestLiteWindow::focusReturnsToTheEditor()
 {
     LiteSession s;
-    s.w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&s.w.window));
-    // Without a window manager nothing hands a new window the keyboard.
-    s.w.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&s.w.window));
+    QVERIFY(showActive(&s.w.window));
     s.editor.setFocus();
     s.run({"add $t0 $t1 $t2"});
     QCOMPARE(QApplication::focusWidget(), &s.editor);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QWidget>
 #include <QtTest>
 
 // What a user does to a pipeline window: typing a program line by line,
@@ -26,4 +27,15 @@ inline void tickBox(QCheckBox *box)
 inline void press(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Shows a window and waits until it has the keyboard. Without a window
+// manager nothing hands a new window the keyboard, so it asks for it.
+[[nodiscard]] inline bool showActive(QWidget *window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }

@@ -426,11 +426,7 @@ void TestWindowFiles::keysAndTooltips()
 {
     const QString a = put("keys-a.s", "j L\n");
     Session s;
-    s.w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&s.w.window));
-    // Without a window manager nothing hands a new window the keyboard.
-    s.w.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&s.w.window));
+    QVERIFY(showActive(&s.w.window));
     s.w.instruction_editor.setFocus();
     s.toOpen = a;
     QTest::keyClick(&s.w.instruction_editor, Qt::Key_O, Qt::ControlModifier);

@@ -470,11 +470,7 @@ void TestTavrinWindow::closingTheWindowEndsTheProgram()
 void TestTavrinWindow::focusReturnsToTheEditor()
 {
     TavrinWindow w(qApp);
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    // Without a window manager nothing hands a new window the keyboard.
-    w.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(showActive(&w.window));
     w.instruction_editor.setFocus();
     typeProgram(w, workedExample);
     pressStart(w);

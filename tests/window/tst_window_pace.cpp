@@ -332,11 +332,7 @@ void TestWindowPace::keys()
     QFETCH(bool, paused);
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    // Without a window manager nothing hands a new window the keyboard.
-    w.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(showActive(&w.window));
     runProgram(w, workedExample);
     tick(t, 3);
     // Anywhere but the editor: here the table.
@@ -356,11 +352,7 @@ void TestWindowPace::editorKeepsItsKeys()
 {
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    // Without a window manager nothing hands a new window the keyboard.
-    w.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(showActive(&w.window));
     runProgram(w, workedExample);
     tick(t, 3);
     w.instruction_editor.setFocus();
@@ -380,11 +372,7 @@ void TestWindowPace::ctrlReturnStarts()
 {
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    // Without a window manager nothing hands a new window the keyboard.
-    w.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(showActive(&w.window));
     takeOverClock(t);
     w.instruction_editor.setFocus();
     typeProgram(w, workedExample);
