@@ -1,10 +1,10 @@
 // brisku-cli: the presence network in simulated time, printed as one row per
 // second and a summary.
 
+#include "options.h"
 #include "parameters.h"
 #include "report.h"
 #include "simulation.h"
-#include "tavrinversion.h"
 
 #ifdef BRISKU_MPI
 #include "mpipeers.h"
@@ -27,269 +27,14 @@ class MpiPeers;
 #include <vector>
 
 using namespace presence;
+using namespace briskucli;
 
 namespace {
-
-const char usage[] =
-    "Usage: brisku-cli [--nodes N] [--degree K | --buddy-prob P] [--drop-rate R] [--seconds S]\n"
-    "                  [--seed X] [--switch-ms A:B] [--latency SPEC] [--format text|csv|json]\n"
-    "                  [--summary] [--repeat K] [--sweep NAME=FROM:TO:STEP] [--progress] [--no-timing]\n"
-    "\n"
-    "Simulates a presence network in virtual time: N nodes, each pair buddies with probability P,\n"
-    "every node switching between online and offline and telling its buddies, some messages lost.\n"
-    "\n"
-    "  --nodes N          nodes, 0 to 100000000 (default 100)\n"
-    "  --degree K         expected buddies per node: P = K / (N - 1), at most 1\n"
-    "  --buddy-prob P     each pair are buddies with probability P, 0 to 1 (default 0.5)\n"
-    "  --drop-rate R      percent of messages lost, each on its own, 0 to 100 (default 5)\n"
-    "  --seconds S        simulated seconds (default 60)\n"
-    "  --seed X           seed of every random stream (default 1)\n"
-    "  --switch-ms A:B    time between a node's switches, uniform in [A, B) ms (default 0:4000)\n"
-    "  --latency SPEC     travel time of a message: const:MS, uniform:A:B or exp:MEAN (default "
-    "uniform:5:50)\n"
-    "  --format FORMAT    text (default), csv or json\n"
-    "  --summary          print only the summary\n"
-    "  --repeat K         run seeds X to X+K-1 and add their mean and standard deviation\n"
-    "  --sweep NAME=FROM:TO:STEP\n"
-    "                     one summary per value of drop-rate, nodes, degree or seconds\n"
-    "  --progress         report progress on standard error (the default when it is a terminal)\n"
-    "  --no-timing        leave the wall-clock figures out of the summary\n"
-    "  --help, --version\n";
 
 int fail(const std::string &message)
 {
     std::fprintf(stderr, "brisku-cli: %s\n", message.c_str());
     return 2;
-}
-
-// A whole decimal number, nothing else.
-bool parseInteger(const std::string &text, long long *out)
-{
-    if (text.empty() || text.size() > 19)
-        return false;
-    std::size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size())
-        return false;
-    for (std::size_t k = i; k < text.size(); ++k)
-        if (text[k] < '0' || text[k] > '9')
-            return false;
-    errno = 0;
-    *out = std::strtoll(text.c_str(), nullptr, 10);
-    return errno == 0;
-}
-
-bool parseNumber(const std::string &text, double *out)
-{
-    if (text.empty() || text.size() > 40)
-        return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+'))
-            return false;
-    char *end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v))
-        return false;
-    *out = v;
-    return true;
-}
-
-struct Options {
-    Parameters params;
-    std::optional<double> degree; // else params.buddyProb
-    Format format = Format::Text;
-    bool summaryOnly = false;
-    long long repeat = 1;
-    std::string sweepName;
-    std::vector<double> sweepValues;
-    bool progress = false;
-    bool timing = true;
-};
-
-// The parameters of one run: the options with the swept value put in.
-std::string runParameters(const Options &o, std::optional<double> swept, double share, Parameters *out)
-{
-    Parameters p = o.params;
-    std::optional<double> degree = o.degree;
-    if (swept) {
-        const double v = *swept;
-        if (o.sweepName == "drop-rate")
-            p.dropRate = v;
-        else if (o.sweepName == "degree")
-            degree = v;
-        else if (v != std::floor(v))
-            return "--sweep: " + o.sweepName + " takes whole numbers";
-        else if (o.sweepName == "nodes")
-            p.nodes = static_cast<std::int64_t>(v);
-        else
-            p.seconds = static_cast<std::int64_t>(v);
-    }
-    if (degree) {
-        if (*degree < 0)
-            return "--degree: must not be negative";
-        p.buddyProb = Parameters::probabilityForDegree(*degree, p.nodes);
-    }
-    const std::string why = p.check(share);
-    if (!why.empty())
-        return swept ? why + " (in --sweep)" : why;
-    *out = p;
-    return {};
-}
-
-// Fills `answer` for --help and --version, which end the program at once.
-std::string parse(int argc, char **argv, Options &o, std::string *answer)
-{
-    bool haveProb = false;
-    bool progressSet = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string value;
-        bool hasValue = false;
-        const auto eq = a.find('=');
-        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = a.substr(eq + 1);
-            a = a.substr(0, eq);
-            hasValue = true;
-        }
-        const auto take = [&](std::string *v) -> bool {
-            if (hasValue) {
-                *v = value;
-                return true;
-            }
-            if (i + 1 >= argc)
-                return false;
-            *v = argv[++i];
-            return true;
-        };
-        if (a == "--help" || a == "-h") {
-            *answer = usage;
-            return {};
-        }
-        if (a == "--version") {
-            *answer = std::string("brisku-cli ") + TAVRIN_VERSION_STRING + "\n";
-            return {};
-        }
-        if (a == "--summary") {
-            o.summaryOnly = true;
-            continue;
-        }
-        if (a == "--progress") {
-            o.progress = progressSet = true;
-            continue;
-        }
-        if (a == "--no-timing") {
-            o.timing = false;
-            continue;
-        }
-        static const char *const valued[] = {"--nodes",   "--degree", "--buddy-prob", "--drop-rate",
-                                             "--seconds", "--seed",   "--switch-ms",  "--latency",
-                                             "--format",  "--repeat", "--sweep"};
-        bool known = false;
-        for (const char *k : valued)
-            known = known || a == k;
-        if (!known)
-            return a + ": unknown option";
-        std::string v;
-        if (!take(&v))
-            return a + ": needs a value";
-        long long n = 0;
-        double d = 0;
-        if (a == "--nodes") {
-            if (!parseInteger(v, &n) || n < 0 || n > Parameters::MaxNodes)
-                return "--nodes: '" + v + "' is not a whole number from 0 to 100000000";
-            o.params.nodes = n;
-        } else if (a == "--degree") {
-            if (!parseNumber(v, &d) || d < 0)
-                return "--degree: '" + v + "' is not a number of 0 or more";
-            o.degree = d;
-        } else if (a == "--buddy-prob") {
-            if (!parseNumber(v, &d) || d < 0 || d > 1)
-                return "--buddy-prob: '" + v + "' is not a probability from 0 to 1";
-            o.params.buddyProb = d;
-            haveProb = true;
-        } else if (a == "--drop-rate") {
-            if (!parseNumber(v, &d) || d < 0 || d > 100)
-                return "--drop-rate: '" + v + "' is not a percentage from 0 to 100";
-            o.params.dropRate = d;
-        } else if (a == "--seconds") {
-            if (!parseInteger(v, &n) || n < 0 || n > 10000000)
-                return "--seconds: '" + v + "' is not a whole number from 0 to 10000000";
-            o.params.seconds = n;
-        } else if (a == "--seed") {
-            if (v.empty() || v.size() > 20 || v.find_first_not_of("0123456789") != std::string::npos)
-                return "--seed: '" + v + "' is not a whole number of 0 or more";
-            errno = 0;
-            const unsigned long long s = std::strtoull(v.c_str(), nullptr, 10);
-            if (errno != 0)
-                return "--seed: '" + v + "' is too large";
-            o.params.seed = s;
-        } else if (a == "--switch-ms") {
-            Latency range;
-            if (!range.parse("uniform:" + v))
-                return "--switch-ms: '" + v + "' is not A:B with 0 <= A <= B (milliseconds)";
-            o.params.switchLow = range.low;
-            o.params.switchHigh = range.high;
-            if (range.high <= 0)
-                return "--switch-ms: the upper bound must be above 0";
-        } else if (a == "--latency") {
-            if (!o.params.latency.parse(v))
-                return "--latency: '" + v + "' is not const:MS, uniform:A:B (A <= B) or exp:MEAN (MEAN > 0)";
-        } else if (a == "--format") {
-            if (v == "text")
-                o.format = Format::Text;
-            else if (v == "csv")
-                o.format = Format::Csv;
-            else if (v == "json")
-                o.format = Format::Json;
-            else
-                return "--format: '" + v + "' is not text, csv or json";
-        } else if (a == "--repeat") {
-            if (!parseInteger(v, &n) || n < 1 || n > 100000)
-                return "--repeat: '" + v + "' is not a whole number from 1 to 100000";
-            o.repeat = n;
-        } else if (a == "--sweep") {
-            const auto e = v.find('=');
-            const std::string name = v.substr(0, e);
-            if (e == std::string::npos
-                || (name != "drop-rate" && name != "nodes" && name != "degree" && name != "seconds"))
-                return "--sweep: '" + v
-                       + "' is not NAME=FROM:TO:STEP with NAME drop-rate, nodes, degree or seconds";
-            const std::string range = v.substr(e + 1);
-            const auto c1 = range.find(':');
-            const auto c2 = c1 == std::string::npos ? c1 : range.find(':', c1 + 1);
-            double from = 0, to = 0, step = 0;
-            if (c2 == std::string::npos || !parseNumber(range.substr(0, c1), &from)
-                || !parseNumber(range.substr(c1 + 1, c2 - c1 - 1), &to)
-                || !parseNumber(range.substr(c2 + 1), &step))
-                return "--sweep: '" + range + "' is not FROM:TO:STEP";
-            if (step <= 0 || from > to)
-                return "--sweep: needs FROM <= TO and a STEP above 0";
-            if ((to - from) / step > 10000)
-                return "--sweep: more than 10001 values";
-            o.sweepName = name;
-            o.sweepValues.clear();
-            for (long long k = 0;; ++k) {
-                const double x = from + static_cast<double>(k) * step;
-                if (x > to + step * 1e-9)
-                    break;
-                o.sweepValues.push_back(x);
-            }
-        }
-    }
-    if (haveProb && o.degree)
-        return "--degree and --buddy-prob exclude each other";
-    if (!o.sweepName.empty() && o.sweepName == "degree" && haveProb)
-        return "--sweep: degree cannot be swept with --buddy-prob";
-    if (!progressSet)
-        o.progress = isatty(STDERR_FILENO) != 0;
-    return {};
-}
-
-std::string sweepLabel(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return buf;
 }
 
 // This process among the others of the run: alone, or one of several under
@@ -298,7 +43,8 @@ struct Processes {
     MpiPeers *peers = nullptr; // null when alone
 
     bool leader() const;
-    double machineShare() const;
+    // The memory this process and its machine may give a run.
+    MemoryRoom memory() const;
     // Whether any process has a reason to stop; the lowest one says it.
     bool anyStops(const std::string &why) const;
     // After the last run.
@@ -311,9 +57,9 @@ bool Processes::leader() const
     return !peers || peers->index() == 0;
 }
 
-double Processes::machineShare() const
+MemoryRoom Processes::memory() const
 {
-    return peers ? peers->machineShare() : 1.0;
+    return peers ? memoryRoom(peers->machineShare(), 1.0 / peers->count()) : memoryRoom();
 }
 
 bool Processes::anyStops(const std::string &why) const
@@ -335,9 +81,9 @@ bool Processes::leader() const
     return true;
 }
 
-double Processes::machineShare() const
+MemoryRoom Processes::memory() const
 {
-    return 1.0;
+    return memoryRoom();
 }
 
 bool Processes::anyStops(const std::string &why) const
@@ -360,44 +106,31 @@ std::unique_ptr<Simulation> splitSimulation(const Parameters &p, MpiPeers *peers
 #endif
 }
 
-// The runs the options ask for, each checked before the first starts.
-std::string planRuns(const Options &o, double share, std::vector<std::optional<double>> *points,
-                     std::vector<Parameters> *runs)
-{
-    if (o.sweepName.empty())
-        points->push_back(std::nullopt);
-    else
-        points->assign(o.sweepValues.begin(), o.sweepValues.end());
-    for (const auto &point : *points) {
-        Parameters p;
-        const std::string bad = runParameters(o, point, share, &p);
-        if (!bad.empty())
-            return bad;
-        for (long long k = 0; k < o.repeat; ++k) {
-            Parameters r = p;
-            r.seed = p.seed + static_cast<std::uint64_t>(k);
-            runs->push_back(r);
-        }
-    }
-    return {};
-}
-
 int simulate(int argc, char **argv, const Processes &procs)
 {
     Options o;
     std::string answer;
-    std::string why = parse(argc, argv, o, &answer);
-    if (!answer.empty()) {
-        if (procs.leader())
-            std::fputs(answer.c_str(), stdout);
-        return 0;
-    }
+    std::string why;
     std::vector<std::optional<double>> points;
     std::vector<Parameters> runs;
-    if (why.empty())
-        why = planRuns(o, procs.machineShare(), &points, &runs);
+    // Said like any other reason, so that under mpirun every process meets
+    // the others at the same exchange.
+    bool memoryShort = false;
+    try {
+        why = parse(argc, argv, o, &answer);
+        if (!answer.empty()) {
+            if (procs.leader())
+                std::fputs(answer.c_str(), stdout);
+            return 0;
+        }
+        if (why.empty())
+            why = planRuns(o, procs.memory(), &points, &runs);
+    } catch (const std::bad_alloc &) {
+        why = "out of memory";
+        memoryShort = true;
+    }
     if (procs.anyStops(why))
-        return 2;
+        return memoryShort ? 1 : 2;
     if (!procs.leader())
         o.progress = false;
 
@@ -457,8 +190,21 @@ int simulateOnMpi(int argc, char **argv)
     int status = 1;
     {
         MpiPeers peers;
+        // Processes told different things would wait for each other at
+        // different exchanges, or split a network they disagree on.
+        const int other = peers.firstOtherThanFirst(argumentsDigest(argc, argv));
         try {
-            status = simulate(argc, argv, Processes{&peers});
+            if (other > 0) {
+                if (peers.index() == 0)
+                    std::fprintf(
+                        stderr,
+                        "brisku-cli: process %d of %d was given other arguments than process 0; every "
+                        "process needs the same\n",
+                        other, peers.count());
+                status = 2;
+            } else {
+                status = simulate(argc, argv, Processes{&peers});
+            }
         } catch (const MpiPeers::PeerFailed &) {
             status = 1; // the failed process has said why
         } catch (const std::exception &e) {
@@ -482,5 +228,12 @@ int main(int argc, char **argv)
     if (launchedAsProcesses())
         return simulateOnMpi(argc, argv);
 #endif
-    return simulate(argc, argv, Processes{});
+    try {
+        return simulate(argc, argv, Processes{});
+    } catch (const std::bad_alloc &) {
+        std::fputs("brisku-cli: out of memory\n", stderr);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "brisku-cli: %s\n", e.what());
+    }
+    return 1;
 }

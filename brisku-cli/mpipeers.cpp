@@ -104,7 +104,8 @@ std::uint64_t MpiPeers::addUp(std::uint64_t listEntries)
 
 void MpiPeers::fail()
 {
-    exchange(true, nullptr, nullptr);
+    if (!closed)
+        exchange(true, nullptr, nullptr);
 }
 
 int MpiPeers::firstWithReason(const std::string &why) const
@@ -112,4 +113,11 @@ int MpiPeers::firstWithReason(const std::string &why) const
     int mine = why.empty() ? INT_MAX : rank;
     MPI_Allreduce(MPI_IN_PLACE, &mine, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
     return mine == INT_MAX ? -1 : mine;
+}
+
+int MpiPeers::firstOtherThanFirst(std::uint64_t digest) const
+{
+    std::uint64_t first = digest;
+    MPI_Bcast(&first, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+    return firstWithReason(digest == first ? std::string() : std::string("other"));
 }

@@ -29,11 +29,16 @@ public:
     std::uint64_t addUp(std::uint64_t listEntries) override;
 
     // Called by a process that failed between two exchanges, in place of the
-    // next one: the others' next exchange then throws PeerFailed.
+    // next one: the others' next exchange then throws PeerFailed. Nothing
+    // once closed: the others have gone.
     void fail();
     // The exchange after the last run, so that a process failing in its last
     // run still meets the others at one more.
-    void close() { exchange(false, nullptr, nullptr); }
+    void close()
+    {
+        exchange(false, nullptr, nullptr);
+        closed = true;
+    }
 
     // The share of the network held on this machine: the processes on it over
     // all processes.
@@ -41,6 +46,8 @@ public:
 
     // The lowest process whose `why` is not empty, or -1 when all are empty.
     int firstWithReason(const std::string &why) const;
+    // The lowest process whose `digest` is not process 0's, or -1.
+    int firstOtherThanFirst(std::uint64_t digest) const;
 
 private:
     void exchange(bool failed, presence::SecondCounts *counts, std::uint64_t *entries);
@@ -48,4 +55,5 @@ private:
     int rank = 0;
     int size = 1;
     int local = 1;
+    bool closed = false;
 };

@@ -1,9 +1,11 @@
 #include "parameters.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace presence {
@@ -41,10 +43,13 @@ std::string millis(Nanos ns)
     return s;
 }
 
-std::string gib(double bytes)
+std::string amount(double bytes)
 {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.1f GiB", bytes / (1024.0 * 1024.0 * 1024.0));
+    if (bytes < 1024.0 * 1024.0 * 1024.0)
+        std::snprintf(buf, sizeof buf, "%.0f MiB", bytes / (1024.0 * 1024.0));
+    else
+        std::snprintf(buf, sizeof buf, "%.1f GiB", bytes / (1024.0 * 1024.0 * 1024.0));
     return buf;
 }
 
@@ -121,19 +126,82 @@ double Parameters::expectedPairs() const
     return buddyProb * n * (n - 1) / 2.0;
 }
 
-double Parameters::estimatedBytes() const
+namespace {
+
+// The parts of a run's memory, each driven by its own options.
+struct Footprint {
+    double nodes = 0, pairs = 0, inFlight = 0, rows = 0;
+
+    double total() const { return nodes + pairs + inFlight + rows; }
+    // The option to change for a smaller run.
+    const char *driver() const
+    {
+        if (rows >= nodes && rows >= pairs && rows >= inFlight)
+            return "--seconds";
+        if (inFlight >= nodes && inFlight >= pairs)
+            return "--switch-ms/--latency";
+        return pairs >= nodes ? "--nodes/--degree" : "--nodes";
+    }
+};
+
+Footprint footprintOf(const Parameters &p)
 {
-    const double pairs = expectedPairs();
+    Footprint f;
+    const double pairs = p.expectedPairs();
+    f.nodes = footprint::PerNode * static_cast<double>(p.nodes);
+    f.pairs = footprint::PerPair * pairs;
     // Messages cross a boundary while they travel: the sending rate times the
-    // mean travel time, plus a second's worth for the slowest senders.
-    const double meanSwitch = (static_cast<double>(switchLow) + static_cast<double>(switchHigh)) / 2.0;
+    // mean travel time, or times the whole run when they travel longer.
+    const double meanSwitch = (static_cast<double>(p.switchLow) + static_cast<double>(p.switchHigh)) / 2.0;
     const double sentPerNano = meanSwitch > 0 ? 2.0 * pairs / meanSwitch : 0.0;
-    const double inFlight = sentPerNano * latency.meanNanos() * (1.0 - dropRate / 100.0);
-    return footprint::PerNode * static_cast<double>(nodes) + footprint::PerPair * pairs
-           + footprint::PerInFlight * inFlight;
+    const double travel =
+        std::min(p.latency.meanNanos(), static_cast<double>(p.seconds) * static_cast<double>(Second));
+    f.inFlight = footprint::PerInFlight * sentPerNano * travel * (1.0 - p.dropRate / 100.0);
+    f.rows = footprint::PerSecond * static_cast<double>(p.seconds);
+    return f;
 }
 
-std::string Parameters::check(double share) const
+// What the machine has available to new allocations, -1 when unknown.
+double availableBytes()
+{
+    if (std::FILE *f = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        double kib = -1;
+        while (kib < 0 && std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "MemAvailable: %lf kB", &kib) != 1)
+                kib = -1;
+        std::fclose(f);
+        if (kib >= 0)
+            return kib * 1024.0;
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0)
+        return -1;
+    return static_cast<double>(pages) * static_cast<double>(size);
+}
+
+// The address space this process has mapped, 0 when unknown.
+double mappedBytes()
+{
+    double pages = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lf", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    const long size = sysconf(_SC_PAGE_SIZE);
+    return size > 0 ? pages * static_cast<double>(size) : 0.0;
+}
+
+} // namespace
+
+double Parameters::estimatedBytes() const
+{
+    return footprintOf(*this).total();
+}
+
+std::string Parameters::check(const MemoryRoom &room) const
 {
     if (nodes < 0 || nodes > MaxNodes)
         return "--nodes: " + std::to_string(nodes) + " is outside 0 to 100000000";
@@ -141,7 +209,7 @@ std::string Parameters::check(double share) const
         return "--buddy-prob: must be between 0 and 1";
     if (!(dropRate >= 0.0 && dropRate <= 100.0))
         return "--drop-rate: must be between 0 and 100";
-    if (seconds < 0 || seconds > 10000000)
+    if (seconds < 0 || seconds > MaxSeconds)
         return "--seconds: " + std::to_string(seconds) + " is outside 0 to 10000000";
     if (switchLow < 0 || switchLow > switchHigh)
         return "--switch-ms: the lower bound is above the upper bound";
@@ -152,25 +220,37 @@ std::string Parameters::check(double share) const
     if (static_cast<double>(seconds) * static_cast<double>(Second) / meanSwitch > 2e9)
         return "--switch-ms: a node would switch more than 2000000000 times in " + std::to_string(seconds)
                + " seconds";
-    const double need = estimatedBytes();
-    const double have = machineMemoryBytes();
-    if (have > 0 && need * share > have) {
-        if (share < 1.0)
-            return "--nodes/--degree: the network needs about " + gib(need) + ", " + gib(need * share)
-                   + " of it on this machine, more than its " + gib(have);
-        return "--nodes/--degree: the network needs about " + gib(need) + ", more than this machine's "
-               + gib(have);
-    }
+    // The network is split among the processes; each keeps the rows of its own.
+    const Footprint f = footprintOf(*this);
+    const double need = f.total();
+    const double split = need - f.rows;
+    const double inProcess = split * room.processShare + f.rows;
+    if (room.addressSpace >= 0 && inProcess > room.addressSpace)
+        return std::string(f.driver()) + ": the run needs about " + amount(need)
+               + (room.processShare < 1.0 ? ", " + amount(inProcess) + " of it in each process"
+                                          : std::string())
+               + ", more than the " + amount(room.addressSpace)
+               + " this process may still map (its address-space limit, ulimit -v)";
+    const double onMachine =
+        split * room.machineShare + f.rows * room.machineShare / std::max(room.processShare, 1e-9);
+    if (room.available >= 0 && onMachine > room.available)
+        return std::string(f.driver()) + ": the run needs about " + amount(need)
+               + (room.machineShare < 1.0 ? ", " + amount(onMachine) + " of it on this machine"
+                                          : std::string())
+               + ", more than the " + amount(room.available) + " available on this machine";
     return {};
 }
 
-double machineMemoryBytes()
+MemoryRoom memoryRoom(double machineShare, double processShare)
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || size <= 0)
-        return 0.0;
-    return static_cast<double>(pages) * static_cast<double>(size);
+    MemoryRoom room;
+    room.machineShare = machineShare;
+    room.processShare = processShare;
+    room.available = availableBytes();
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        room.addressSpace = std::max(0.0, static_cast<double>(limit.rlim_cur) - mappedBytes());
+    return room;
 }
 
 } // namespace presence

@@ -28,8 +28,24 @@ struct Latency {
     double meanNanos() const;
 };
 
+// The memory a run may take: what the machine has available and what this
+// process may still map, in bytes (negative where unknown or without limit),
+// and the parts of the network the machine and the process hold (below 1
+// when other processes hold the rest).
+struct MemoryRoom {
+    double available = -1;
+    double machineShare = 1.0;
+    double addressSpace = -1;
+    double processShare = 1.0;
+};
+
+// The room of this process now: the machine's MemAvailable, and its
+// address-space limit (RLIMIT_AS) less what it has mapped already.
+MemoryRoom memoryRoom(double machineShare = 1.0, double processShare = 1.0);
+
 struct Parameters {
     static constexpr std::int64_t MaxNodes = 100000000;
+    static constexpr std::int64_t MaxSeconds = 10000000;
 
     std::int64_t nodes = 100;
     // Each pair are buddies with this probability, independently of the others.
@@ -49,11 +65,10 @@ struct Parameters {
     // Bytes a run of these parameters needs at its peak, about.
     double estimatedBytes() const;
 
-    // An empty string when the parameters can be run, else a one-line
-    // reason that begins with the option at fault. `share` is the part of
-    // the network this machine holds (below 1 when processes on other
-    // machines hold the rest).
-    std::string check(double share = 1.0) const;
+    // An empty string when the parameters can be run in `room`, else a
+    // one-line reason that begins with the option at fault (for want of
+    // memory, the option whose part of the estimate is the largest).
+    std::string check(const MemoryRoom &room = {}) const;
 };
 
 // Memory the figures of estimatedBytes() are made of.
@@ -61,9 +76,7 @@ namespace footprint {
 constexpr double PerNode = 40;     // offsets, switch count, agreeing views, next switch, stream
 constexpr double PerPair = 16;     // both ends: the buddy's id and the version it last applied
 constexpr double PerInFlight = 32; // a message that crosses a second's boundary
+constexpr double PerSecond = 352;  // a second's row, kept to the end of the run, and its printed text
 } // namespace footprint
-
-// Physical memory of this machine in bytes, 0 when unknown.
-double machineMemoryBytes();
 
 } // namespace presence

@@ -1,10 +1,12 @@
 // brisku-cli: each option's effect on what is printed, the three formats,
 // repeats and sweeps, standard error, and the errors for bad arguments.
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -21,6 +23,21 @@ Result run(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral(BRISKU_CLI), args);
+    if (!p.waitForStarted())
+        return {-1, {}, "did not start"};
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+// Under an address-space limit of `kib` KiB (ulimit -v), as a shell would start it.
+Result runLimited(int kib, const QStringList &args)
+{
+    QProcess p;
+    p.start("sh", QStringList{"-c", QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(kib),
+                              QStringLiteral(BRISKU_CLI)}
+                      + args);
     if (!p.waitForStarted())
         return {-1, {}, "did not start"};
     p.closeWriteChannel();
@@ -295,6 +312,126 @@ private slots:
         QCOMPARE(r.err.count('\n'), 1);
         QVERIFY2(r.err.startsWith("brisku-cli: "), r.err.constData());
         QVERIFY2(r.err.contains(named.toLatin1()), r.err.constData());
+    }
+
+    // What cannot be run is refused before anything runs, with one line: the
+    // exact line, or a pattern where it holds this machine's figures.
+    void refused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("limitKib"); // ulimit -v, 0 for none
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("line");
+        const auto exact = [](const char *text) {
+            return QRegularExpression::escape(QString::fromUtf8(text));
+        };
+        QTest::newRow("sweep step below the value's resolution")
+            << QStringList{"--sweep", "drop-rate=5:5:1e-300"} << 0 << 2
+            << exact("brisku-cli: --sweep: the step 1e-300 does not move the value from 5");
+        QTest::newRow("sweep of seconds, step lost")
+            << QStringList{"--sweep", "seconds=1:1:1e-300"} << 0 << 2
+            << exact("brisku-cli: --sweep: the step 1e-300 does not move the value from 1");
+        // 2^53 - 2, 2^53 - 1, 2^53, and 2^53 + 1 rounds back to 2^53.
+        QTest::newRow("sweep step lost in rounding on the way")
+            << QStringList{"--sweep", "degree=9007199254740990:9007199254741000:1"} << 0 << 2
+            << exact("brisku-cli: --sweep: the step 1 does not move the value from 9.007199255e+15");
+        QTest::newRow("sweep times repeats, 10^9 runs")
+            << QStringList{"--sweep", "drop-rate=0:100:0.01", "--repeat", "100000"} << 0 << 2
+            << exact("brisku-cli: --sweep/--repeat: 10001 values times 100000 repeats are 1000100000 runs, "
+                     "more than the 100000 allowed");
+        QTest::newRow("one run over the limit")
+            << QStringList{"--repeat", "50001", "--sweep", "seconds=1:2:1"} << 0 << 2
+            << exact("brisku-cli: --sweep/--repeat: 2 values times 50001 repeats are 100002 runs, more than "
+                     "the 100000 allowed");
+        QTest::newRow("swept nodes beyond a long")
+            << QStringList{"--sweep", "nodes=1e20:1e20:1e5"} << 0 << 2
+            << exact("brisku-cli: --nodes: 1e+20 is outside 0 to 100000000 (in --sweep)");
+        QTest::newRow("swept nodes below a long")
+            << QStringList{"--sweep", "nodes=-1e19:-1e19:1e5"} << 0 << 2
+            << exact("brisku-cli: --nodes: -1e+19 is outside 0 to 100000000 (in --sweep)");
+        QTest::newRow("swept seconds beyond a long")
+            << QStringList{"--sweep", "seconds=1e19:1e19:1e5"} << 0 << 2
+            << exact("brisku-cli: --seconds: 1e+19 is outside 0 to 10000000 (in --sweep)");
+        QTest::newRow("flag given a value: summary")
+            << QStringList{"--summary=no"} << 0 << 2
+            << exact("brisku-cli: --summary: takes no value ('--summary=no' given)");
+        QTest::newRow("flag given a value: no-timing")
+            << QStringList{"--no-timing=false"} << 0 << 2
+            << exact("brisku-cli: --no-timing: takes no value ('--no-timing=false' given)");
+        QTest::newRow("flag given a value: progress")
+            << QStringList{"--progress=0"} << 0 << 2
+            << exact("brisku-cli: --progress: takes no value ('--progress=0' given)");
+        QTest::newRow("flag given a value: help")
+            << QStringList{"--help=me"} << 0 << 2
+            << exact("brisku-cli: --help: takes no value ('--help=me' given)");
+        QTest::newRow("more memory than is available")
+            << QStringList{"--nodes", "100000000", "--degree", "5000"} << 0 << 2
+            << "brisku-cli: --nodes/--degree: the run needs about [0-9.]+ GiB, more than the [0-9.]+ [GM]iB "
+               "available on this machine";
+#if !defined(__SANITIZE_ADDRESS__)
+        // The address space a process may take: ulimit -v.
+        QTest::newRow("nodes beyond the address-space limit")
+            << QStringList{"--nodes", "100000000", "--degree", "1", "--seconds", "1"} << 3000000 << 2
+            << "brisku-cli: --nodes: the run needs about 4\\.5 GiB, more than the 2\\.[0-9] GiB this process "
+               "may "
+               "still map \\(its address-space limit, ulimit -v\\)";
+        QTest::newRow("messages in flight beyond the limit")
+            << QStringList{"--nodes", "1000",      "--degree",    "25",        "--switch-ms",
+                           "0:20",    "--latency", "const:20000", "--seconds", "30"}
+            << 400000 << 2
+            << "brisku-cli: --switch-ms/--latency: the run needs about [0-9.]+ GiB, more than the [0-9]+ MiB "
+               "this process may still map \\(its address-space limit, ulimit -v\\)";
+        QTest::newRow("rows of the seconds beyond the limit")
+            << QStringList{"--nodes", "0", "--seconds", "10000000"} << 400000 << 2
+            << "brisku-cli: --seconds: the run needs about 3\\.3 GiB, more than the [0-9]+ MiB this process "
+               "may still map \\(its address-space limit, ulimit -v\\)";
+        // Within the estimate, but the messages' lists grow past it.
+        QTest::newRow("out of memory while running")
+            << QStringList{"--nodes", "1000",      "--degree",   "25",        "--switch-ms",
+                           "0:20",    "--latency", "const:5000", "--seconds", "3"}
+            << 400000 << 1 << exact("brisku-cli: out of memory");
+#endif
+    }
+    void refused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, limitKib);
+        QFETCH(int, code);
+        QFETCH(QString, line);
+        const QStringList all = QStringList{"--summary", "--no-timing"} + args;
+        const Result r = limitKib > 0 ? runLimited(limitKib, all) : run(all);
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.out, QByteArray());
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(line + "\n"));
+        QVERIFY2(pattern.match(QString::fromUtf8(r.err)).hasMatch(), r.err.constData());
+    }
+
+    // The machine's figure is what it has available, not all it has.
+    void availableMemory()
+    {
+        const Result r = run({"--nodes", "100000000", "--degree", "5000"});
+        QCOMPARE(r.code, 2);
+        const QRegularExpressionMatch m =
+            QRegularExpression("more than the ([0-9.]+) GiB available on this machine\n$").match(r.err);
+        QVERIFY2(m.hasMatch(), r.err.constData());
+        QFile meminfo("/proc/meminfo");
+        QVERIFY(meminfo.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch kib =
+            QRegularExpression("MemAvailable:\\s+([0-9]+) kB").match(QString::fromLatin1(meminfo.readAll()));
+        QVERIFY(kib.hasMatch());
+        const double said = m.captured(1).toDouble(),
+                     available = kib.captured(1).toDouble() / (1024.0 * 1024.0);
+        QVERIFY2(std::abs(said - available) < 0.15 * available + 0.1,
+                 qPrintable(QStringLiteral("said %1 GiB, MemAvailable %2 GiB").arg(said).arg(available)));
+    }
+
+    // The most runs allowed still run.
+    void runsUpToTheLimit()
+    {
+        const Result r = run({"--nodes", "0", "--seconds", "0", "--sweep", "drop-rate=0:1:1", "--repeat",
+                              "50000", "--format", "csv", "--no-timing"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.count('\n'), 1 + 2 * (50000 + 2));
     }
 
     void help()
