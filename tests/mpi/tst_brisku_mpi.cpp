@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -166,6 +167,9 @@ private slots:
             << QStringList{"--sweep", "nodes=99999999:100000001:2"} << "--nodes";
         QTest::newRow("more memory than the machine has")
             << QStringList{"--nodes", "100000000", "--degree", "100000"} << "--nodes/--degree";
+        QTest::newRow("sweep whose step does not move the value")
+            << QStringList{"--sweep", "drop-rate=5:5:1e-300"} << "--sweep";
+        QTest::newRow("flag given a value") << QStringList{"--summary=no"} << "--summary";
     }
     void badArguments()
     {
@@ -182,21 +186,96 @@ private slots:
     }
 
     // One process cannot get the memory for its part of the network: it says
-    // so, and every process ends instead of waiting for it.
+    // so, and every process ends instead of waiting for it. Its address
+    // space is limited (ulimit -v): the size check sees it, and what the
+    // estimate misses ends the run.
+    void processOutOfMemory_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("limitKib");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("its part beyond its limit")
+            << QStringList{"--nodes", "2000000", "--degree", "40", "--seconds", "1", "--summary"} << 200000
+            << 2
+            << "brisku-cli: --nodes/--degree: the run needs about 719 MiB, 359 MiB of it in each process, "
+               "more "
+               "than the [0-9]+ MiB this process may still map \\(its address-space limit, ulimit -v\\)";
+        // Messages in flight take twice their estimate and more: two lists that grow.
+        QTest::newRow("its messages beyond its limit")
+            << QStringList{"--nodes",   "2000",       "--degree",  "50", "--switch-ms", "0:20",
+                           "--latency", "const:5000", "--seconds", "3",  "--summary"}
+            << 900000 << 1 << QRegularExpression::escape("brisku-cli: process 1 of 2: out of memory");
+    }
     void processOutOfMemory()
     {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("AddressSanitizer needs the address space that ulimit -v takes away");
 #endif
-        const QStringList args = {"--nodes", "2000000", "--degree", "40", "--seconds", "1", "--summary"};
+        QFETCH(QStringList, args);
+        QFETCH(int, limitKib);
+        QFETCH(int, code);
+        QFETCH(QString, line);
         const QString cli = QStringLiteral(BRISKU_CLI);
-        const QString limited = "ulimit -v 200000; exec " + cli + " " + args.join(' ');
+        const QString limited =
+            QStringLiteral("ulimit -v %1; exec ").arg(limitKib) + cli + " " + args.join(' ');
         const Result r =
             run(QStringLiteral(MPIEXEC),
                 mpirun(1) + QStringList{cli} + args + QStringList{":", "-np", "1", "sh", "-c", limited});
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, code);
         QCOMPARE(r.out, QByteArray());
-        QCOMPARE(r.err, QByteArray("brisku-cli: process 1 of 2: out of memory\n"));
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(line + "\n"))
+                     .match(QString::fromUtf8(r.err))
+                     .hasMatch(),
+                 r.err.constData());
+    }
+
+    // Processes given different arguments would wait for each other at
+    // different exchanges, or split networks that disagree: process 0's are
+    // compared with every other's before anything else.
+    void differentArguments_data()
+    {
+        QTest::addColumn<QList<QStringList>>("groups"); // -np N, then the arguments
+        QTest::addColumn<QString>("line");
+        const QString two =
+            "brisku-cli: process 1 of 2 was given other arguments than process 0; every process "
+            "needs the same\n";
+        QTest::newRow("other lengths") << QList<QStringList>{{"1", "--nodes", "50", "--seconds", "5"},
+                                                             {"1", "--nodes", "50", "--seconds", "10"}}
+                                       << two;
+        QTest::newRow("help on one") << QList<QStringList>{{"1", "--help"},
+                                                           {"1", "--nodes", "50", "--seconds", "1"}}
+                                     << two;
+        QTest::newRow("help on the other")
+            << QList<QStringList>{{"1", "--nodes", "50", "--seconds", "1"}, {"1", "--help"}} << two;
+        QTest::newRow("other networks") << QList<QStringList>{{"1", "--nodes", "1000", "--seconds", "2"},
+                                                              {"1", "--nodes", "2000", "--seconds", "2"}}
+                                        << two;
+        QTest::newRow("one more argument")
+            << QList<QStringList>{{"1", "--nodes", "50", "--seconds", "2"},
+                                  {"1", "--nodes", "50", "--seconds", "2", "--summary"}}
+            << two;
+        QTest::newRow("the third of three")
+            << QList<QStringList>{{"2", "--nodes", "50", "--seconds", "2"},
+                                  {"1", "--nodes", "50", "--seconds", "2", "--seed", "2"}}
+            << "brisku-cli: process 2 of 3 was given other arguments than process 0; every process needs the "
+               "same\n";
+    }
+    void differentArguments()
+    {
+        QFETCH(QList<QStringList>, groups);
+        QFETCH(QString, line);
+        QStringList args = mpirun(groups.at(0).at(0).toInt());
+        for (int g = 0; g < groups.size(); ++g) {
+            if (g > 0)
+                args << ":"
+                     << "-np" << groups.at(g).at(0);
+            args << QStringLiteral(BRISKU_CLI) << groups.at(g).mid(1);
+        }
+        const Result r = run(QStringLiteral(MPIEXEC), args, 30);
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.err), line);
     }
 
     // A process killed in the middle of a run takes the others with it.
