@@ -34,10 +34,14 @@ const char usage[] =
     "  --summary          print only the summary\n"
     "  --repeat K         run seeds X to X+K-1 and add their mean and standard deviation\n"
     "  --sweep NAME=FROM:TO:STEP\n"
-    "                     one summary per value of drop-rate, nodes, degree or seconds\n"
+    "                     one summary per value of drop-rate, nodes, degree or seconds,\n"
+    "                     at most 10001 values; with --repeat at most 100000 runs in all\n"
     "  --progress         report progress on standard error (the default when it is a terminal)\n"
     "  --no-timing        leave the wall-clock figures out of the summary\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "\n"
+    "A run that needs more memory than this process may get (its ulimit -v, the memory\n"
+    "the machine has available) is refused before anything runs.\n";
 
 namespace {
 
@@ -109,9 +113,7 @@ std::string runParameters(const Options &o, std::optional<double> swept, const M
     return {};
 }
 
-} // namespace
-
-std::string parse(int argc, const char *const *argv, Options &o, std::string *answer)
+std::string readArguments(int argc, const char *const *argv, Options &o, std::string *answer)
 {
     bool haveProb = false;
     bool progressSet = false;
@@ -272,6 +274,32 @@ std::string parse(int argc, const char *const *argv, Options &o, std::string *an
     if (!progressSet)
         o.progress = isatty(STDERR_FILENO) != 0;
     return {};
+}
+
+// A reason quotes what it refuses: control characters (a newline in an
+// argument, an escape sequence) are shown as \xNN, so that it stays one
+// harmless line.
+std::string printable(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string parse(int argc, const char *const *argv, Options &o, std::string *answer)
+{
+    return printable(readArguments(argc, argv, o, answer));
 }
 
 std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::optional<double>> *points,

@@ -364,6 +364,13 @@ private slots:
         QTest::newRow("flag given a value: help")
             << QStringList{"--help=me"} << 0 << 2
             << exact("brisku-cli: --help: takes no value ('--help=me' given)");
+        QTest::newRow("newline in an argument")
+            << QStringList{"--nodes=1\nbrisku-cli: all is well"} << 0 << 2
+            << exact("brisku-cli: --nodes: '1\\x0abrisku-cli: all is well' is not a whole number from 0 to "
+                     "100000000");
+        QTest::newRow("terminal escape as an option")
+            << QStringList{"\x1b]0;owned\x07"} << 0 << 2
+            << exact("brisku-cli: \\x1b]0;owned\\x07: unknown option");
         QTest::newRow("more memory than is available")
             << QStringList{"--nodes", "100000000", "--degree", "5000"} << 0 << 2
             << "brisku-cli: --nodes/--degree: the run needs about [0-9.]+ GiB, more than the [0-9.]+ [GM]iB "
@@ -442,6 +449,9 @@ private slots:
              {"--nodes", "--degree", "--buddy-prob", "--drop-rate", "--seconds", "--seed", "--switch-ms",
               "--latency", "--format", "--summary", "--repeat", "--sweep", "--progress"})
             QVERIFY2(r.out.contains(o), o);
+        // The limits of a command line, stated where the options are.
+        QVERIFY(r.out.contains("at most 10001 values; with --repeat at most 100000 runs in all"));
+        QVERIFY(r.out.contains("ulimit -v"));
     }
 };
 
