@@ -181,8 +181,13 @@ private slots:
         QCOMPARE(many.out, QByteArray());
         QCOMPARE(many.err.count('\n'), 1);
         QVERIFY2(many.err.startsWith(("brisku-cli: " + named).toUtf8()), many.err.constData());
+        // The memory the machine has available changes from one moment to the next.
+        const auto steady = [](const QByteArray &err) {
+            return QString::fromUtf8(err).replace(QRegularExpression("[0-9.]+ [GM]iB available"),
+                                                  "N available");
+        };
         if (named != "--nodes/--degree")
-            QCOMPARE(many.err, one.err);
+            QCOMPARE(steady(many.err), steady(one.err));
     }
 
     // One process cannot get the memory for its part of the network: it says
