@@ -19,25 +19,17 @@ struct Result {
     QByteArray err;
 };
 
-Result run(const QStringList &args)
+// Under an address-space limit of `limitKib` KiB (ulimit -v) when above 0,
+// as a shell would start it.
+Result run(const QStringList &args, int limitKib = 0)
 {
     QProcess p;
-    p.start(QStringLiteral(BRISKU_CLI), args);
-    if (!p.waitForStarted())
-        return {-1, {}, "did not start"};
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
-// Under an address-space limit of `kib` KiB (ulimit -v), as a shell would start it.
-Result runLimited(int kib, const QStringList &args)
-{
-    QProcess p;
-    p.start("sh", QStringList{"-c", QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(kib),
-                              QStringLiteral(BRISKU_CLI)}
-                      + args);
+    if (limitKib > 0)
+        p.start("sh", QStringList{"-c", QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(limitKib),
+                                  QStringLiteral(BRISKU_CLI)}
+                          + args);
+    else
+        p.start(QStringLiteral(BRISKU_CLI), args);
     if (!p.waitForStarted())
         return {-1, {}, "did not start"};
     p.closeWriteChannel();
@@ -406,7 +398,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, line);
         const QStringList all = QStringList{"--summary", "--no-timing"} + args;
-        const Result r = limitKib > 0 ? runLimited(limitKib, all) : run(all);
+        const Result r = run(all, limitKib);
         QCOMPARE(r.code, code);
         QCOMPARE(r.out, QByteArray());
         const QRegularExpression pattern(QRegularExpression::anchoredPattern(line + "\n"));
