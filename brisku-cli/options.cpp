@@ -106,7 +106,11 @@ std::string runParameters(const Options &o, std::optional<double> swept, const M
             return "--degree: must not be negative";
         p.buddyProb = Parameters::probabilityForDegree(*degree, p.nodes);
     }
-    const std::string why = p.check(room);
+    std::string why = p.check(room);
+    // The pairs come from the buddy probability when no degree is given.
+    const std::string pairs = "--nodes/--degree:";
+    if (!degree && why.compare(0, pairs.size(), pairs) == 0)
+        why.replace(0, pairs.size(), "--nodes/--buddy-prob:");
     if (!why.empty())
         return swept ? why + " (in --sweep)" : why;
     *out = p;

@@ -367,6 +367,11 @@ private slots:
             << QStringList{"--nodes", "100000000", "--degree", "5000"} << 0 << 2
             << "brisku-cli: --nodes/--degree: the run needs about [0-9.]+ GiB, more than the [0-9.]+ [GM]iB "
                "available on this machine";
+        QTest::newRow("more memory than is available, by probability")
+            << QStringList{"--nodes", "100000000", "--buddy-prob", "0.001"} << 0 << 2
+            << "brisku-cli: --nodes/--buddy-prob: the run needs about [0-9.]+ GiB, more than the [0-9.]+ "
+               "[GM]iB "
+               "available on this machine";
 #if !defined(__SANITIZE_ADDRESS__)
         // The address space a process may take: ulimit -v.
         QTest::newRow("nodes beyond the address-space limit")
