@@ -102,6 +102,30 @@ QList<LegendEntry> pipelineLegend()
 
 // --- text forms ---
 
+QString withVisibleControls(const QString &text)
+{
+    const auto obeyed = [](char16_t u) {
+        return (u < 0x20 && u != u'\t' && u != u'\n') || (u >= 0x7f && u <= 0x9f) || u == 0xfffe
+               || u == 0xffff;
+    };
+    QString out;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += text[i];
+            out += text[++i];
+        } else if (obeyed(u) || QChar::isSurrogate(u)) {
+            out += u <= 0xff ? QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0')
+                             : QStringLiteral("\\u") + QString::number(u, 16);
+            changed = true;
+        } else {
+            out += text[i];
+        }
+    }
+    return changed ? out : text;
+}
+
 namespace {
 
 QString columnNumber(int c)
@@ -111,7 +135,9 @@ QString columnNumber(int c)
 
 QString csvField(const QString &s)
 {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')))
+    // a line break of either kind ends a record unless quoted
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
+        && !s.contains(QLatin1Char('\r')))
         return s;
     QString q = s;
     q.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -127,10 +153,42 @@ QString tsvField(const QString &text)
     return s;
 }
 
-QString markdownField(QString s)
+// A program's text stays text: no tag, entity, emphasis, code, link or
+// strike-through of its own, and a line break would end the table row.
+QString markdownField(const QString &s)
 {
-    s.replace(QLatin1String("|"), QLatin1String("\\|"));
-    return s;
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '\\':
+        case '`':
+        case '*':
+        case '_':
+        case '[':
+        case ']':
+        case '|':
+        case '~':
+            out += QLatin1Char('\\') + c;
+            break;
+        case '\n':
+        case '\r':
+            out += QLatin1Char(' ');
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 struct Mark {

@@ -76,6 +76,12 @@ struct DiagramDocument {
     QString statistics;
 };
 
+// `text` with the characters a terminal would obey or XML does not allow
+// written out where they stood: U+0000 to U+001F but tab and line feed, and
+// U+007F to U+009F, as "\x1b"; U+FFFE, U+FFFF and a surrogate without its
+// pair as "\ufffe". Other text comes back as it was.
+QString withVisibleControls(const QString &text);
+
 // Tab-separated rows with a heading row of cycle numbers (for pasting into a
 // spreadsheet).
 QString toTsv(const DiagramGrid &g);

@@ -192,8 +192,27 @@ QImage DiagramPicture::image(const DiagramDocument &d, qreal scale)
     return img;
 }
 
-bool DiagramPicture::writeSvg(QIODevice *device, const DiagramDocument &d)
+namespace {
+// The document with every text as XML allows it: a program line's control
+// characters become visible escapes instead of making the file unreadable.
+DiagramDocument xmlSafe(DiagramDocument d)
 {
+    d.grid.corner = withVisibleControls(d.grid.corner);
+    for (QString &r : d.grid.rows)
+        r = withVisibleControls(r);
+    for (QList<TableCell> &row : d.grid.cells)
+        for (TableCell &c : row)
+            c.text = withVisibleControls(c.text);
+    for (LegendEntry &e : d.legend)
+        e.text = withVisibleControls(e.text);
+    d.statistics = withVisibleControls(d.statistics);
+    return d;
+}
+} // namespace
+
+bool DiagramPicture::writeSvg(QIODevice *device, const DiagramDocument &original)
+{
+    const DiagramDocument d = xmlSafe(original);
     const QSize logical = size(d);
     QSvgGenerator svg;
     svg.setOutputDevice(device);

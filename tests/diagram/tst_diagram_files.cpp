@@ -23,6 +23,13 @@ private slots:
     void csv();
     void html();
     void markdown();
+    void visibleControls_data();
+    void visibleControls();
+    void svgControlCharacters_data();
+    void svgControlCharacters();
+    void markdownEscapes_data();
+    void markdownEscapes();
+    void csvLineBreaks();
     void failures_data();
     void failures();
     void replacesAnExistingFile();
@@ -68,6 +75,41 @@ QStringList shownTexts(const DiagramDocument &d)
     t << d.statistics;
     t.removeDuplicates();
     return t;
+}
+
+// The SVG's texts, each as one string, in the order drawn; false when the
+// file is not well-formed XML.
+bool svgTexts(const QByteArray &svg, QStringList *texts, QString *error)
+{
+    QXmlStreamReader xml(svg);
+    QString current;
+    int depthInText = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("text")) {
+            ++depthInText;
+            current.clear();
+        } else if (xml.isCharacters() && depthInText > 0) {
+            current += xml.text();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("text")) {
+            --depthInText;
+            *texts << current.trimmed();
+        }
+    }
+    *error = xml.errorString();
+    return !xml.hasError();
+}
+
+// One row named `name` with one cell of `text`.
+DiagramDocument oneCell(const QString &name, const QString &text)
+{
+    DiagramGrid g;
+    g.layout = DiagramLayout::InstructionRows;
+    g.corner = QStringLiteral("instruction");
+    g.rows = {name};
+    g.columns = 1;
+    g.cells = {{TableCell{text, CellColor::normal(), CellCause()}}};
+    return DiagramDocument{g, {}, QString()};
 }
 
 // Whether some pixel inside `rect` (logical pixels) has exactly `colour`.
@@ -265,6 +307,118 @@ void TestDiagramFiles::markdown()
     QCOMPARE(lines.mid(2, g.rows.size()).filter(QRegularExpression("^\\| .* \\|$")).size(), g.rows.size());
     QVERIFY(lines.contains("F=forwarded  D=delayed (NOP)  P=predicted"));
     QVERIFY(lines.contains(statistics));
+}
+
+void TestDiagramFiles::visibleControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("clean text stays") << "lw R1 0(R2)\tx\n"
+                                      << "lw R1 0(R2)\tx\n";
+    QTest::newRow("a title sequence") << "a\x1b]0;pwned\x07"
+                                         "b"
+                                      << "a\\x1b]0;pwned\\x07b";
+    QTest::newRow("clear screen") << "\x1b[2J"
+                                  << "\\x1b[2J";
+    QTest::newRow("NUL and CR") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("\rb"))
+                                << "a\\x00\\x0db";
+    QTest::newRow("DEL and C1 CSI") << QString(QChar(0x7f)) + QChar(0x9b) << "\\x7f\\x9b";
+    QTest::newRow("non-characters") << QString(QChar(0xfffe)) + QChar(0xffff) << "\\ufffe\\uffff";
+    QTest::newRow("a lone surrogate") << QString(QChar(0xd800)) + QStringLiteral("x") << "\\ud800x";
+    QTest::newRow("a surrogate pair stays") << QStringLiteral("\U0001F600") << QStringLiteral("\U0001F600");
+    QTest::newRow("other letters stay") << QStringLiteral("ä → ü\u00a0") << QStringLiteral("ä → ü\u00a0");
+}
+
+void TestDiagramFiles::visibleControls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(withVisibleControls(text), shown);
+}
+
+void TestDiagramFiles::svgControlCharacters_data()
+{
+    QTest::addColumn<QString>("operand");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ESC") << "\x1b[2J"
+                         << "\\x1b[2J";
+    QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "a\\x00b";
+    QTest::newRow("BEL in a title sequence") << "\x1b]0;x\x07"
+                                             << "\\x1b]0;x\\x07";
+    // (tab is kept; line feed to carriage return end the editor's line)
+    QTest::newRow("every C0 character a line can hold")
+        <<
+        [] {
+            QString s;
+            for (char16_t u = 1; u < 0x20; ++u)
+                if (u != u'\t' && (u < u'\n' || u > u'\r'))
+                    s += QChar(u);
+            return s;
+        }()
+        << "\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x0e\\x0f\\x10\\x11\\x12"
+           "\\x13\\x14\\x15\\x16\\x17\\x18\\x19\\x1a\\x1b\\x1c\\x1d\\x1e\\x1f";
+    QTest::newRow("U+FFFE") << QString(QChar(0xfffe)) << "\\ufffe";
+}
+
+// A program line's control characters still give a file XML can read, in
+// which they stand as visible escapes.
+void TestDiagramFiles::svgControlCharacters()
+{
+    QFETCH(QString, operand);
+    QFETCH(QString, shown);
+    auto run = runProgram({"add R1 R2 R3", "sub R4 R5 " + operand}, "");
+    const DiagramDocument d{diagramGrid(snapshot(run->model), DiagramLayout::InstructionRows),
+                            pipelineLegend(), statistics};
+    QCOMPARE(d.grid.rows.value(1), "sub R4 R5 " + operand);
+    QCOMPARE(writeDiagramFile(path("c.svg"), d), QString());
+    QStringList texts;
+    QString error;
+    QVERIFY2(svgTexts(readAll(path("c.svg")), &texts, &error), qPrintable(error));
+    QVERIFY2(texts.contains("sub R4 R5 " + shown), qPrintable(texts.join(" / ")));
+}
+
+void TestDiagramFiles::markdownEscapes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("a script") << "<script>alert(1)</script>"
+                              << "&lt;script&gt;alert(1)&lt;/script&gt;";
+    QTest::newRow("an entity") << "&amp;"
+                               << "&amp;amp;";
+    QTest::newRow("emphasis") << "*a* _b_"
+                              << "\\*a\\* \\_b\\_";
+    QTest::newRow("code") << "`x`"
+                          << "\\`x\\`";
+    QTest::newRow("a link and an image") << "![i](u) [a](b)"
+                                         << "!\\[i\\](u) \\[a\\](b)";
+    QTest::newRow("strike-through") << "~~s~~"
+                                    << "\\~\\~s\\~\\~";
+    QTest::newRow("a column rule") << "a|b"
+                                   << "a\\|b";
+    QTest::newRow("a backslash") << "a\\b"
+                                 << "a\\\\b";
+    QTest::newRow("line breaks") << "a\nb\rc"
+                                 << "a b c";
+    QTest::newRow("a program line stays") << "lw R1 0(R2)"
+                                          << "lw R1 0(R2)";
+}
+
+// A program's text is shown as written, never read as markup, in the row
+// names and the cells alike.
+void TestDiagramFiles::markdownEscapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    const QStringList lines = toMarkdown(oneCell(text, text)).split('\n');
+    QCOMPARE(lines.value(2), "| " + written + " | " + written + " |");
+}
+
+// A carriage return inside a field would end the record for a reader.
+void TestDiagramFiles::csvLineBreaks()
+{
+    const DiagramDocument d = oneCell("a\rb", "c\nd");
+    QCOMPARE(toCsv(d.grid).split('\n').mid(0, 1), QStringList{"instruction,1"});
+    QVERIFY2(toCsv(d.grid).startsWith("instruction,1\n\"a\rb\",\"c\nd\"\n"), qPrintable(toCsv(d.grid)));
 }
 
 void TestDiagramFiles::failures_data()
