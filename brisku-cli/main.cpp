@@ -5,6 +5,7 @@
 #include "parameters.h"
 #include "report.h"
 #include "simulation.h"
+#include "standardoutput.h"
 
 #ifdef BRISKU_MPI
 #include "mpipeers.h"
@@ -35,6 +36,17 @@ int fail(const std::string &message)
 {
     std::fprintf(stderr, "brisku-cli: %s\n", message.c_str());
     return 2;
+}
+
+// Everything printed goes out here: 0 once it reached standard output whole,
+// else 1 and the reason on standard error.
+int print(const std::string &text)
+{
+    const std::string why = StandardOutput::write(text);
+    if (why.empty())
+        return 0;
+    std::fprintf(stderr, "brisku-cli: %s\n", why.c_str());
+    return 1;
 }
 
 // This process among the others of the run: alone, or one of several under
@@ -118,11 +130,8 @@ int simulate(int argc, char **argv, const Processes &procs)
     bool memoryShort = false;
     try {
         why = parse(argc, argv, o, &answer);
-        if (!answer.empty()) {
-            if (procs.leader())
-                std::fputs(answer.c_str(), stdout);
-            return 0;
-        }
+        if (!answer.empty())
+            return procs.leader() ? print(answer) : 0;
         if (why.empty())
             why = planRuns(o, procs.memory(), &points, &runs);
     } catch (const std::bad_alloc &) {
@@ -170,8 +179,7 @@ int simulate(int argc, char **argv, const Processes &procs)
     const std::string out =
         many ? report::summaries(o.format, o.sweepName, entries, static_cast<int>(o.repeat), o.timing)
              : report::single(o.format, single.rows, single.summary, !o.summaryOnly, o.timing);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return print(out);
 }
 
 #ifdef BRISKU_MPI
@@ -224,6 +232,7 @@ int simulateOnMpi(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    StandardOutput::holdIfClosed();
 #ifdef BRISKU_MPI
     if (launchedAsProcesses())
         return simulateOnMpi(argc, argv);

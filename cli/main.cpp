@@ -3,21 +3,26 @@
 
 #include "diagramfile.h"
 #include "optioncompare.h"
+#include "programfile.h"
 #include "runrecorder.h"
+#include "standardoutput.h"
 #include "tavrinversion.h"
 #include "trace.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTextDocument>
-#include <QTextStream>
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +54,21 @@ int fail(int code, const QString &message)
     if (code == 2)
         std::fputs("Try 'tavrin-cli --help'.\n", stderr);
     return code;
+}
+
+// Everything the program prints goes out here, checked: 0, or 1 with the
+// reason when it did not reach standard output whole.
+int print(const QByteArray &bytes)
+{
+    const std::string why = StandardOutput::write(bytes.constData(), std::size_t(bytes.size()));
+    return why.empty() ? 0 : fail(1, QString::fromStdString(why));
+}
+
+// On a terminal a program line's control characters would be obeyed (a
+// title set, the screen cleared); there they are shown instead.
+QByteArray forOutput(const QString &text)
+{
+    return (isatty(STDOUT_FILENO) ? withVisibleControls(text) : text).toUtf8();
 }
 
 // The options, each as the one spelling that names it.
@@ -127,6 +147,7 @@ QString usageErrorOf(const QCommandLineParser &parser, const QStringList &argume
 
 int main(int argc, char **argv)
 {
+    StandardOutput::holdIfClosed();
     QCoreApplication::setApplicationName(QStringLiteral("tavrin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION_STRING));
 
@@ -140,14 +161,10 @@ int main(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("FILE"), QString(), QStringLiteral("[FILE]"));
     const bool parsed = parser.parse(arguments);
     // Asked for help or the version, the rest of the line does not matter.
-    if (parser.isSet(o.help)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (parser.isSet(o.version)) {
-        std::printf("tavrin-cli %s\n", TAVRIN_VERSION_STRING);
-        return 0;
-    }
+    if (parser.isSet(o.help))
+        return print(usage);
+    if (parser.isSet(o.version))
+        return print("tavrin-cli " TAVRIN_VERSION_STRING "\n");
     if (!parsed)
         return fail(2, usageErrorOf(parser, arguments));
 
@@ -197,31 +214,29 @@ int main(int argc, char **argv)
     if (trace)
         QLoggingCategory::setFilterRules(QStringLiteral("tavrin.pipeline.debug=true"));
 
+    // Read as the windows read a file: at most their limit, UTF-8 only. A
+    // pipe or a named FIFO is read like standard input.
     QFile in;
     const bool fromStdin = !haveFile || file == QLatin1String("-");
+    const QString shown = fromStdin ? QStringLiteral("-") : file;
+    if (!fromStdin && QFileInfo(file).isDir())
+        return fail(1, QStringLiteral("cannot read '%1': it is a folder, not a file").arg(shown));
     const bool opened = fromStdin ? in.open(stdin, QIODevice::ReadOnly)
                                   : (in.setFileName(file), in.open(QIODevice::ReadOnly));
     if (!opened)
-        return fail(1, QStringLiteral("cannot read '%1': %2")
-                           .arg(fromStdin ? QStringLiteral("-") : file, in.errorString()));
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return fail(1, QStringLiteral("cannot read '%1': %2")
-                           .arg(fromStdin ? QStringLiteral("-") : file, in.errorString()));
+        return fail(1, QStringLiteral("cannot read '%1': %2").arg(shown, in.errorString()));
+    const ProgramFile::ReadResult read = ProgramFile::read(in);
+    if (!read.ok)
+        return fail(1, QStringLiteral("cannot read '%1': %2").arg(shown, read.error));
 
     QTextDocument doc;
-    doc.setPlainText(normalizeProgramText(QString::fromUtf8(bytes)));
+    doc.setPlainText(normalizeProgramText(read.text));
 
-    QTextStream out(stdout);
     if (compare) {
         const QList<OptionSetResult> rows = compareOptionSets(&doc);
         if (format == QLatin1String("json"))
-            out << QJsonDocument(compareToJson(rows)).toJson(QJsonDocument::Indented);
-        else if (format == QLatin1String("csv"))
-            out << compareToCsv(rows);
-        else
-            out << compareToText(rows);
-        return 0;
+            return print(QJsonDocument(compareToJson(rows)).toJson(QJsonDocument::Indented));
+        return print(forOutput(format == QLatin1String("csv") ? compareToCsv(rows) : compareToText(rows)));
     }
 
     RevealedTable table;
@@ -241,20 +256,18 @@ int main(int argc, char **argv)
     const DiagramDocument document{diagramGrid(table, layout), lite ? QList<LegendEntry>() : pipelineLegend(),
                                    statisticsLine(table.stats)};
     if (format == QLatin1String("svg")) {
-        QFile svg;
-        if (!svg.open(stdout, QIODevice::WriteOnly) || !DiagramPicture::writeSvg(&svg, document))
-            return fail(1, QStringLiteral("cannot write the SVG: %1").arg(svg.errorString()));
-        return 0;
+        QBuffer svg;
+        if (!svg.open(QIODevice::WriteOnly) || !DiagramPicture::writeSvg(&svg, document))
+            return fail(1, QStringLiteral("cannot make the SVG"));
+        return print(svg.data());
     }
     if (format == QLatin1String("json"))
-        out << QJsonDocument(toJson(table, layout)).toJson(QJsonDocument::Indented);
-    else if (format == QLatin1String("csv"))
-        out << toCsv(table, layout);
-    else if (format == QLatin1String("html"))
-        out << toHtmlDocument(document);
-    else if (format == QLatin1String("markdown"))
-        out << toMarkdown(document);
-    else
-        out << toText(table, layout, explain);
-    return 0;
+        return print(QJsonDocument(toJson(table, layout)).toJson(QJsonDocument::Indented));
+    if (format == QLatin1String("csv"))
+        return print(forOutput(toCsv(table, layout)));
+    if (format == QLatin1String("html"))
+        return print(forOutput(toHtmlDocument(document)));
+    if (format == QLatin1String("markdown"))
+        return print(forOutput(toMarkdown(document)));
+    return print(forOutput(toText(table, layout, explain)));
 }

@@ -22,12 +22,21 @@ ReadResult read(const QString &path)
         r.error = file.errorString();
         return r;
     }
+    return read(file);
+}
+
+ReadResult read(QIODevice &device)
+{
+    ReadResult r;
     // Sequential files (pipes, devices) report no size; read one byte past the limit.
-    const QByteArray bytes = file.read(MaxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        r.error = file.errorString();
+    QByteArray bytes(MaxBytes + 1, Qt::Uninitialized);
+    const qint64 got = device.read(bytes.data(), bytes.size());
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    if (got < 0 || (file && file->error() != QFileDevice::NoError)) {
+        r.error = device.errorString();
         return r;
     }
+    bytes.truncate(got);
     if (bytes.size() > MaxBytes) {
         r.error = QStringLiteral("it is larger than 1 MiB");
         return r;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 // Program files: UTF-8 text, `.s` or `.asm`, read whole and written whole.
 // Every failure comes back as a reason in words, for a message that names
 // the file; nothing here shows anything.
@@ -17,6 +19,9 @@ struct ReadResult {
 };
 
 ReadResult read(const QString &path);
+// The rest of an open device, taken as read(path) takes a file's bytes: at
+// most MaxBytes, and UTF-8 only (for the command line's standard input).
+ReadResult read(QIODevice &device);
 // Written through a temporary file, so a failed save leaves the old file.
 // Empty on success, else why it could not be written.
 QString write(const QString &path, const QString &text);

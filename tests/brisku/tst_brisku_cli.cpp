@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 namespace {
 
 struct Result {
@@ -449,6 +451,47 @@ private slots:
         // The limits of a command line, stated where the options are.
         QVERIFY(r.out.contains("at most 10001 values; with --repeat at most 100000 runs in all"));
         QVERIFY(r.out.contains("ulimit -v"));
+    }
+
+    // What was printed but never reached standard output (a full disk, a
+    // closed descriptor) ends the run with one line saying so.
+    void outputFailures_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QStringList>("args");
+        const QList<QPair<const char *, QStringList>> runs = {
+            {"text", quick},
+            {"csv", quick + QStringList{"--format", "csv"}},
+            {"json", quick + QStringList{"--format", "json"}},
+            {"summary", quick + QStringList{"--summary"}},
+            {"sweep", quick + QStringList{"--sweep", "drop-rate=0:10:10", "--format", "csv"}},
+            {"help", {"--help"}},
+            {"version", {"--version"}},
+        };
+        for (const auto &[name, args] : runs) {
+            QTest::addRow("%s, /dev/full", name) << false << args;
+            QTest::addRow("%s, closed", name) << true << args;
+        }
+    }
+
+    void outputFailures()
+    {
+        QFETCH(bool, closed);
+        QFETCH(QStringList, args);
+        QProcess p;
+        if (closed)
+            p.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        else
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(BRISKU_CLI), args);
+        QVERIFY(p.waitForStarted());
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(-1));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardError(),
+                 closed ? QByteArray("brisku-cli: cannot write the output: standard output is closed\n")
+                        : QByteArray("brisku-cli: cannot write the output: No space left on device\n"));
     }
 };
 

@@ -6,10 +6,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include "tavrinversion.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 class TestCli : public QObject
 {
@@ -32,6 +44,76 @@ class TestCli : public QObject
         p.waitForFinished(-1);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
                 p.readAllStandardError()};
+    }
+
+    // Standard output as the caller leaves it: a pipe, a full device, closed.
+    enum class Output { Pipe, Full, Closed };
+
+    static Result runCliTo(Output output, const QStringList &args, const QString &inputFile = QString())
+    {
+        QProcess p;
+        if (output == Output::Full)
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        if (output == Output::Closed)
+            p.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        if (!inputFile.isEmpty())
+            p.setStandardInputFile(inputFile);
+        p.start(QStringLiteral(TAVRIN_CLI), args);
+        if (!p.waitForStarted())
+            return {-1, {}, "did not start"};
+        if (inputFile.isEmpty())
+            p.closeWriteChannel();
+        p.waitForFinished(-1);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                p.readAllStandardError()};
+    }
+
+    // The program with its standard output on a terminal (a pseudo-terminal
+    // in raw mode, so that the bytes arrive as written); standard error is
+    // not read.
+    static Result runOnTerminal(const QStringList &args)
+    {
+        int master = -1, slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            return {-1, {}, "no pseudo-terminal"};
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        QList<QByteArray> words{QByteArray(TAVRIN_CLI)};
+        for (const QString &a : args)
+            words << a.toLocal8Bit();
+        std::vector<char *> argv;
+        for (QByteArray &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid < 0)
+            return {-1, {}, "could not fork"};
+        if (pid == 0) {
+            dup2(slave, STDOUT_FILENO);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDERR_FILENO);
+            close(master);
+            close(slave);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(slave);
+        QByteArray out;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0)
+                out.append(buf, n);
+            else if (n == 0 || errno != EINTR)
+                break; // EIO once the program has closed its side
+        }
+        close(master);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, {}};
     }
 
     static QByteArray readFile(const QString &path)
@@ -242,6 +324,202 @@ private slots:
         QVERIFY2(traced.err.contains("operation \"add\" count 0"), traced.err.constData());
         QVERIFY2(traced.err.contains("operation \"sub\" count 1"), traced.err.constData());
         QCOMPARE(traced.out, quiet.out);
+    }
+
+    // Input is read as the windows read a file: at most 1 MiB, UTF-8 only,
+    // from a file, standard input or a named FIFO alike.
+    void inputLimits_data()
+    {
+        QTest::addColumn<QString>("from"); // "file", "stdin" or "fifo"
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("reason");
+        const qsizetype limit = 1024 * 1024;
+        QByteArray atLimit = "add R1 R2 R3\n#";
+        atLimit += QByteArray(limit - atLimit.size() - 1, 'x') + '\n';
+        const QByteArray pastLimit = atLimit + '\n';
+        const QByteArray large = "it is larger than 1 MiB";
+        const QByteArray notUtf8 = "add R1 R2 R3\nsub R4 R5 \xff\xfe\n";
+        const QByteArray notText = "it is not UTF-8 text";
+        QTest::newRow("/dev/zero as FILE") << "file"
+                                           << "/dev/zero" << QByteArray() << 1 << large;
+        QTest::newRow("/dev/zero on standard input") << "stdin"
+                                                     << "/dev/zero" << QByteArray() << 1 << large;
+        QTest::newRow("one byte past the limit") << "file" << QString() << pastLimit << 1 << large;
+        QTest::newRow("one byte past the limit, piped") << "stdin" << QString() << pastLimit << 1 << large;
+        QTest::newRow("one byte past the limit, a FIFO") << "fifo" << QString() << pastLimit << 1 << large;
+        QTest::newRow("at the limit") << "file" << QString() << atLimit << 0 << QByteArray();
+        QTest::newRow("at the limit, piped") << "stdin" << QString() << atLimit << 0 << QByteArray();
+        QTest::newRow("not UTF-8") << "file" << QString() << notUtf8 << 1 << notText;
+        QTest::newRow("not UTF-8, piped") << "stdin" << QString() << notUtf8 << 1 << notText;
+        QTest::newRow("a program in a FIFO")
+            << "fifo" << QString() << QByteArray("add R1 R2 R3\n") << 0 << QByteArray();
+    }
+
+    void inputLimits()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, device);
+        QFETCH(QByteArray, content);
+        QFETCH(int, code);
+        QFETCH(QByteArray, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path = device;
+        if (path.isEmpty()) {
+            path = dir.filePath(QStringLiteral("program.s"));
+            if (from == QLatin1String("fifo")) {
+                QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            } else {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+            }
+        }
+        QProcess p;
+        if (from == QLatin1String("stdin"))
+            p.setStandardInputFile(path);
+        p.start(QStringLiteral(TAVRIN_CLI),
+                from == QLatin1String("stdin") ? QStringList() : QStringList{path});
+        QVERIFY(p.waitForStarted());
+        if (from == QLatin1String("fifo")) {
+            // the writer's end opens once the program has opened its own
+            int fd = -1;
+            for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
+                fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0)
+                    QTest::qWait(10);
+            }
+            QVERIFY(fd >= 0);
+            fcntl(fd, F_SETFL, 0);
+            for (qsizetype done = 0; done < content.size();) {
+                const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+                QVERIFY(n > 0);
+                done += n;
+            }
+            ::close(fd);
+        }
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray err = p.readAllStandardError();
+        QCOMPARE(p.exitCode(), code);
+        if (code == 0) {
+            QCOMPARE(err, QByteArray());
+            QVERIFY(p.readAllStandardOutput().contains("Instructions: 1"));
+        } else {
+            const QString shown = from == QLatin1String("stdin") ? QStringLiteral("-") : path;
+            QCOMPARE(err, "tavrin-cli: cannot read '" + shown.toUtf8() + "': " + reason + "\n");
+            QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        }
+    }
+
+    // Output that did not reach standard output is a failure, said in one
+    // line, whatever was printed.
+    void outputFailures_data()
+    {
+        QTest::addColumn<int>("output");
+        QTest::addColumn<QStringList>("args");
+        const QString program = QStringLiteral(CLI_DATA "/programs/load-use.s");
+        const QList<QPair<const char *, QStringList>> runs = {
+            {"text", {program}},
+            {"csv", {"--format", "csv", program}},
+            {"json", {"--format", "json", program}},
+            {"svg", {"--format", "svg", program}},
+            {"html", {"--format", "html", program}},
+            {"markdown", {"--format", "markdown", program}},
+            {"instruction rows", {"--layout", "instructions", "--explain", program}},
+            {"compare text", {"--compare", program}},
+            {"compare csv", {"--compare", "--format", "csv", program}},
+            {"compare json", {"--compare", "--format", "json", program}},
+            {"help", {"--help"}},
+            {"version", {"--version"}},
+        };
+        for (const auto &[name, args] : runs) {
+            QTest::addRow("%s, /dev/full", name) << int(Output::Full) << args;
+            QTest::addRow("%s, closed", name) << int(Output::Closed) << args;
+        }
+    }
+
+    void outputFailures()
+    {
+        QFETCH(int, output);
+        QFETCH(QStringList, args);
+        const Result r = runCliTo(Output(output), args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, output == int(Output::Full)
+                            ? QByteArray("tavrin-cli: cannot write the output: No space left on device\n")
+                            : QByteArray("tavrin-cli: cannot write the output: standard output is closed\n"));
+    }
+
+    // On a terminal a program line's escape sequences are shown, not
+    // obeyed; into a file or a pipe they are written as they are.
+    void terminal_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QStringList rows = {"--layout", "instructions"};
+        QTest::newRow("text") << rows;
+        QTest::newRow("csv") << (rows + QStringList{"--format", "csv"});
+        QTest::newRow("markdown") << (rows + QStringList{"--format", "markdown"});
+        QTest::newRow("html") << (rows + QStringList{"--format", "html"});
+        QTest::newRow("the reordering listing") << QStringList{"--dependence"};
+    }
+
+    void terminal()
+    {
+        QFETCH(QStringList, args);
+        const QStringList all = args + QStringList{QStringLiteral(CLI_DATA "/programs/control-characters.s")};
+        const Result shown = runOnTerminal(all);
+        QCOMPARE(shown.code, 0);
+        for (const char c : shown.out)
+            QVERIFY2(uchar(c) >= 0x20 || c == '\n', qPrintable(QString::fromUtf8(shown.out)));
+        // (Markdown has a backslash before the brackets)
+        for (const char *escaped : {"sub R4 R5 \\x1b", "]0;pwned\\x07", "or R6 R7 \\x1b", "[2J",
+                                    "and R8 R9 a\\x00b", "add R10 R11 \\ufffe"})
+            QVERIFY2(shown.out.contains(escaped), shown.out.constData());
+        const Result piped = runCli(all);
+        QCOMPARE(piped.code, 0);
+        QVERIFY(piped.out.contains("sub R4 R5 \x1b"));
+        QVERIFY(piped.out.contains("pwned\x07"));
+    }
+
+    // A clean program looks on a terminal exactly as in its file.
+    void terminalCleanText()
+    {
+        const QStringList args = {"--forwarding", "--explain",
+                                  QStringLiteral(CLI_DATA "/programs/load-use.s")};
+        const Result shown = runOnTerminal(args);
+        QCOMPARE(shown.code, 0);
+        QCOMPARE(shown.out, readFile(QStringLiteral(CLI_DATA "/golden/load-use-forwarding-explain.txt")));
+    }
+
+    // Control characters in program lines still give XML, with each one
+    // shown as an escape where it stood.
+    void svgControlCharacters()
+    {
+        const Result r = runCli({"--format", "svg", "--layout", "instructions",
+                                 QStringLiteral(CLI_DATA "/programs/control-characters.s")});
+        QCOMPARE(r.code, 0);
+        QXmlStreamReader xml(r.out);
+        QStringList texts;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("text"))
+                texts << xml.readElementText().trimmed();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        for (const char *row : {"sub R4 R5 \\x1b]0;pwned\\x07", "or R6 R7 \\x1b[2J", "and R8 R9 a\\x00b",
+                                "add R10 R11 \\ufffe"})
+            QVERIFY2(texts.contains(QLatin1String(row)), row);
+    }
+
+    // Markup in a program line is shown as text in the Markdown table.
+    void markdownMarkup()
+    {
+        const Result r = runCli({"--format", "markdown", "--layout", "instructions",
+                                 QStringLiteral(CLI_DATA "/programs/markup.s")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains("| add R1 R2 &lt;script&gt;alert(1)&lt;/script&gt; |"), r.out.constData());
+        QVERIFY2(r.out.contains("| sub R3 R1 \\*x\\* |"), r.out.constData());
+        QVERIFY(!r.out.contains("<script>"));
     }
 };
 
