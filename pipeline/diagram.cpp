@@ -144,12 +144,13 @@ QString csvField(const QString &s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// A tab or line break inside a field would split the row.
+// A tab or a line break of either kind inside a field would split the row.
 QString tsvField(const QString &text)
 {
     QString s = text;
     s.replace(QLatin1Char('\t'), QLatin1Char(' '));
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return s;
 }
 

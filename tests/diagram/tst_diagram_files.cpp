@@ -29,7 +29,7 @@ private slots:
     void svgControlCharacters();
     void markdownEscapes_data();
     void markdownEscapes();
-    void csvLineBreaks();
+    void lineBreaksInFields();
     void failures_data();
     void failures();
     void replacesAnExistingFile();
@@ -413,12 +413,13 @@ void TestDiagramFiles::markdownEscapes()
     QCOMPARE(lines.value(2), "| " + written + " | " + written + " |");
 }
 
-// A carriage return inside a field would end the record for a reader.
-void TestDiagramFiles::csvLineBreaks()
+// A carriage return inside a field would end the record for a reader: CSV
+// quotes it, the clipboard's tab-separated text makes it a space.
+void TestDiagramFiles::lineBreaksInFields()
 {
     const DiagramDocument d = oneCell("a\rb", "c\nd");
-    QCOMPARE(toCsv(d.grid).split('\n').mid(0, 1), QStringList{"instruction,1"});
-    QVERIFY2(toCsv(d.grid).startsWith("instruction,1\n\"a\rb\",\"c\nd\"\n"), qPrintable(toCsv(d.grid)));
+    QCOMPARE(toCsv(d.grid), QStringLiteral("instruction,1\n\"a\rb\",\"c\nd\"\n"));
+    QCOMPARE(toTsv(d.grid), QStringLiteral("instruction\t1\na b\tc d\n"));
 }
 
 void TestDiagramFiles::failures_data()
