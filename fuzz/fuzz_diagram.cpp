@@ -83,13 +83,7 @@ QString markedText(const DiagramGrid &g, const TableCell &c)
 // what the document's own markup looks like.
 DiagramDocument tame(DiagramDocument d)
 {
-    const auto letter = [](const QString &s) { return s.isEmpty() ? s : QStringLiteral("x"); };
-    d.grid.corner = letter(d.grid.corner);
-    for (QString &r : d.grid.rows)
-        r = letter(r);
-    for (QList<TableCell> &row : d.grid.cells)
-        for (TableCell &c : row)
-            c.text = letter(c.text);
+    d.grid = withTexts(d.grid, [](const QString &s) { return s.isEmpty() ? s : QStringLiteral("x"); });
     return d;
 }
 

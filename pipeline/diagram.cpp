@@ -92,6 +92,17 @@ DiagramGrid diagramGrid(const RevealedTable &t, DiagramLayout layout, int column
     return g;
 }
 
+DiagramGrid withTexts(DiagramGrid g, QString (*f)(const QString &))
+{
+    g.corner = f(g.corner);
+    for (QString &r : g.rows)
+        r = f(r);
+    for (QList<TableCell> &row : g.cells)
+        for (TableCell &c : row)
+            c.text = f(c.text);
+    return g;
+}
+
 QList<LegendEntry> pipelineLegend()
 {
     return {{QStringLiteral("-- FORWARDED INSTRUCTIONS"), CellColor::forwarded()},

@@ -60,6 +60,8 @@ struct DiagramGrid {
 // those columns have a row; a placement with a flushed or predicted cell
 // has " (flushed)" after its name.
 DiagramGrid diagramGrid(const RevealedTable &t, DiagramLayout layout, int columns = -1);
+// The grid with its corner, row names and cell texts each put through `f`.
+DiagramGrid withTexts(DiagramGrid g, QString (*f)(const QString &));
 
 // A key to the cell colours, shown under a written diagram.
 struct LegendEntry {

@@ -197,12 +197,7 @@ namespace {
 // characters become visible escapes instead of making the file unreadable.
 DiagramDocument xmlSafe(DiagramDocument d)
 {
-    d.grid.corner = withVisibleControls(d.grid.corner);
-    for (QString &r : d.grid.rows)
-        r = withVisibleControls(r);
-    for (QList<TableCell> &row : d.grid.cells)
-        for (TableCell &c : row)
-            c.text = withVisibleControls(c.text);
+    d.grid = withTexts(d.grid, withVisibleControls);
     for (LegendEntry &e : d.legend)
         e.text = withVisibleControls(e.text);
     d.statistics = withVisibleControls(d.statistics);
