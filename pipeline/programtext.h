@@ -2,36 +2,42 @@
 
 #include "runmodel.h"
 
-#include <QTextBlock>
 #include <QTextDocument>
 
 // Walks the first `maxLines` editor lines of `doc` and hands every line that
-// holds tokens to `onTokens(text, tokens, line)`. With no document nothing is
-// read.
-template <typename OnTokens> void readProgramLines(QTextDocument *doc, int maxLines, OnTokens onTokens)
+// holds tokens to `onLine(text, line)`, as a view into the document's text.
+// With no document nothing is read.
+template <typename OnLine> void readProgramLines(QTextDocument *doc, int maxLines, OnLine onLine)
 {
     if (!doc)
         return;
-    QTextBlock block = doc->begin();
-    for (int line = 0; line < maxLines && block.isValid(); ++line, block = block.next()) {
-        const QString text = block.text();
-        if (text.isEmpty())
-            continue;
-        QStringList tokens = RunModel::tokenize(text);
-        if (!tokens.isEmpty())
-            onTokens(text, tokens, line);
+    const QString document = doc->toRawText();
+    QStringView rest(document);
+    for (int line = 0; line < maxLines; ++line) {
+        const qsizetype end = rest.indexOf(QChar::ParagraphSeparator);
+        const QStringView text = end < 0 ? rest : rest.first(end);
+        if (RunModel::tokenize(text).count > 0)
+            onLine(text, line);
+        if (end < 0)
+            break;
+        rest = rest.sliced(end + 1);
     }
 }
 
 template <typename Valid> void RunModel::readRecords(Valid valid)
 {
-    readProgramLines(ContentString, maxLineInstructions,
-                     [&](const QString &text, QStringList &tokens, int line) {
-                         if (valid(tokens, line)) {
-                             recordLine[numValidInstructions] = text;
-                             ++numValidInstructions;
-                         } else {
-                             news().invalidInstruction(line);
-                         }
-                     });
+    readProgramLines(ContentString, maxLineInstructions, [&](QStringView view, int line) {
+        // Once every record is taken, each build's validator turns a line down
+        // first: it is reported without being cut up, however long the file.
+        if (numValidInstructions < Bounds::Records) {
+            const QString text = view.toString();
+            QStringList tokens = tokenize(text);
+            if (valid(tokens, line)) {
+                recordLine[numValidInstructions] = text;
+                ++numValidInstructions;
+                return;
+            }
+        }
+        news().invalidInstruction(line);
+    });
 }

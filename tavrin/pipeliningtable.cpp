@@ -1,5 +1,7 @@
 #include "pipeliningtable.h"
 
+#include <utility>
+
 PipeliningTable::PipeliningTable(QWidget *parent)
     : ModelStageTable({QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"),
                        QStringLiteral("MEM"), QStringLiteral("WB")},
@@ -10,4 +12,10 @@ PipeliningTable::PipeliningTable(QWidget *parent)
 void PipeliningTable::revealCell(int stage, int cycle)
 {
     add_instruction_to_table(stage, cycle, model.cellColor(stage, cycle), model.cellText(stage, cycle));
+}
+
+void PipeliningTable::runComputed()
+{
+    emit SignalInvalidInstructions(std::exchange(invalidLines, {}));
+    ModelStageTable::runComputed();
 }

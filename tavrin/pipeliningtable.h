@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 #include "modelstagetable.h"
@@ -35,6 +36,9 @@ public:
     // SignalAnimationStopped() and the run slots are the shared table's.
 signals:
     void SignalInvalidInstruction(int);
+    // Every invalid line of the run just computed, in the order reported,
+    // once the run is complete.
+    void SignalInvalidInstructions(const QList<int> &lines);
     void UncheckPrediction(bool);
     void UncheckDelayedBranch(bool);
     void SignalDataDependence(QString);
@@ -54,10 +58,19 @@ protected:
     void prepareColumn(int cycle) override { model.recolourColumn(cycle); }
     void revealCell(int stage, int cycle) override;
 
-    void invalidInstruction(int line) override { emit SignalInvalidInstruction(line); }
+    void invalidInstruction(int line) override
+    {
+        invalidLines.append(line);
+        emit SignalInvalidInstruction(line);
+    }
+    void runComputed() override;
     void uncheckPrediction(bool checked) override { emit UncheckPrediction(checked); }
     void uncheckDelayedBranch(bool checked) override { emit UncheckDelayedBranch(checked); }
     void dataDependence(const QString &line) override { emit SignalDataDependence(line); }
     void showRearrangedInstructions() override { emit ShowRearrangedInstructions(); }
     void removeRearrangedInstructions() override { emit RemoveRearrangedInstructions(); }
+
+private:
+    // The invalid lines reported so far by the run being computed.
+    QList<int> invalidLines;
 };
