@@ -75,6 +75,13 @@ void RunModel::SetContentString(QTextDocument *s)
     ContentString = s;
 }
 
+void RunModel::OpenProgram(QTextDocument *s)
+{
+    SetContentString(s);
+    ClearTable();
+    news().removeRearrangedInstructions();
+}
+
 QString RunModel::cellText(int stage, int cycle) const
 {
     if (stage < 0 || stage >= Bounds::Stages || cycle < 0 || cycle >= Bounds::Cycles)

@@ -124,6 +124,10 @@ public:
     void ClearTable();
     void SetNumberOfLines(int nl);
     void SetContentString(QTextDocument *s);
+    // A program was put into the editor (a file or an example opened): its
+    // document is handed over as a start hands it, so that a re-run reads it,
+    // and what the last run left is cleared; nothing is run.
+    void OpenProgram(QTextDocument *s);
 
     virtual void processCode() = 0;
     virtual void ClearAbstractTable() = 0;

@@ -15,10 +15,12 @@ void describe(const QString &text, QString *title, QString *summary)
     *title = colon > 0 ? first.left(colon).trimmed() : first;
 }
 
-QList<Example> all()
+namespace {
+
+QList<Example> inFolder(const QString &folder)
 {
     QList<Example> out;
-    const QDir dir(QStringLiteral(":/examples"));
+    const QDir dir(folder);
     for (const QString &name : dir.entryList({QStringLiteral("*.s")}, QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
@@ -30,6 +32,18 @@ QList<Example> all()
         out << e;
     }
     return out;
+}
+
+} // namespace
+
+QList<Example> all()
+{
+    return inFolder(QStringLiteral(":/examples"));
+}
+
+QList<Example> lite()
+{
+    return inFolder(QStringLiteral(":/examples/lite"));
 }
 
 } // namespace Examples

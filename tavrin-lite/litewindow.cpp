@@ -28,7 +28,9 @@ TavrinLiteWindow::TavrinLiteWindow(QCoreApplication *app)
     connectEditorRelease(&pipeliningTable, &instruction_editor);
     connectExit(app);
     connectClear(&pipeliningTable);
-    addFileControls(&instruction_editor);
+    // Its own examples: tavrin's promise stalls and colours this build never shows.
+    addFileControls(&instruction_editor, Examples::lite());
+    connectProgramOpen(&instruction_editor, &pipeliningTable);
     addPaceControls(&pipeliningTable);
     // Every cell is an ordinary stage: no colours to explain.
     addDiagramControls(&pipeliningTable, {});

@@ -79,7 +79,8 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
 
     placeInGrid();
     connectAll(app);
-    addFileControls(&instruction_editor);
+    addFileControls(&instruction_editor, Examples::all());
+    connectProgramOpen(&instruction_editor, &pipeliningTable);
     addPaceControls(&pipeliningTable);
     addDiagramControls(&pipeliningTable, pipelineLegend());
     addContrastSwitch(&pipeliningTable);
@@ -127,8 +128,9 @@ void TavrinWindow::connectAll(QCoreApplication *app)
                      &PipeliningTable::SetBranchPrediction);
     QObject::connect(table, &PipeliningTable::UncheckDelayedBranch, DelayedBranch, &QCheckBox::setChecked);
     connectEditorRelease(table, &instruction_editor);
-    QObject::connect(table, &PipeliningTable::SignalInvalidInstruction, &instruction_editor,
-                     &InstructionEditor::highlightLineByNumber);
+    // A run's invalid lines are marked together once it is computed, however many.
+    QObject::connect(table, &PipeliningTable::SignalInvalidInstructions, &instruction_editor,
+                     &InstructionEditor::highlightLinesByNumber);
     connectExit(app);
     connectClear(table);
     QObject::connect(&slider, &QSlider::valueChanged, table, &PipeliningTable::UpdateFontSize);

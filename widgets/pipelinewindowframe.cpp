@@ -75,9 +75,9 @@ void PipelineWindowFrame::installGrid()
     window.setLayout(gridLayout);
 }
 
-void PipelineWindowFrame::addFileControls(QPlainTextEdit *editor)
+void PipelineWindowFrame::addFileControls(QPlainTextEdit *editor, const QList<Example> &examples)
 {
-    programFiles = new ProgramFiles(&window, editor);
+    programFiles = new ProgramFiles(&window, editor, examples);
     controlRowsLayout->addWidget(programFiles);
 }
 
@@ -118,6 +118,12 @@ void PipelineWindowFrame::connectExit(QCoreApplication *app)
 void PipelineWindowFrame::connectClear(StageTableWidget *table)
 {
     QObject::connect(Clear.gb, &QPushButton::clicked, table, &StageTableWidget::ClearTable);
+}
+
+void PipelineWindowFrame::connectProgramOpen(InstructionEditorBase *editor, StageTableWidget *table)
+{
+    QObject::connect(programFiles, &ProgramFiles::programOpened, table,
+                     [editor, table] { table->OpenProgram(editor->document()); });
 }
 
 void PipelineWindowFrame::addContrastSwitch(StageTableWidget *table)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "diagram.h"
+#include "examples.h"
 #include "genericbutton.h"
 
 class DiagramControls;
@@ -42,7 +43,8 @@ public:
     void installGrid();
     // The rows of controls above the grid, beside none of its cells: the
     // program files, and the pace of the reveal.
-    void addFileControls(QPlainTextEdit *editor);
+    // The row of program files, whose "Examples" are the build's own.
+    void addFileControls(QPlainTextEdit *editor, const QList<Example> &examples);
     void addPaceControls(StageTableWidget *table);
     // "High contrast", at the end of the pace row; the window restores it
     // once it has added what else it recolours.
@@ -60,6 +62,9 @@ public:
     // "Exit" quits; quitting closes the window, which first asks about unsaved changes.
     void connectExit(QCoreApplication *app);
     void connectClear(StageTableWidget *table);
+    // A program opened into the editor is handed to the table, which clears
+    // the last run's table, statistics and listing; a box ticked then re-runs it.
+    void connectProgramOpen(InstructionEditorBase *editor, StageTableWidget *table);
 
     QWidget window;
     GenericButton Start;

@@ -67,7 +67,7 @@ QString withKey(const QString &what, const QShortcut *key)
 
 } // namespace
 
-ProgramFiles::ProgramFiles(QWidget *w, QPlainTextEdit *e)
+ProgramFiles::ProgramFiles(QWidget *w, QPlainTextEdit *e, const QList<Example> &examples)
     : chooseFileToOpen(chooseToOpen)
     , chooseFileToSave(chooseToSave)
     , askToSave(askSaveDiscardCancel)
@@ -95,7 +95,7 @@ ProgramFiles::ProgramFiles(QWidget *w, QPlainTextEdit *e)
     ExamplesButton.gb->setToolTip(QStringLiteral("Short programs, each showing one thing"));
     ExamplesButton.gb->setMenu(examplesMenu);
     examplesMenu->setToolTipsVisible(true);
-    for (const Example &example : Examples::all()) {
+    for (const Example &example : examples) {
         QAction *a = examplesMenu->addAction(example.title);
         a->setToolTip(example.summary);
         a->setData(example.fileName);
@@ -184,6 +184,7 @@ void ProgramFiles::setText(const QString &path, const QString &text)
     if (!path.isEmpty())
         remember(path);
     updateTitle();
+    emit programOpened();
 }
 
 bool ProgramFiles::save()

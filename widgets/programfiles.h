@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "examples.h"
 #include "genericbutton.h"
 
 class QLabel;
@@ -26,7 +27,8 @@ class ProgramFiles : public QWidget
 {
     Q_OBJECT
 public:
-    ProgramFiles(QWidget *window, QPlainTextEdit *editor);
+    // `examples` are offered under "Examples".
+    ProgramFiles(QWidget *window, QPlainTextEdit *editor, const QList<Example> &examples);
 
     // The file being edited, empty for text that came from no file.
     QString path() const { return currentPath; }
@@ -67,6 +69,11 @@ public:
     QShortcut *openKey;
     QShortcut *saveKey;
     QShortcut *saveAsKey;
+
+signals:
+    // Another program is in the editor: a file (opened, dropped, from the
+    // recent list or the command line) or an example.
+    void programOpened();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

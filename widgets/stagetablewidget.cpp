@@ -220,6 +220,11 @@ void StageTableWidget::SetContentString(QTextDocument *s)
     run().SetContentString(s);
 }
 
+void StageTableWidget::OpenProgram(QTextDocument *s)
+{
+    run().OpenProgram(s);
+}
+
 void StageTableWidget::removeCells()
 {
     ptable->clearContents();

@@ -66,6 +66,8 @@ public slots:
     void ClearTable();
     void SetNumberOfLines(int nl);
     void SetContentString(QTextDocument *s);
+    // A program just opened into the editor whose document is `s`.
+    void OpenProgram(QTextDocument *s);
 
     // The pace of the reveal (stagetablepace.cpp). Stepping pauses; a run
     // started while paused shows its first column and stays paused.
