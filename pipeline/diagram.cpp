@@ -48,7 +48,7 @@ RevealedTable captureRun(const PipelineModel &model)
 
 RevealedTable captureRun(const LitePipelineModel &model)
 {
-    static const QStringList stages = {"IF", "ID", "EX", "ALU", "WB"};
+    static const QStringList stages = LitePipelineModel::stageHeadings();
     return capture(model, stages, [](int, int) { return CellColor::normal(); });
 }
 

@@ -42,7 +42,7 @@ QString stageHeading(int stage)
 
 QString describeCause(const CellCause &c)
 {
-    const QString here = stageHeading(c.stage);
+    const QString here = c.heading.isEmpty() ? stageHeading(c.stage) : c.heading;
     const QString other = named(c.other, c.otherLine);
     switch (c.kind) {
     case CauseKind::None:

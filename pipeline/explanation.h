@@ -29,6 +29,7 @@ enum class CauseKind : unsigned char {
 struct CellCause {
     CauseKind kind = CauseKind::None;
     int stage = -1;      // the cell's own stage row (0 IF .. 4 WB)
+    QString heading;     // that row's heading where a build heads it otherwise, else empty
     QString op;          // the cell's entry as typed: a mnemonic, "NOP" or "_"
     int line = -1;       // the entry's editor line, from 0; -1 for an inserted entry
     bool held = false;   // the entry stays in this stage for this cycle (a stall)

@@ -77,6 +77,20 @@ void LitePipelineModel::processCode()
     addcolumns(qMin(tmpCycle + 1, Bounds::Cycles));
 }
 
+QStringList LitePipelineModel::stageHeadings()
+{
+    return {QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"), QStringLiteral("ALU"),
+            QStringLiteral("WB")};
+}
+
+CellCause LitePipelineModel::cellCause(int stage, int cycle) const
+{
+    CellCause c = RunModel::cellCause(stage, cycle);
+    if (c.kind != CauseKind::None)
+        c.heading = stageHeadings().value(c.stage);
+    return c;
+}
+
 QString LitePipelineModel::recordText(int record) const
 {
     return record >= 0 && record < numValidInstructions ? recordLine[record] : QString();

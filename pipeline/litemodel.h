@@ -21,6 +21,11 @@ public:
     QString instr_abstract_table[Bounds::Records][InstructionColumns];
 
     QString recordText(int record) const override;
+    // Every entry is issued normally, in a stage named as the table heads it.
+    CellCause cellCause(int stage, int cycle) const override;
+
+    // The stage rows' headings, top to bottom: the fourth is the ALU.
+    static QStringList stageHeadings();
 
 protected:
     // A run that places nothing shows one column, not the last run's count.

@@ -4,9 +4,7 @@ namespace lite {
 
 // Row 3 is the ALU stage here, not memory.
 PipeliningTable::PipeliningTable(QWidget *parent)
-    : ModelStageTable({QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"),
-                       QStringLiteral("ALU"), QStringLiteral("WB")},
-                      parent)
+    : ModelStageTable(LitePipelineModel::stageHeadings(), parent)
 {
 }
 
