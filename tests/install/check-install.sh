@@ -25,10 +25,14 @@ install)
 
 files)
     # files EXPECTED_LIST SOURCE_DIR: exactly the listed files, plus every example
+    # (tavrin-lite's, from examples/lite/, in a folder of their own)
     expected=$(
         cat "$1"
         if [ -d "$2/examples" ]; then
-            (cd "$2/examples" && find . -type f \( -name '*.s' -o -name '*.asm' \) | sed 's|^\./|share/tavrin/examples/|')
+            (cd "$2/examples" && find . -maxdepth 1 -type f \( -name '*.s' -o -name '*.asm' \) | sed 's|^\./|share/tavrin/examples/|')
+        fi
+        if [ -d "$2/examples/lite" ]; then
+            (cd "$2/examples/lite" && find . -maxdepth 1 -type f \( -name '*.s' -o -name '*.asm' \) | sed 's|^\./|share/tavrin-lite/examples/|')
         fi
     )
     actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||')
@@ -134,6 +138,10 @@ run)
     for example in "$prefix"/share/tavrin/examples/*; do
         [ -f "$example" ] || continue
         "$prefix/bin/tavrin-cli" "$example" >/dev/null || fail "tavrin-cli failed on $example"
+    done
+    for example in "$prefix"/share/tavrin-lite/examples/*; do
+        [ -f "$example" ] || continue
+        "$prefix/bin/tavrin-cli" --lite "$example" >/dev/null || fail "tavrin-cli --lite failed on $example"
     done
     ;;
 
