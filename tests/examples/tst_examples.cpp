@@ -14,9 +14,12 @@ class TestExamples : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false"); }
+    void shippedAsTheFiles_data();
     void shippedAsTheFiles();
     void tables_data();
     void tables();
+    void liteTables_data();
+    void liteTables();
     void describe_data();
     void describe();
 };
@@ -50,14 +53,26 @@ Example find(const QString &name)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Mark>)
+Q_DECLARE_METATYPE(QList<Example>)
 Q_DECLARE_METATYPE(RunOptions)
+
+void TestExamples::shippedAsTheFiles_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QList<Example>>("shipped");
+    QTest::addColumn<int>("atLeast");
+    QTest::newRow("tavrin") << EXAMPLES_DIR << Examples::all() << 6;
+    QTest::newRow("tavrin-lite") << EXAMPLES_DIR "/lite" << Examples::lite() << 4;
+}
 
 void TestExamples::shippedAsTheFiles()
 {
-    const QDir dir(EXAMPLES_DIR);
+    QFETCH(QString, folder);
+    QFETCH(QList<Example>, shipped);
+    QFETCH(int, atLeast);
+    const QDir dir(folder);
     const QStringList files = dir.entryList({"*.s"}, QDir::Files, QDir::Name);
-    const QList<Example> shipped = Examples::all();
-    QVERIFY(shipped.size() >= 6);
+    QVERIFY(shipped.size() >= atLeast);
     QCOMPARE(shipped.size(), files.size());
     for (int i = 0; i < shipped.size(); ++i) {
         QCOMPARE(shipped[i].fileName, files[i]);
@@ -177,6 +192,61 @@ void TestExamples::tables()
     lite.run(&doc);
     const RevealedTable l = snapshot(lite);
     QCOMPARE(l.columns, 3 + 5);
+}
+
+void TestExamples::liteTables_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("fetch"); // the IF row
+    QTest::addColumn<QList<int>>("skipped");
+
+    // Four instructions, one cycle apart: the last leaves WB in cycle 8.
+    QTest::newRow("one cycle apart") << "01-one-cycle-apart.s" << 9 << QStringList{"add", "sub", "and", "or"}
+                                     << QList<int>{};
+    // add right behind the lw whose $t0 it reads, sw right behind add.
+    QTest::newRow("no waiting") << "02-no-waiting.s" << 8 << QStringList{"lw", "add", "sw"} << QList<int>{};
+    // the label takes no cycle; beq and j neither jump nor flush
+    QTest::newRow("branches flow through")
+        << "03-branches-flow-through.s" << 9 << QStringList{"addi", "beq", "j", "sub"} << QList<int>{};
+    QTest::newRow("skipped lines") << "04-skipped-lines.s" << 8 << QStringList{"add", "lui", "or"}
+                                   << QList<int>{2, 3};
+}
+
+// Each of the reduced build's examples shows in its table what its comment
+// says: every instruction one cycle behind the one before, none waiting,
+// none repeated, and the lines it does not know left out.
+void TestExamples::liteTables()
+{
+    QFETCH(QString, file);
+    QFETCH(int, columns);
+    QFETCH(QStringList, fetch);
+    QFETCH(QList<int>, skipped);
+
+    Example example;
+    for (const Example &e : Examples::lite())
+        if (e.fileName == file)
+            example = e;
+    QVERIFY2(!example.text.isEmpty(), qPrintable(file));
+    QTextDocument doc(example.text);
+    RecordingLiteModel lite;
+    lite.run(&doc);
+    const RevealedTable t = snapshot(lite);
+    QCOMPARE(t.columns, columns);
+    QCOMPARE(t.invalidLines, skipped);
+    QCOMPARE(t.stages, QStringList({"IF", "ID", "EX", "ALU", "WB"}));
+    // instruction i is in stage s in cycle i + s, and nowhere else
+    for (int s = 0; s < 5; ++s) {
+        QStringList expected(columns, QString());
+        for (int i = 0; i < fetch.size(); ++i)
+            expected[i + s] = fetch[i];
+        QStringList shown;
+        for (const TableCell &c : t.cells.value(s))
+            shown << c.text;
+        QCOMPARE(shown, expected);
+    }
+    QCOMPARE(t.stats.stallCycles, 0);
+    QCOMPARE(t.stats.instructions, fetch.size());
 }
 
 void TestExamples::describe_data()

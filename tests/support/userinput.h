@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -38,4 +41,25 @@ inline void press(QAbstractButton *button)
         return false;
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+// Presses a button that opens a menu and clicks the entry whose text is
+// `entry` where the menu shows it; false when no such menu or entry showed.
+[[nodiscard]] inline bool chooseFromMenu(QAbstractButton *button, const QString &entry)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, button, [&chosen, entry] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            if (a->text() == entry && a->isEnabled()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                chosen = true;
+                return;
+            }
+        menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    return chosen;
 }
