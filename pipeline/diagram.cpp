@@ -48,8 +48,7 @@ RevealedTable captureRun(const PipelineModel &model)
 
 RevealedTable captureRun(const LitePipelineModel &model)
 {
-    static const QStringList stages = LitePipelineModel::stageHeadings();
-    return capture(model, stages, [](int, int) { return CellColor::normal(); });
+    return capture(model, LitePipelineModel::stageHeadings(), [](int, int) { return CellColor::normal(); });
 }
 
 DiagramGrid diagramGrid(const RevealedTable &t, DiagramLayout layout, int columns)

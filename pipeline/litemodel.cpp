@@ -77,10 +77,11 @@ void LitePipelineModel::processCode()
     addcolumns(qMin(tmpCycle + 1, Bounds::Cycles));
 }
 
-QStringList LitePipelineModel::stageHeadings()
+const QStringList &LitePipelineModel::stageHeadings()
 {
-    return {QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"), QStringLiteral("ALU"),
-            QStringLiteral("WB")};
+    static const QStringList headings{QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"),
+                                      QStringLiteral("ALU"), QStringLiteral("WB")};
+    return headings;
 }
 
 CellCause LitePipelineModel::cellCause(int stage, int cycle) const

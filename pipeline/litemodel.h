@@ -25,7 +25,7 @@ public:
     CellCause cellCause(int stage, int cycle) const override;
 
     // The stage rows' headings, top to bottom: the fourth is the ALU.
-    static QStringList stageHeadings();
+    static const QStringList &stageHeadings();
 
 protected:
     // A run that places nothing shows one column, not the last run's count.

@@ -184,9 +184,12 @@ void TestWindowOpening::tickAfterOpeningRunsTheProgram_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("file"); // a file of `program`, or an example's title
-    QTest::newRow("Open") << "Open" << "open.s";
-    QTest::newRow("Recent") << "Recent" << "recent.s";
-    QTest::newRow("drop") << "drop" << "dropped.s";
+    QTest::newRow("Open") << "Open"
+                          << "open.s";
+    QTest::newRow("Recent") << "Recent"
+                            << "recent.s";
+    QTest::newRow("drop") << "drop"
+                          << "dropped.s";
     for (const Example &e : Examples::all())
         QTest::newRow(qPrintable("example " + e.fileName)) << "example" << e.title;
 }
@@ -288,7 +291,8 @@ void TestWindowOpening::liteOpeningClearsTheLastRun()
     QVERIFY(!s.table.statisticsLabel->text().isEmpty());
     s.editor.document()->setModified(false);
 
-    const QString file = how == "example" ? Examples::lite().first().title : put("next-lite.s", "or $t0 $t1 $t2\n");
+    const QString file =
+        how == "example" ? Examples::lite().first().title : put("next-lite.s", "or $t0 $t1 $t2\n");
     QVERIFY(openBy(how, *s.w.programFiles, &s.editor, file));
     QCOMPARE(itemsIn(s.table.ptable), 0);
     QCOMPARE(itemsIn(s.table.diagramView), 0);
