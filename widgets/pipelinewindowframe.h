@@ -42,8 +42,7 @@ public:
     void placeEditorAndTable(QWidget *editor, QWidget *table);
     void installGrid();
     // The rows of controls above the grid, beside none of its cells: the
-    // program files, and the pace of the reveal.
-    // The row of program files, whose "Examples" are the build's own.
+    // program files (with the build's own examples), and the pace of the reveal.
     void addFileControls(QPlainTextEdit *editor, const QList<Example> &examples);
     void addPaceControls(StageTableWidget *table);
     // "High contrast", at the end of the pace row; the window restores it

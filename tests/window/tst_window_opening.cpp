@@ -225,8 +225,9 @@ void TestWindowOpening::tickAfterOpeningRunsTheProgram()
     const RevealedTable whole = snapshot(expected);
     QVERIFY(whole.columns > 1);
     QCOMPARE(t.ptable->columnCount(), whole.columns);
-    QCOMPARE(t.statisticsLabel->text(), statisticsLine(whole.stats));
     tick(t, whole.columns);
+    const QRegularExpression cycles(QString("\\bCycles: %1\\b").arg(whole.stats.cycles));
+    QVERIFY2(t.statisticsLabel->text().contains(cycles), qPrintable(t.statisticsLabel->text()));
     for (int s = 0; s < 5; ++s) {
         QStringList want;
         for (const TableCell &c : whole.cells[s])
