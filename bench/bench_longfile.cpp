@@ -20,14 +20,12 @@
 
 namespace {
 
-constexpr int LongFileLines = 65000;
-
 // 16 bytes a line: 65,000 lines are 1,040,000 bytes, just under 1 MiB.
-QString longProgram()
+QString longProgram(int lines)
 {
     QString text;
-    text.reserve(LongFileLines * 16);
-    for (int i = 0; i < LongFileLines; ++i)
+    text.reserve(lines * 16);
+    for (int i = 0; i < lines; ++i)
         text += QStringLiteral("add R%1 R%2 R%3\n")
                     .arg(i % 90 + 10, 2, 10, QLatin1Char('0'))
                     .arg(i % 7 + 1)
@@ -37,7 +35,7 @@ QString longProgram()
 
 template <class Window> void startLongFile(benchmark::State &state, bool paint)
 {
-    const QString program = longProgram();
+    const QString program = longProgram(int(state.range(0)));
     if (program.size() > 1024 * 1024) {
         state.SkipWithError("the program is longer than 1 MiB");
         return;
@@ -69,18 +67,24 @@ void BM_Window_StartLongFile(benchmark::State &state)
 {
     startLongFile<TavrinWindow>(state, false);
 }
-BENCHMARK(BM_Window_StartLongFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 2,000 and 5,000 lines as well, to see how the time grows with the file.
+BENCHMARK(BM_Window_StartLongFile)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(65000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Window_StartLongFile_AndPaint(benchmark::State &state)
 {
     startLongFile<TavrinWindow>(state, true);
 }
-BENCHMARK(BM_Window_StartLongFile_AndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Window_StartLongFile_AndPaint)->Arg(65000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LiteWindow_StartLongFile(benchmark::State &state)
 {
     startLongFile<lite::TavrinLiteWindow>(state, false);
 }
-BENCHMARK(BM_LiteWindow_StartLongFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiteWindow_StartLongFile)->Arg(65000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
