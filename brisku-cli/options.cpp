@@ -2,7 +2,9 @@
 
 #include "tavrinversion.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +73,10 @@ bool parseNumber(const std::string &text, double *out)
     char *end = nullptr;
     errno = 0;
     const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v))
+    // ERANGE below the smallest normal double is a number all the same,
+    // rounded towards 0; above the largest it is not.
+    const bool underflow = errno == ERANGE && std::fabs(v) <= DBL_MIN;
+    if ((errno != 0 && !underflow) || end != text.c_str() + text.size() || !std::isfinite(v))
         return false;
     *out = v;
     return true;
@@ -102,8 +107,8 @@ std::string runParameters(const Options &o, std::optional<double> swept, const M
             p.seconds = static_cast<std::int64_t>(v);
     }
     if (degree) {
-        if (*degree < 0)
-            return "--degree: must not be negative";
+        if (*degree < 0) // only a swept one: --degree itself is read as 0 or more
+            return "--degree: " + sweepLabel(*degree) + " is below 0 (in --sweep)";
         p.buddyProb = Parameters::probabilityForDegree(*degree, p.nodes);
     }
     std::string why = p.check(room);
@@ -173,7 +178,7 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
         for (const char *k : valued)
             known = known || a == k;
         if (!known)
-            return a + ": unknown option";
+            return (a.empty() ? "''" : a) + ": unknown option";
         std::string v;
         if (!take(&v))
             return a + ": needs a value";
@@ -249,7 +254,8 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
                 return "--sweep: '" + range + "' is not FROM:TO:STEP";
             if (step <= 0 || from > to)
                 return "--sweep: needs FROM <= TO and a STEP above 0";
-            // The values FROM + k STEP up to TO, a rounding error past it included.
+            // The values FROM + k STEP up to TO, a rounding error past it
+            // included as TO itself (0.4 + 3 * 33.2 is above 100).
             const double steps = std::floor((to - from) / step + 1e-9);
             if (!(steps < static_cast<double>(MaxSweepValues)))
                 return "--sweep: more than 10001 values";
@@ -257,7 +263,7 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
             o.sweepValues.clear();
             const long long count = static_cast<long long>(steps) + 1;
             for (long long k = 0; k < count; ++k) {
-                const double x = from + static_cast<double>(k) * step;
+                const double x = std::min(from + static_cast<double>(k) * step, to);
                 const double before = k == 0 ? from : o.sweepValues.back();
                 if (k == 0 ? from + step == from : !(x > before))
                     return "--sweep: the step " + sweepLabel(step) + " does not move the value from "
@@ -280,20 +286,47 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
     return {};
 }
 
+// The length of the UTF-8 sequence at `at` when it is a character that
+// prints (U+00A0 and above, or ASCII from space to '~'), else 0.
+std::size_t printableCharacter(const std::string &text, std::size_t at)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned lead = byte(at);
+    if (lead >= 0x20 && lead < 0x7f)
+        return 1;
+    const std::size_t length = lead > 0xf4 ? 0 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+    if (length == 0 || text.size() - at < length)
+        return 0;
+    unsigned code = lead & (0x7f >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xc0) != 0x80)
+            return 0;
+        code = code << 6 | (byte(at + k) & 0x3f);
+    }
+    // Overlong forms, surrogates and beyond U+10FFFF are not UTF-8; U+0080
+    // to U+009F are the C1 controls.
+    const unsigned least[] = {0, 0, 0xa0, 0x800, 0x10000};
+    if (code < least[length] || (code >= 0xd800 && code < 0xe000) || code > 0x10ffff)
+        return 0;
+    return length;
+}
+
 // A reason quotes what it refuses: control characters (a newline in an
-// argument, an escape sequence) are shown as \xNN, so that it stays one
-// harmless line.
+// argument, an escape sequence, C1's CSI) and bytes that are not UTF-8 are
+// shown as \xNN, so that it stays one harmless line of text.
 std::string printable(const std::string &text)
 {
     std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", u);
-            out += buf;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = printableCharacter(text, i);
+        if (n > 0) {
+            out.append(text, i, n);
+            i += n;
         } else {
-            out += c;
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(text[i]));
+            out += buf;
+            ++i;
         }
     }
     return out;

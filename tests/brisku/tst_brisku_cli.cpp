@@ -143,6 +143,10 @@ private slots:
         QTest::newRow("switch every 2 s") << QStringList{"--switch-ms", "2000:2000", "--seconds", "5"}
                                           << "switches" << 80.0; // at 2 s and 4 s
         QTest::newRow("drop rate in summary") << QStringList{"--drop-rate=2.5"} << "drop_rate" << 2.5;
+        // Below the smallest normal double: strtod says ERANGE, yet they are numbers in range.
+        QTest::newRow("drop rate below a normal double")
+            << QStringList{"--drop-rate", "1e-310"} << "drop_rate" << 0.0;
+        QTest::newRow("degree below a normal double") << QStringList{"--degree", "1e-320"} << "edges" << 0.0;
     }
     void options()
     {
@@ -217,6 +221,10 @@ private slots:
                                  << "seconds" << QList<double>{1, 2};
         QTest::newRow("degree") << "degree=0:0:1"
                                 << "edges" << QList<double>{0};
+        // 0.4 + 3 * 33.2 is 100.00000000000001 in doubles: TO itself, not past it.
+        QTest::newRow("drop-rate, the last value rounded past TO")
+            << "drop-rate=0.4:100:33.2"
+            << "drop_rate" << QList<double>{0.4, 33.6, 66.8, 100};
     }
     void sweep()
     {
@@ -365,6 +373,13 @@ private slots:
         QTest::newRow("terminal escape as an option")
             << QStringList{"\x1b]0;owned\x07"} << 0 << 2
             << exact("brisku-cli: \\x1b]0;owned\\x07: unknown option");
+        // U+009B, the one-character CSI of terminals that read C1 controls.
+        QTest::newRow("C1 control as an option") << QStringList{QString::fromUtf8("--\u009b2J")} << 0 << 2
+                                                 << exact("brisku-cli: --\\xc2\\x9b2J: unknown option");
+        QTest::newRow("empty argument")
+            << QStringList{""} << 0 << 2 << exact("brisku-cli: '': unknown option");
+        QTest::newRow("swept degree below 0") << QStringList{"--sweep", "degree=-1:1:1"} << 0 << 2
+                                              << exact("brisku-cli: --degree: -1 is below 0 (in --sweep)");
         QTest::newRow("more memory than is available")
             << QStringList{"--nodes", "100000000", "--degree", "5000"} << 0 << 2
             << "brisku-cli: --nodes/--degree: the run needs about [0-9.]+ GiB, more than the [0-9.]+ [GM]iB "
@@ -410,6 +425,17 @@ private slots:
         QCOMPARE(r.out, QByteArray());
         const QRegularExpression pattern(QRegularExpression::anchoredPattern(line + "\n"));
         QVERIFY2(pattern.match(QString::fromUtf8(r.err)).hasMatch(), r.err.constData());
+    }
+
+    // Bytes that are not UTF-8 are shown as \xNN too, so that the reason
+    // stays text. A shell passes them, as QProcess cannot.
+    void notUtf8()
+    {
+        QProcess p;
+        p.start("sh", {"-c", "exec \"$0\" \"$(printf '\\377\\300\\257-x')\"", QStringLiteral(BRISKU_CLI)});
+        QVERIFY(p.waitForFinished(-1));
+        QCOMPARE(p.exitCode(), 2);
+        QCOMPARE(p.readAllStandardError(), QByteArray("brisku-cli: \\xff\\xc0\\xaf-x: unknown option\n"));
     }
 
     // The machine's figure is what it has available, not all it has.
