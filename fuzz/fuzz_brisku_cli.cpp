@@ -5,7 +5,10 @@
 #include "fuzzcheck.h"
 #include "options.h"
 
+#include <clocale>
 #include <cstdint>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -15,14 +18,19 @@ using presence::Parameters;
 
 namespace {
 
-// One line that says what was refused, with the option at fault first when
-// it names one.
+// One line of UTF-8 text that says what was refused, with the option at
+// fault first when it names one: no control character, C0 or C1.
 bool oneHarmlessLine(const std::string &why)
 {
-    for (const char c : why) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f)
+    static const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    FUZZ_CHECK(utf8);
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < why.size();) {
+        wchar_t c = 0;
+        const std::size_t n = std::mbrtowc(&c, why.data() + i, why.size() - i, &state);
+        if (n == 0 || n > why.size() - i || std::iswcntrl(static_cast<wint_t>(c)))
             return false;
+        i += n;
     }
     return true;
 }
