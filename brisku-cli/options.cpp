@@ -2,7 +2,6 @@
 
 #include "tavrinversion.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -254,8 +253,7 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
                 return "--sweep: '" + range + "' is not FROM:TO:STEP";
             if (step <= 0 || from > to)
                 return "--sweep: needs FROM <= TO and a STEP above 0";
-            // The values FROM + k STEP up to TO, a rounding error past it
-            // included as TO itself (0.4 + 3 * 33.2 is above 100).
+            // The values FROM + k STEP up to TO, a rounding error past it included.
             const double steps = std::floor((to - from) / step + 1e-9);
             if (!(steps < static_cast<double>(MaxSweepValues)))
                 return "--sweep: more than 10001 values";
@@ -263,7 +261,11 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
             o.sweepValues.clear();
             const long long count = static_cast<long long>(steps) + 1;
             for (long long k = 0; k < count; ++k) {
-                const double x = std::min(from + static_cast<double>(k) * step, to);
+                double x = from + static_cast<double>(k) * step;
+                // A few units in the last place past TO is TO, rounded up on
+                // the way (0.4 + 3 * 33.2 is 100.00000000000001).
+                if (x > to && x - to <= 4 * (std::nextafter(to, HUGE_VAL) - to))
+                    x = to;
                 const double before = k == 0 ? from : o.sweepValues.back();
                 if (k == 0 ? from + step == from : !(x > before))
                     return "--sweep: the step " + sweepLabel(step) + " does not move the value from "
