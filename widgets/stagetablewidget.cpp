@@ -141,8 +141,8 @@ QTableWidgetItem *StageTableWidget::newCell(const QColor &clr, const QString &in
     }
     item->setFont(cellFontMade);
     item->setData(MarkRole, clr);
-    paintCell(item);
     item->setText(instr);
+    paintCell(item);
     return item;
 }
 
@@ -158,7 +158,9 @@ void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString 
 void StageTableWidget::paintCell(QTableWidgetItem *item) const
 {
     const QColor mark = item->data(MarkRole).value<QColor>();
-    if (!highContrast) {
+    // An empty cell marks nothing, whatever colour its slot of the run was
+    // left with: it keeps the table's white.
+    if (!highContrast || item->text().isEmpty()) {
         item->setForeground(mark);
         item->setData(Qt::BackgroundRole, QVariant());
         return;

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "colourscheme.h"
 #include "contrastswitch.h"
 #include "litewindow.h"
 #include "pacecontrols.h"
@@ -29,6 +30,8 @@ private slots:
     void steppedBackCellsFollow();
     void keptForTheNextStart();
     void liteCellsPassEitherWay();
+    void emptyCellsAreNeverBlack_data();
+    void emptyCellsAreNeverBlack();
 };
 
 namespace {
@@ -256,6 +259,69 @@ void TestWindowContrast::liteCellsPassEitherWay()
         for (GenericButton *b : w.window.findChildren<GenericButton *>())
             QCOMPARE(ratio(Qt::white, b->hoverColor()) >= 4.5, on);
     }
+}
+
+void TestWindowContrast::emptyCellsAreNeverBlack_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<bool>("lite");
+    QTest::newRow("ticked before a run") << false << false;
+    QTest::newRow("on at start") << true << false;
+    QTest::newRow("tavrin-lite, ticked before a run") << false << true;
+    QTest::newRow("tavrin-lite, on at start") << true << true;
+}
+
+// The idle table reveals its empty columns at start, and a run leaves cells
+// empty too: whatever the scheme, what shows there is the table's white.
+void TestWindowContrast::emptyCellsAreNeverBlack()
+{
+    QFETCH(bool, remembered);
+    QFETCH(bool, lite);
+    if (remembered)
+        QSettings().setValue(ColourScheme::SettingsKey, true);
+    std::unique_ptr<TavrinWindow> full;
+    std::unique_ptr<lite::TavrinLiteWindow> reduced;
+    if (lite)
+        reduced = std::make_unique<lite::TavrinLiteWindow>(qApp);
+    else
+        full = std::make_unique<TavrinWindow>(qApp);
+    PipelineWindowFrame &w = lite ? static_cast<PipelineWindowFrame &>(*reduced) : *full;
+    StageTableWidget &t = lite ? static_cast<StageTableWidget &>(reduced->pipeliningTable)
+                               : static_cast<StageTableWidget &>(full->pipeliningTable);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    takeOverClock(t);
+    if (!remembered)
+        QTest::mouseClick(w.highContrast, Qt::LeftButton, {}, QPoint(8, w.highContrast->height() / 2));
+    QVERIFY(w.highContrast->isChecked());
+
+    auto blackCells = [&t] {
+        QStringList black;
+        const QImage shown = t.ptable->viewport()->grab().toImage();
+        for (int r = 0; r < t.ptable->rowCount(); ++r)
+            for (int c = 0; c < t.ptable->columnCount(); ++c) {
+                const QTableWidgetItem *item = t.ptable->item(r, c);
+                if (item && !item->text().isEmpty())
+                    continue;
+                const QRect cell(t.ptable->columnViewportPosition(c), t.ptable->rowViewportPosition(r),
+                                 t.ptable->columnWidth(c), t.ptable->rowHeight(r));
+                const QPoint at = cell.center() * shown.devicePixelRatio();
+                if (shown.rect().contains(at) && ratio(shown.pixelColor(at), white) > 1.5)
+                    black << QStringLiteral("%1/%2").arg(r).arg(c + 1);
+            }
+        return black.join(' ');
+    };
+    // the start-up ticks reveal the idle table's ten empty columns
+    tick(t, 12);
+    QVERIFY(t.ptable->item(0, t.ptable->columnCount() - 1));
+    QCOMPARE(blackCells(), QString());
+    // a run's empty cells, every column shown
+    typeProgram(lite ? static_cast<QPlainTextEdit *>(&reduced->instruction_editor)
+                     : static_cast<QPlainTextEdit *>(&full->instruction_editor),
+                {"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"});
+    press(w.Start.gb);
+    QTest::mouseClick(w.paceControls->ShowAll.gb, Qt::LeftButton);
+    QCOMPARE(blackCells(), QString());
 }
 
 QTEST_MAIN(TestWindowContrast)
