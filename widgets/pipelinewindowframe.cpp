@@ -95,6 +95,9 @@ void PipelineWindowFrame::addDiagramControls(StageTableWidget *table, const QLis
 
 void PipelineWindowFrame::connectRunStart(InstructionEditorBase *editor, StageTableWidget *table)
 {
+    // A run asked for plays, even when the last one was paused; the boxes and
+    // the slider re-run at the pace they find.
+    QObject::connect(Start.gb, &QPushButton::clicked, table, [table] { table->setPaused(false); });
     QObject::connect(Start.gb, &QPushButton::clicked, editor, &InstructionEditorBase::MakeUneditable);
     QObject::connect(editor, &InstructionEditorBase::SignalTextContent, table,
                      &StageTableWidget::SetContentString);

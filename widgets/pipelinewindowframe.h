@@ -52,9 +52,9 @@ public:
     // switch, "Copy" and "Export…"; `legend` goes under an export.
     void addDiagramControls(StageTableWidget *table, const QList<LegendEntry> &legend);
 
-    // Pressing "Start Pipeline" hands the editor's document, then its line
-    // count, to the table, which starts the run; the keyboard then goes back
-    // to the editor.
+    // Pressing "Start Pipeline" resumes the reveal if it was paused and hands
+    // the editor's document, then its line count, to the table, which starts
+    // the run; the keyboard then goes back to the editor.
     void connectRunStart(InstructionEditorBase *editor, StageTableWidget *table);
     // The editor is editable again once the table stops animating.
     void connectEditorRelease(StageTableWidget *table, InstructionEditorBase *editor);

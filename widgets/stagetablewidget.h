@@ -70,7 +70,8 @@ public slots:
     void OpenProgram(QTextDocument *s);
 
     // The pace of the reveal (stagetablepace.cpp). Stepping pauses; a run
-    // started while paused shows its first column and stays paused.
+    // started while paused shows its first column and stays paused ("Start
+    // Pipeline" resumes first).
     void togglePause();
     void setPaused(bool paused);
     void step();

@@ -21,6 +21,7 @@ private slots:
     void rowLabelsHaveAlu();
     void otherTimersChangeNothing();
     void paceControlsDriveTheReveal();
+    void startPlaysWhenPaused();
     void cellsNeverCutShort_data();
     void cellsNeverCutShort();
 };
@@ -208,6 +209,22 @@ void TestLiteTableReveal::paceControlsDriveTheReveal()
     QCOMPARE(p.Pause.gb->text(), QString("Resume"));
     s.click(p.Pause);
     QCOMPARE(p.Pause.gb->text(), QString("Pause"));
+}
+
+// Start while paused runs the program again and plays it.
+void TestLiteTableReveal::startPlaysWhenPaused()
+{
+    LiteSession s;
+    PaceControls &p = *s.w.paceControls;
+    s.run({"add $t0 $t1 $t2", "sub $t3 $t4 $t5"});
+    s.ticks(2);
+    s.click(p.Pause);
+    s.click(s.w.Start);
+    QCOMPARE(p.Pause.gb->text(), QString("Pause"));
+    QCOMPARE(s.itemsInColumn(0), 0);
+    s.ticks(2);
+    QCOMPARE(s.itemsInColumn(1), 5);
+    QCOMPARE(s.table.ptable->item(0, 1)->text(), QString("sub"));
 }
 
 // The 15-point cells are read whole however many columns a run takes; the

@@ -28,6 +28,8 @@ private slots:
     void idleTableIsNotMarked();
     void rerunKeepsThePace_data();
     void rerunKeepsThePace();
+    void startPlaysWhenPaused_data();
+    void startPlaysWhenPaused();
     void keys_data();
     void keys();
     void editorKeepsItsKeys();
@@ -276,7 +278,6 @@ void TestWindowPace::rerunKeepsThePace_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("option box") << "box";
     QTest::newRow("font slider") << "slider";
-    QTest::newRow("start again") << "start";
 }
 
 void TestWindowPace::rerunKeepsThePace()
@@ -293,10 +294,8 @@ void TestWindowPace::rerunKeepsThePace()
 
     if (how == "box")
         tickBox(w.Forwarding);
-    else if (how == "slider")
-        w.slider.setValue(10);
     else
-        pressStart(w);
+        w.slider.setValue(10);
 
     // Paused stays paused, at column 1 of the new run.
     QVERIFY(t.pace().paused());
@@ -312,6 +311,43 @@ void TestWindowPace::rerunKeepsThePace()
 
     click(p.Step);
     QCOMPARE(shownColumns(t), 2);
+}
+
+void TestWindowPace::startPlaysWhenPaused_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Start Pipeline") << false;
+    QTest::newRow("Ctrl+Return") << true;
+}
+
+// A box or the slider re-runs at the pace it finds; Start is the user asking
+// for a run, and a run plays, at the speed chosen.
+void TestWindowPace::startPlaysWhenPaused()
+{
+    QFETCH(bool, byKey);
+    TavrinWindow w(qApp);
+    PipeliningTable &t = w.pipeliningTable;
+    PaceControls &p = *w.paceControls;
+    QVERIFY(showActive(&w.window));
+    runProgram(w, workedExample);
+    p.speed->setValue(2.0);
+    takeOverClock(t);
+    tick(t, 4);
+    click(p.Pause);
+    QVERIFY(t.pace().paused());
+
+    if (byKey)
+        QTest::keyClick(&w.instruction_editor, Qt::Key_Return, Qt::ControlModifier);
+    else
+        pressStart(w);
+    QVERIFY(!t.pace().paused());
+    QCOMPARE(p.Pause.gb->text(), QString("Pause"));
+    QCOMPARE(shownColumns(t), 0);
+    tick(t, 3);
+    QCOMPARE(shownColumns(t), 3);
+    QCOMPARE(column(t, 2), QStringList({"sub", "add", "lw", "", ""}));
+    QCOMPARE(p.speed->value(), 2.0);
+    QCOMPARE(t.frameRate, 500);
 }
 
 void TestWindowPace::keys_data()
