@@ -101,12 +101,16 @@ void TavrinWindow::placeInGrid()
     gridLayout->addWidget(label_invalid, 0, 0);
     placeOptionBoxes(Forwarding, BranchPrediction, DelayedBranch, Dependence);
     placeEditorAndTable(&instruction_editor, &pipeliningTable);
-    // The spans overlap; the legend and the slider sit as the layout makes them.
-    gridLayout->addWidget(&label_forwarding, 5, 0, 4, 4);
-    gridLayout->addWidget(&label_flushed, 5, 1, 4, 4);
-    gridLayout->addWidget(&label_delayed, 6, 0, 3, 3);
-    gridLayout->addWidget(&label_prediction, 6, 1, 3, 3);
-    gridLayout->addWidget(&label_fontsize, 7, 0, 3, 3);
+    // The spans overlap, the table's too; the legend and the slider sit as
+    // the layout makes them. A label would fill its whole span, over the
+    // table's lower rows, and take their pointer: each is only as tall as
+    // its text, centred in its span where it draws that text anyway. The
+    // slider is that already.
+    gridLayout->addWidget(&label_forwarding, 5, 0, 4, 4, Qt::AlignVCenter);
+    gridLayout->addWidget(&label_flushed, 5, 1, 4, 4, Qt::AlignVCenter);
+    gridLayout->addWidget(&label_delayed, 6, 0, 3, 3, Qt::AlignVCenter);
+    gridLayout->addWidget(&label_prediction, 6, 1, 3, 3, Qt::AlignVCenter);
+    gridLayout->addWidget(&label_fontsize, 7, 0, 3, 3, Qt::AlignVCenter);
     gridLayout->addWidget(&slider, 7, 1, 4, 4);
     // Beside the command buttons, in the one free cell of their row.
     gridLayout->addWidget(&Compare, 0, 4, Qt::AlignLeft);

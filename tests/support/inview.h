@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringList>
@@ -117,4 +119,29 @@ inline QString lineHidden(QPlainTextEdit *editor, QWidget *window, int line)
     return QStringLiteral("line %1 lies under %2")
         .arg(line + 1)
         .arg(top ? top->metaObject()->className() : "nothing");
+}
+
+// Empty when the pointer, resting at the centre of any cell of `t` (each
+// scrolled into view first, as a user would), reaches the table itself:
+// the widget there is its viewport, not anything laid over it.
+inline QString cellsCovered(QTableView *t)
+{
+    QStringList p;
+    QAbstractItemModel *model = t->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            t->scrollTo(index);
+            QCoreApplication::processEvents();
+            const QPoint centre = t->viewport()->mapToGlobal(t->visualRect(index).center());
+            QWidget *hit = QApplication::widgetAt(centre);
+            if (hit == t->viewport())
+                continue;
+            QString what =
+                hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing");
+            if (const auto *label = qobject_cast<const QLabel *>(hit))
+                what += QStringLiteral(" \"") + label->text().left(30) + QStringLiteral("\"");
+            p << QStringLiteral("row %1, column %2 lies under %3").arg(r + 1).arg(c + 1).arg(what);
+        }
+    return listedProblems(p);
 }

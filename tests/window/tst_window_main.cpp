@@ -203,6 +203,7 @@ void TestTavrinWindow::gridPlacement()
     struct Place {
         QWidget *widget;
         int row, column, rowSpan, columnSpan;
+        Qt::Alignment alignment = {};
     };
     const QList<Place> places{
         {&w.Start, 0, 1, 1, 1},
@@ -215,11 +216,13 @@ void TestTavrinWindow::gridPlacement()
         {w.Dependence, 1, 4, 1, 1},
         {&w.instruction_editor, 2, 0, 2, 5},
         {&w.pipeliningTable, 4, 0, 5, 5},
-        {&w.label_forwarding, 5, 0, 4, 4},
-        {&w.label_flushed, 5, 1, 4, 4},
-        {&w.label_delayed, 6, 0, 3, 3},
-        {&w.label_prediction, 6, 1, 3, 3},
-        {&w.label_fontsize, 7, 0, 3, 3},
+        // only as tall as their texts, where they draw them, so that they lie
+        // over none of the table's rows
+        {&w.label_forwarding, 5, 0, 4, 4, Qt::AlignVCenter},
+        {&w.label_flushed, 5, 1, 4, 4, Qt::AlignVCenter},
+        {&w.label_delayed, 6, 0, 3, 3, Qt::AlignVCenter},
+        {&w.label_prediction, 6, 1, 3, 3, Qt::AlignVCenter},
+        {&w.label_fontsize, 7, 0, 3, 3, Qt::AlignVCenter},
         {&w.slider, 7, 1, 4, 4},
     };
     QCOMPARE(w.window.layout(), w.gridLayout);
@@ -238,7 +241,7 @@ void TestTavrinWindow::gridPlacement()
         w.gridLayout->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
         QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}),
                  QList<int>({p.row, p.column, p.rowSpan, p.columnSpan}));
-        QCOMPARE(w.gridLayout->itemAt(i)->alignment(), Qt::Alignment());
+        QCOMPARE(w.gridLayout->itemAt(i)->alignment(), p.alignment);
     }
 }
 
