@@ -171,10 +171,9 @@ void TestWindowReach::realPointerShowsEachRowsSentence()
                                   .arg(item->text())
                                   .arg(item->row() + 1)
                                   .arg(item->column() + 1);
-        QTRY_VERIFY2_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == item->toolTip(),
-                                  qPrintable(where + ": \"" + QToolTip::text() + "\", not \""
-                                             + item->toolTip() + "\""),
-                                  5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            QToolTip::isVisible() && QToolTip::text() == item->toolTip(),
+            qPrintable(where + ": \"" + QToolTip::text() + "\", not \"" + item->toolTip() + "\""), 5000);
     }
     QToolTip::hideText();
 }
