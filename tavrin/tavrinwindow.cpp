@@ -78,6 +78,9 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
     setUpButton(Compare, QStringLiteral("Compare"));
 
     placeInGrid();
+    // The instruction rows reach down to the legend.
+    pipeliningTable.setWidgetsBelow(
+        {&label_forwarding, &label_flushed, &label_delayed, &label_prediction, &label_fontsize, &slider});
     connectAll(app);
     addFileControls(&instruction_editor, Examples::all());
     connectProgramOpen(&instruction_editor, &pipeliningTable);

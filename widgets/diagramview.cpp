@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyle>
 
 DiagramView::DiagramView(StageTableWidget *tableOwner, QTableWidget *stages)
     : QTableWidget(tableOwner)
@@ -57,7 +58,10 @@ void DiagramView::setColumns(int cols, int width)
 void DiagramView::showColumns(int count, int pointSize)
 {
     revealed = qMax(count, 0);
-    cellSize = pointSize;
+    if (pointSize != cellSize || !rowsFitted) {
+        cellSize = pointSize;
+        fitRowHeight();
+    }
     // Hidden, the cells are made only once the instruction rows are shown.
     if (layoutShown == DiagramLayout::InstructionRows)
         catchUp();
@@ -74,9 +78,13 @@ void DiagramView::catchUp()
         StageTableWidget::moveHeaderMark(this, markShown, marked);
         markShown = marked;
     }
-    // Like the stage rows, follow the column revealed last, and the newest fetch.
-    if (onwards && rowsShown > 0 && built <= columnCount())
+    // Like the stage rows, follow the column revealed last, and the newest
+    // fetch: within the scroll ranges of the rows and columns just added, not
+    // those the view had before them, which would leave them cut.
+    if (onwards && rowsShown > 0 && built <= columnCount()) {
+        updateGeometries();
         scrollTo(model()->index(rowsShown - 1, built - 1));
+    }
 }
 
 void DiagramView::markColumn(int column)
@@ -138,6 +146,7 @@ void DiagramView::setDiagramLayout(DiagramLayout layout)
         // first shown, which keeps them out of the start-up.
         MeasuredHeader::install(this);
         horizontalHeader()->setMinimumSectionSize(1);
+        fitRowHeight();
         setColumns(columnCount(), fittingWidth);
         headersMeasured = true;
     }
@@ -189,5 +198,25 @@ bool DiagramView::eventFilter(QObject *watched, QEvent *event)
 
 void DiagramView::followStageTable()
 {
-    setGeometry(stageTable->geometry());
+    const QRect stages = stageTable->geometry();
+    setGeometry(stages.x(), stages.y(), stages.width(), qMax(stages.height(), roomHeight));
+}
+
+void DiagramView::setHeight(int height)
+{
+    roomHeight = height;
+    followStageTable();
+}
+
+void DiagramView::fitRowHeight()
+{
+    QFont names = verticalHeader()->font();
+    names.setBold(true); // as the header measures them
+    QStyle *s = style();
+    const int header =
+        QFontMetrics(names).height() + 2 * s->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const int cells = QFontMetrics(StageTableWidget::cellFont(cellSize)).height() + 2;
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(qMax(header, cells) + 1); // and the grid line
+    rowsFitted = true;
 }

@@ -41,6 +41,10 @@ public:
     // The column whose header is marked as the one revealed last, -1 for none.
     void markColumn(int column);
 
+    // As wide as the stage table and where it is, but `height` tall: the
+    // room the window leaves the instruction rows.
+    void setHeight(int height);
+
     DiagramLayout diagramLayout() const { return layoutShown; }
     void setDiagramLayout(DiagramLayout layout);
 
@@ -68,12 +72,16 @@ private:
     int markShown = -1; // the column marked in this table's header
     int rowsShown = 0;
     int fittingWidth = 0; // no column is narrower
+    int roomHeight = 0;   // 0 for the stage table's own
+    bool rowsFitted = false;
     DiagramLayout layoutShown = DiagramLayout::StageRows;
     // Whether the headers that remember their sizes are in place (see
     // setDiagramLayout).
     bool headersMeasured = false;
 
     void followStageTable();
+    // Rows as tall as the cells' font and the row names need, no taller.
+    void fitRowHeight();
     // Makes or removes cells until the table holds the revealed columns.
     void catchUp();
     void revealColumn(int cycle, int pointSize);

@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QTimerEvent>
 
+#include <utility>
+
 StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent)
     : QWidget(parent)
     , stageNames(rowLabels)
@@ -38,16 +40,62 @@ StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent
     statisticsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ptable->installEventFilter(this);
     diagramView = new DiagramView(this, ptable);
+    diagramView->installEventFilter(this);
 }
 
 bool StageTableWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ptable && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        const QRect table = ptable->geometry();
-        statisticsLabel->setGeometry(table.left(), table.bottom() + 5, table.width(),
-                                     statisticsLabel->sizeHint().height());
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == ptable)
+            fitInstructionRows();
+        if (watched == ptable || watched == diagramView)
+            placeStatisticsLine();
+        else if (watched->isWidgetType() && widgetsBelow.contains(static_cast<QWidget *>(watched)))
+            fitInstructionRows();
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void StageTableWidget::placeStatisticsLine()
+{
+    const QRect table = diagramView->isVisibleTo(this) ? diagramView->geometry() : ptable->geometry();
+    statisticsLabel->setGeometry(table.left(), table.bottom() + StatisticsGap, table.width(),
+                                 statisticsLabel->sizeHint().height());
+}
+
+void StageTableWidget::setWidgetsBelow(const QList<QWidget *> &widgets)
+{
+    widgetsBelow = widgets;
+    for (QWidget *w : widgets)
+        w->installEventFilter(this);
+    fitInstructionRows();
+}
+
+void StageTableWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitInstructionRows();
+}
+
+// Down to the first widget laid below the table, or this widget's own bottom,
+// less the statistics line under it; never shorter than the stage rows.
+void StageTableWidget::fitInstructionRows()
+{
+    int bottom = height();
+    for (const QWidget *w : std::as_const(widgetsBelow)) {
+        const QWidget *frame = w->parentWidget();
+        if (frame && frame->isAncestorOf(this) && w->isVisibleTo(frame))
+            bottom = qMin(bottom, mapFrom(frame, w->geometry().topLeft()).y());
+    }
+    const int room = bottom - ptable->y() - 2 * StatisticsGap - statisticsLabel->sizeHint().height();
+    diagramView->setHeight(qMax(ptable->height(), room));
 }
 
 void StageTableWidget::explainItem(QTableWidgetItem *item, const QString &why)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class DiagramView;
 class QTableWidget;
 class QTableWidgetItem;
 class QTextDocument;
+class QResizeEvent;
 class QTimerEvent;
 
 // The visible side of a pipeline table, shared by both pipeline programs:
@@ -47,6 +49,9 @@ public:
     // A centred cell of bold "Times" at `pointSize` (the font's default size
     // when below 1), marked in `clr` as the contrast setting draws it.
     QTableWidgetItem *newCell(const QColor &clr, const QString &instr, int pointSize) const;
+    // The bold "Times" of the cells at `pointSize` (the font's default size
+    // when below 1).
+    static QFont cellFont(int pointSize);
     // The cell's tooltip and accessible description: why it holds what it holds.
     static void explainItem(QTableWidgetItem *item, const QString &why);
 
@@ -83,6 +88,11 @@ public slots:
 public:
     const RevealPace &pace() const { return revealPace; }
 
+    // Widgets of the window laid out below the table, over this widget's
+    // lower part: the instruction rows, which may need more room than the
+    // stage rows' five, reach down to the first of them.
+    void setWidgetsBelow(const QList<QWidget *> &widgets);
+
     // Cells in the high-contrast scheme (on) or the specified one; the cells
     // shown and those stepped back over change at once.
     void setHighContrast(bool on);
@@ -116,9 +126,6 @@ protected:
     // run's texts need it. Rows below `cols` are (re)labelled; the others
     // keep the labels they had.
     void setUpGrid(int cols);
-    // The bold "Times" of the cells at `pointSize` (the font's default size
-    // when below 1).
-    static QFont cellFont(int pointSize);
     // A new cell (see newCell), replacing whatever stood there. A cell of the
     // column being revealed tells why it holds what it holds: its tooltip and
     // its accessible description are the model's sentence for it.
@@ -141,11 +148,18 @@ protected:
     void animationStopped() override { emit SignalAnimationStopped(); }
     void runComputed() override;
 
-    // The statistics line keeps to the bottom edge of ptable.
+    // The statistics line keeps to the bottom edge of the table shown; the
+    // instruction rows follow the widgets below.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QStringList stageNames;
+    QList<QWidget *> widgetsBelow;
+    // Between the table and the statistics line, and under that line.
+    static constexpr int StatisticsGap = 5;
+    void placeStatisticsLine();
+    void fitInstructionRows();
     // Room beside a cell's text, on top of the style's own margins.
     static constexpr int CellPadding = 6;
     int columnWidthFor(int cols);

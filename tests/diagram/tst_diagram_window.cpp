@@ -39,6 +39,8 @@ private slots:
     void instructionCellsNeverCutShort_data();
     void instructionCellsNeverCutShort();
     void switchShowsOneTable();
+    void instructionRowsUseTheRoom_data();
+    void instructionRowsUseTheRoom();
     void layoutRemembered_data();
     void layoutRemembered();
     void copy_data();
@@ -364,6 +366,115 @@ void TestDiagramWindow::instructionCellsNeverCutShort()
         &w.window, w.diagramControls, t.diagramView, [&t] { tick(t); }, t.maxCycle);
 }
 
+void TestDiagramWindow::instructionRowsUseTheRoom_data()
+{
+    QTest::addColumn<bool>("lite");
+    QTest::addColumn<int>("fontSize");   // the slider's; the reduced build has one size
+    QTest::addColumn<bool>("switching"); // each column revealed in stage rows, then switched
+    QTest::newRow("tavrin, start-up size") << false << 8 << false;
+    QTest::newRow("tavrin, largest size") << false << 14 << false;
+    QTest::newRow("tavrin-lite") << true << 0 << false;
+    QTest::newRow("tavrin, switched at each column") << false << 8 << true;
+    QTest::newRow("tavrin-lite, switched at each column") << true << 0 << true;
+}
+
+// A loop of 21 lines: the instruction rows take the room the window leaves
+// them under the editor, above the legend, and show more rows than the stage
+// rows' five; every column, as it is revealed or when the switch shows it,
+// shows whole, and so does the statistics line under the table.
+void TestDiagramWindow::instructionRowsUseTheRoom()
+{
+    QFETCH(bool, lite);
+    QFETCH(int, fontSize);
+    QFETCH(bool, switching);
+    QStringList loop{"loop:"};
+    for (int i = 1; i < 20; ++i)
+        loop << QStringLiteral("add $t%1 $t%2 $t%3").arg(i % 10).arg((i + 1) % 10).arg((i + 2) % 10);
+    loop << "beq $t0 $t0 loop";
+    std::unique_ptr<TavrinWindow> full;
+    std::unique_ptr<LiteSession> reduced;
+    StageTableWidget *t;
+    PipelineWindowFrame *w;
+    std::function<void()> tickOnce;
+    if (lite) {
+        reduced = std::make_unique<LiteSession>();
+        t = &reduced->table;
+        w = &reduced->w;
+        tickOnce = [&reduced] { reduced->ticks(1); };
+    } else {
+        full = std::make_unique<TavrinWindow>(qApp);
+        t = &full->pipeliningTable;
+        w = full.get();
+        full->slider.setValue(fontSize);
+        tickOnce = [&full] { tick(full->pipeliningTable); };
+    }
+    w->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w->window));
+    if (!switching)
+        setLayout(w->diagramControls, DiagramLayout::InstructionRows);
+    if (lite)
+        reduced->run(loop);
+    else
+        runProgram(*full, loop);
+    DiagramView *view = t->diagramView;
+    QWidget *viewport = view->viewport();
+    int columns = 0;
+    for (int c = 0; c < t->ptable->columnCount(); ++c) {
+        if (switching)
+            setLayout(w->diagramControls, DiagramLayout::StageRows);
+        tickOnce();
+        if (switching)
+            setLayout(w->diagramControls, DiagramLayout::InstructionRows);
+        QCoreApplication::processEvents();
+        columns = view->revealedColumns();
+        const int left = view->columnViewportPosition(columns - 1);
+        const int right = left + view->columnWidth(columns - 1);
+        QVERIFY2(left >= 0 && right <= viewport->width(),
+                 qPrintable(QStringLiteral("column %1 shows from %2 to %3 of %4 px")
+                                .arg(columns)
+                                .arg(left)
+                                .arg(right)
+                                .arg(viewport->width())));
+        // and so does its cell of the newest instruction fetched (the run's
+        // last column may hold none)
+        int newest = view->rowCount() - 1;
+        while (newest >= 0 && !view->item(newest, columns - 1))
+            --newest;
+        if (newest < 0)
+            continue;
+        const int top = view->rowViewportPosition(newest);
+        QVERIFY2(top >= 0 && top + view->rowHeight(newest) <= viewport->height(),
+                 qPrintable(QStringLiteral("column %1: row %2 shows from %3 to %4 of %5 px")
+                                .arg(columns)
+                                .arg(newest + 1)
+                                .arg(top)
+                                .arg(top + view->rowHeight(newest))
+                                .arg(viewport->height())));
+    }
+    QVERIFY(view->rowCount() >= 20);
+    int wholeRows = 0;
+    for (int r = 0; r < view->rowCount(); ++r) {
+        const int top = view->rowViewportPosition(r);
+        wholeRows += top >= 0 && top + view->rowHeight(r) <= viewport->height();
+    }
+    // the stage rows' five at least; more at the sizes that leave room for more
+    QVERIFY2(wholeRows > (fontSize == 14 ? 4 : 5),
+             qPrintable(QStringLiteral("%1 rows of %2 px in view, %3 px tall")
+                            .arg(wholeRows)
+                            .arg(view->rowHeight(0))
+                            .arg(viewport->height())));
+    // taller than the stage rows, in the same place (tst_window_reach: with
+    // nothing over it)
+    QCOMPARE(view->geometry().topLeft(), t->ptable->geometry().topLeft());
+    QVERIFY(view->height() > t->ptable->height());
+    // the statistics line right under it, whole
+    const QRect line(t->statisticsLabel->mapTo(&w->window, QPoint(0, 0)), t->statisticsLabel->size());
+    const QRect table(view->mapTo(&w->window, QPoint(0, 0)), view->size());
+    QVERIFY(line.top() > table.bottom());
+    QVERIFY(line.top() < table.bottom() + 20);
+    QCOMPARE(w->window.childAt(line.center()), t->statisticsLabel);
+}
+
 // One of the two tables at a time, in the same place.
 void TestDiagramWindow::switchShowsOneTable()
 {
@@ -386,9 +497,15 @@ void TestDiagramWindow::switchShowsOneTable()
     QCOMPARE(w.diagramControls->layoutSwitch->currentText(), QStringLiteral("Instruction rows"));
     QVERIFY(t.diagramView->isVisible());
     QCOMPARE(shown(), t.diagramView);
-    QCOMPARE(t.diagramView->geometry(), t.ptable->geometry());
+    // in the stage table's place, as wide, and taller where there is room
+    const auto inPlace = [&t] {
+        const QRect view = t.diagramView->geometry(), stages = t.ptable->geometry();
+        return view.topLeft() == stages.topLeft() && view.width() == stages.width()
+               && view.height() >= stages.height();
+    };
+    QVERIFY(inPlace());
     t.ptable->setGeometry(5, 5, 700, 150); // the view follows the stage table
-    QCOMPARE(t.diagramView->geometry(), t.ptable->geometry());
+    QVERIFY(inPlace());
 
     setLayout(w.diagramControls, DiagramLayout::StageRows);
     QVERIFY(!t.diagramView->isVisible());
