@@ -1,5 +1,6 @@
 #include "comparewindow.h"
 
+#include "besideplacement.h"
 #include "optioncompare.h"
 
 #include <QAbstractItemView>
@@ -22,17 +23,36 @@ CompareWindow::CompareWindow(QWidget *mainWindow)
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(table);
-    move(300, 150);
 }
 
-void CompareWindow::showFor(QTextDocument *program)
+namespace {
+
+bool sameOptions(const RunOptions &a, const RunOptions &b)
+{
+    return a.forwarding == b.forwarding && a.branchPrediction == b.branchPrediction
+           && a.delayedBranch == b.delayedBranch && a.dependence == b.dependence;
+}
+
+} // namespace
+
+void CompareWindow::showFor(QTextDocument *program, const RunOptions &current,
+                            const QList<const QWidget *> &keepClear)
 {
     const QList<OptionSetResult> rows = compareOptionSets(program);
+    table->clearSelection();
     table->setRowCount(int(rows.size()));
+    marked = -1;
+    QFont bold = table->font();
+    bold.setBold(true);
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList texts = compareRowTexts(rows[r]);
+        const bool mark = sameOptions(rows[r].options, current);
+        if (mark)
+            marked = r;
         for (int c = 0; c < texts.size(); ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
+            if (mark)
+                item->setFont(bold);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             // the option columns read as words, the figures line up on the right
             item->setTextAlignment(c < 3 ? Qt::AlignLeft | Qt::AlignVCenter
@@ -40,12 +60,20 @@ void CompareWindow::showFor(QTextDocument *program)
             table->setItem(r, c, item);
         }
     }
-    // as large as the rows need, over the main window's table
+    // The window's own options: selected, so that a screen reader hears
+    // which row they are, and in bold, which stays when another is selected.
+    if (marked >= 0) {
+        table->setCurrentCell(marked, 0);
+        table->selectRow(marked);
+    }
+    // as large as the rows need, beside the main window
     const int frame = 2 * table->frameWidth();
     const QMargins m = layout()->contentsMargins();
     resize(table->horizontalHeader()->length() + frame + m.left() + m.right(),
            table->horizontalHeader()->height() + table->verticalHeader()->length() + frame + m.top()
                + m.bottom());
+    if (!isVisible())
+        BesidePlacement::place(this, parentWidget(), keepClear);
     show();
     raise();
     activateWindow();

@@ -1,5 +1,6 @@
 #include "tavrinwindow.h"
 
+#include "besideplacement.h"
 #include "contrastswitch.h"
 
 #include "look.h"
@@ -143,6 +144,12 @@ void TavrinWindow::connectAll(QCoreApplication *app)
     QObject::connect(&slider, &QSlider::valueChanged, table, &PipeliningTable::UpdateFontSize);
     QObject::connect(table, &PipeliningTable::SignalDataDependence, result,
                      &InstructionEditor::appendPlainText);
+    // Each time it opens, it opens beside the main window, or else where it
+    // hides none of the controls above the editor, the pace buttons among them.
+    QObject::connect(table, &PipeliningTable::ShowRearrangedInstructions, result, [this] {
+        if (!instructionResult.isVisible())
+            BesidePlacement::place(&instructionResult, &window, {controlRows, Dependence});
+    });
     QObject::connect(table, &PipeliningTable::ShowRearrangedInstructions, result, &InstructionEditor::show);
     // Emptied first, then hidden.
     QObject::connect(table, &PipeliningTable::RemoveRearrangedInstructions, result,
@@ -153,6 +160,8 @@ void TavrinWindow::connectAll(QCoreApplication *app)
         // made at the first press, so that start-up does not pay for it
         if (!compareWindow)
             compareWindow = new CompareWindow(&window);
-        compareWindow->showFor(instruction_editor.document());
+        const RunOptions current{Forwarding->isChecked(), BranchPrediction->isChecked(),
+                                 DelayedBranch->isChecked(), Dependence->isChecked()};
+        compareWindow->showFor(instruction_editor.document(), current, {&instruction_editor});
     });
 }

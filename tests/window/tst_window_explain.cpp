@@ -3,10 +3,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
+#include "largescreen.h"
 #include "programfiles.h"
 #include "windowdriver.h"
 
@@ -27,7 +29,21 @@ private slots:
     void statisticsLineFollowsTheRun();
     void compareWindow();
     void compareWindowClosesWithTheMainOne();
+    void compareMarksTheWindowsOptions_data();
+    void compareMarksTheWindowsOptions();
+    void windowsOpenBesideTheMainOne_data();
+    void windowsOpenBesideTheMainOne();
 };
+
+namespace {
+
+// Where `w` lies on the screen, its frame included.
+QRect onScreen(const QWidget *w)
+{
+    return w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+} // namespace
 
 void TestWindowExplain::hazardCellTellsWhy_data()
 {
@@ -189,5 +205,114 @@ void TestWindowExplain::compareWindowClosesWithTheMainOne()
     QCOMPARE(closeAndRun(w), 0);
 }
 
-QTEST_MAIN(TestWindowExplain)
+void TestWindowExplain::compareMarksTheWindowsOptions_data()
+{
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<int>("row");
+    QTest::newRow("none") << QStringList{} << 0;
+    QTest::newRow("Forwarding and Dependence Detection")
+        << QStringList{"Forwarding", "Dependence Detection"} << 7;
+    QTest::newRow("Delayed Branch") << QStringList{"Delayed Branch"} << 4;
+    QTest::newRow("Forwarding and Branch Prediction") << QStringList{"Forwarding", "Branch Prediction"} << 8;
+}
+
+// The row of the options the window has is the one selected, and in bold.
+void TestWindowExplain::compareMarksTheWindowsOptions()
+{
+    QFETCH(QStringList, ticked);
+    QFETCH(int, row);
+    TavrinWindow w(qApp);
+    QVERIFY(showActive(&w.window));
+    takeOverClock(w.pipeliningTable);
+    typeProgram(w, workedExample);
+    for (QCheckBox *box : w.window.findChildren<QCheckBox *>())
+        if (ticked.contains(box->text()))
+            tickBox(box);
+    QTest::mouseClick(w.Compare.gb, Qt::LeftButton);
+    QTableWidget *table = w.compareWindow->table;
+    QCOMPARE(table->rowCount(), 12);
+    // the marked row names those options
+    const auto on = [&ticked](const QString &box) { return ticked.contains(box) ? "on" : "off"; };
+    const QString branch = ticked.contains("Branch Prediction") ? "Branch Prediction"
+                           : ticked.contains("Delayed Branch")  ? "Delayed Branch"
+                                                                : "none";
+    QCOMPARE(table->item(row, 0)->text(), QString(on("Forwarding")));
+    QCOMPARE(table->item(row, 1)->text(), branch);
+    QCOMPARE(table->item(row, 2)->text(), QString(on("Dependence Detection")));
+    QList<int> selected, bold;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (table->selectionModel()->isRowSelected(r, QModelIndex()))
+            selected << r;
+        bool allBold = true, anyBold = false;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            allBold = allBold && table->item(r, c)->font().bold();
+            anyBold = anyBold || table->item(r, c)->font().bold();
+        }
+        QCOMPARE(allBold, anyBold);
+        if (allBold)
+            bold << r;
+    }
+    QCOMPARE(selected, QList<int>{row});
+    QCOMPARE(bold, QList<int>{row});
+    QCOMPARE(w.compareWindow->markedRow(), row);
+}
+
+void TestWindowExplain::windowsOpenBesideTheMainOne_data()
+{
+    QTest::addColumn<bool>("compare");
+    QTest::newRow("the reordered listing") << false;
+    QTest::newRow("Compare") << true;
+}
+
+// "Compare" and the reordered listing open beside the main window where the
+// screen has the room (here: 1600 x 1200), else over it, but never over the
+// editor nor the controls above it.
+void TestWindowExplain::windowsOpenBesideTheMainOne()
+{
+    TavrinWindow w(qApp);
+    QVERIFY(showActive(&w.window));
+    takeOverClock(w.pipeliningTable);
+    const QRect screen = w.window.screen()->availableGeometry();
+    QVERIFY2(screen.width() >= 1600 && screen.height() >= 1200,
+             qPrintable(QStringLiteral("a screen of %1 x %2").arg(screen.width()).arg(screen.height())));
+    QList<QWidget *> controls{w.controlRows, w.label_invalid};
+    for (QWidget *c : w.window.findChildren<GenericButton *>())
+        controls << c;
+    for (QWidget *c : w.window.findChildren<QCheckBox *>())
+        controls << c;
+    const auto covered = [&](QWidget *opened, const QList<QWidget *> &kept) {
+        QStringList p;
+        const QRect r = onScreen(opened);
+        if (!screen.contains(r))
+            p << QStringLiteral("off the screen");
+        for (QWidget *k : kept)
+            if (k->isVisible() && r.intersects(onScreen(k)))
+                p << QString::fromLatin1(k->metaObject()->className()) + " " + k->objectName()
+                         + (qobject_cast<GenericButton *>(k) ? static_cast<GenericButton *>(k)->gb->text()
+                                                             : QString());
+        return p.join(", ");
+    };
+
+    QFETCH(bool, compare);
+    if (compare) {
+        // wider than the room beside: over the main window, not the editor
+        typeProgram(w, workedExample);
+        QTest::mouseClick(w.Compare.gb, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(w.compareWindow));
+        const QString problems = covered(w.compareWindow, {&w.instruction_editor});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        return;
+    }
+    // the reordered listing: beside the main window, as there is room for it
+    runProgram(w, workedExample, w.Dependence);
+    QVERIFY(w.instructionResult.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&w.instructionResult));
+    QCOMPARE(w.instructionResult.size(), QSize(350, 150));
+    const QString problems =
+        covered(&w.instructionResult, controls + QList<QWidget *>{&w.instruction_editor});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    QVERIFY(!onScreen(&w.instructionResult).intersects(onScreen(&w.window)));
+}
+
+TAVRIN_TEST_MAIN_LARGE_SCREEN(TestWindowExplain)
 #include "tst_window_explain.moc"

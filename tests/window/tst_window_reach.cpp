@@ -2,13 +2,13 @@
 #include <QCursor>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QToolTip>
 #include <QtTest>
 
 #include "diagramcontrols.h"
 #include "diagramview.h"
 #include "inview.h"
+#include "largescreen.h"
 #include "litesession.h"
 #include "pacecontrols.h"
 #include "windowdriver.h"
@@ -178,22 +178,6 @@ void TestWindowReach::realPointerShowsEachRowsSentence()
     QToolTip::hideText();
 }
 
-// The offscreen platform's screen is 800 x 800, smaller than the window: a
-// point off every screen reaches no widget. The tests here get one as large
-// as the Xvfb screen of scripts/test --xvfb.
-int main(int argc, char *argv[])
-{
-    QTemporaryFile screens;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
-        screens.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1600, "height": 1200,
-                                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        screens.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
-    }
-    QApplication app(argc, argv);
-    TestWindowReach test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TAVRIN_TEST_MAIN_LARGE_SCREEN(TestWindowReach)
 
 #include "tst_window_reach.moc"
