@@ -217,6 +217,8 @@ void DiagramView::fitRowHeight()
         QFontMetrics(names).height() + 2 * s->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     const int cells = QFontMetrics(StageTableWidget::cellFont(cellSize)).height() + 2;
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(qMax(header, cells) + 1); // and the grid line
+    // the row names with a little air (the stage rows have more), the cells
+    // whole, and the grid line
+    verticalHeader()->setDefaultSectionSize(qMax(header + 4, cells) + 1);
     rowsFitted = true;
 }
