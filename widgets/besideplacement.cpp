@@ -14,8 +14,9 @@ constexpr int Gap = 8;
 
 bool clear(const QRect &r, const QRect &screen, const QList<QRect> &keepClear)
 {
-    return screen.contains(r)
-           && std::none_of(keepClear.begin(), keepClear.end(), [&r](const QRect &k) { return k.intersects(r); });
+    return screen.contains(r) && std::none_of(keepClear.begin(), keepClear.end(), [&r](const QRect &k) {
+               return k.intersects(r);
+           });
 }
 
 // Kept on the screen, as far as it is large enough.
@@ -26,7 +27,8 @@ int within(int value, int low, int high)
 
 } // namespace
 
-QPoint position(const QSize &frame, const QRect &mainFrame, const QRect &screen, const QList<QRect> &keepClear)
+QPoint position(const QSize &frame, const QRect &mainFrame, const QRect &screen,
+                const QList<QRect> &keepClear)
 {
     const int w = frame.width(), h = frame.height();
     const int top = within(mainFrame.top(), screen.top(), screen.bottom() + 1 - h);
@@ -64,8 +66,8 @@ void place(QWidget *window, const QWidget *mainWindow, const QList<const QWidget
         if (k->isVisible())
             span |= QRect(k->mapToGlobal(QPoint(0, 0)), k->size());
     const QScreen *screen = mainWindow->screen();
-    const QPoint at =
-        position(frame, mainFrame, screen->availableGeometry(), span.isValid() ? QList<QRect>{span} : QList<QRect>{});
+    const QPoint at = position(frame, mainFrame, screen->availableGeometry(),
+                               span.isValid() ? QList<QRect>{span} : QList<QRect>{});
     window->move(at);
 }
 

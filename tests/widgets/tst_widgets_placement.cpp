@@ -21,14 +21,15 @@ void TestBesidePlacement::position_data()
     const QRect main(0, 0, 1200, 1000);
     const QRect editor(10, 260, 1180, 200);
     const QList<QRect> none;
-    QTest::newRow("room on the right") << QSize(350, 150) << main << QRect(0, 0, 1600, 1200) << none
-                                       << QPoint(1208, 0);
-    QTest::newRow("room on the left only")
-        << QSize(350, 150) << QRect(500, 100, 1200, 1000) << QRect(0, 0, 1700, 1200) << none << QPoint(142, 100);
+    QTest::newRow("room on the right")
+        << QSize(350, 150) << main << QRect(0, 0, 1600, 1200) << none << QPoint(1208, 0);
+    QTest::newRow("room on the left only") << QSize(350, 150) << QRect(500, 100, 1200, 1000)
+                                           << QRect(0, 0, 1700, 1200) << none << QPoint(142, 100);
     QTest::newRow("room below only") << QSize(880, 150) << main << QRect(0, 0, 1600, 1200) << none
                                      << QPoint(0, 1008);
     QTest::newRow("on the right, moved up to stay on the screen")
-        << QSize(350, 400) << QRect(0, 900, 1200, 1000) << QRect(0, 0, 1600, 1200) << none << QPoint(1208, 800);
+        << QSize(350, 400) << QRect(0, 900, 1200, 1000) << QRect(0, 0, 1600, 1200) << none
+        << QPoint(1208, 800);
     QTest::newRow("no room beside: under the editor, at the right")
         << QSize(880, 400) << main << QRect(0, 0, 1600, 1200) << QList<QRect>{editor} << QPoint(320, 468);
     QTest::newRow("no room beside nor under the editor: above it")
