@@ -84,6 +84,17 @@ void StageTableWidget::resizeEvent(QResizeEvent *event)
     fitInstructionRows();
 }
 
+bool StageTableWidget::event(QEvent *event)
+{
+    // A child's size hint changed, the statistics line's among them: a
+    // longer line takes its room from the instruction rows.
+    if (event->type() == QEvent::LayoutRequest) {
+        fitInstructionRows();
+        placeStatisticsLine();
+    }
+    return QWidget::event(event);
+}
+
 // Down to the first widget laid below the table, or this widget's own bottom,
 // less the statistics line under it; never shorter than the stage rows.
 void StageTableWidget::fitInstructionRows()

@@ -152,6 +152,7 @@ protected:
     // instruction rows follow the widgets below.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QStringList stageNames;

@@ -473,6 +473,19 @@ void TestDiagramWindow::instructionRowsUseTheRoom()
     QVERIFY(line.top() > table.bottom());
     QVERIFY(line.top() < table.bottom() + 20);
     QCOMPARE(w->window.childAt(line.center()), t->statisticsLabel);
+    if (lite)
+        return;
+    // a line of two takes its room from the rows (down to the stage rows'
+    // height), and stays under them
+    t->statisticsLabel->setText(t->statisticsLabel->text() + "\nstopped at the cycle limit");
+    QCoreApplication::processEvents();
+    const QRect taller(t->statisticsLabel->mapTo(&w->window, QPoint(0, 0)), t->statisticsLabel->size());
+    const QRect shorter(view->mapTo(&w->window, QPoint(0, 0)), view->size());
+    QVERIFY(taller.height() > line.height());
+    QVERIFY(shorter.height() < table.height());
+    QVERIFY(shorter.height() >= t->ptable->height());
+    QVERIFY(taller.top() > shorter.bottom());
+    QVERIFY(taller.top() < shorter.bottom() + 20);
 }
 
 // One of the two tables at a time, in the same place.
