@@ -51,6 +51,26 @@ QTableView *shownTable(StageTableWidget &t, DiagramLayout layout)
     return layout == DiagramLayout::InstructionRows ? static_cast<QTableView *>(t.diagramView) : t.ptable;
 }
 
+void addLayoutRows()
+{
+    QTest::addColumn<DiagramLayout>("layout");
+    QTest::newRow("stage rows") << DiagramLayout::StageRows;
+    QTest::newRow("instruction rows") << DiagramLayout::InstructionRows;
+}
+
+// Empty when the table is shown, holds at least `rows` rows and `columns`
+// columns, and every cell reaches the pointer.
+QString unreached(QTableView *table, int rows, int columns)
+{
+    if (!table->isVisible())
+        return QStringLiteral("the table is hidden");
+    if (table->model()->rowCount() < rows || table->model()->columnCount() < columns)
+        return QStringLiteral("%1 rows and %2 columns")
+            .arg(table->model()->rowCount())
+            .arg(table->model()->columnCount());
+    return cellsCovered(table);
+}
+
 void runEveryMark(TavrinWindow &w, int fontSize)
 {
     w.slider.setValue(fontSize);
@@ -92,19 +112,13 @@ void TestWindowReach::tavrinCellsReachThePointer()
     QVERIFY(showActive(&w.window));
     showLayout(w.diagramControls, layout);
     runEveryMark(w, fontSize);
-    QTableView *table = shownTable(w.pipeliningTable, layout);
-    QVERIFY(table->isVisible());
-    QVERIFY(table->model()->rowCount() >= 5);
-    QVERIFY(table->model()->columnCount() >= 10);
-    const QString covered = cellsCovered(table);
-    QVERIFY2(covered.isEmpty(), qPrintable(covered));
+    const QString problems = unreached(shownTable(w.pipeliningTable, layout), 5, 10);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void TestWindowReach::liteCellsReachThePointer_data()
 {
-    QTest::addColumn<DiagramLayout>("layout");
-    QTest::newRow("stage rows") << DiagramLayout::StageRows;
-    QTest::newRow("instruction rows") << DiagramLayout::InstructionRows;
+    addLayoutRows();
 }
 
 void TestWindowReach::liteCellsReachThePointer()
@@ -116,18 +130,13 @@ void TestWindowReach::liteCellsReachThePointer()
     s.run({"lw $t0 4($sp)", "add $t1 $t0 $t0", "sub $t2 $t1 $t0", "or $t3 $t2 $t1", "and $t4 $t3 $t2",
            "nor $t5 $t4 $t3", "slt $t6 $t5 $t4"});
     s.click(s.w.paceControls->ShowAll);
-    QTableView *table = shownTable(s.table, layout);
-    QVERIFY(table->isVisible());
-    QVERIFY(table->model()->rowCount() >= 5);
-    const QString covered = cellsCovered(table);
-    QVERIFY2(covered.isEmpty(), qPrintable(covered));
+    const QString problems = unreached(shownTable(s.table, layout), 5, 7);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void TestWindowReach::realPointerShowsEachRowsSentence_data()
 {
-    QTest::addColumn<DiagramLayout>("layout");
-    QTest::newRow("stage rows") << DiagramLayout::StageRows;
-    QTest::newRow("instruction rows") << DiagramLayout::InstructionRows;
+    addLayoutRows();
 }
 
 // The pointer is moved as a user moves it, and the tip shown is read back:
