@@ -4,6 +4,7 @@
 #include "stagetablewidget.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -83,6 +84,10 @@ void DiagramView::catchUp()
     // those the view had before them, which would leave them cut.
     if (onwards && rowsShown > 0 && built <= columnCount()) {
         updateGeometries();
+        // and with the scroll bars those ranges call for, which narrow the
+        // viewport when they appear
+        QEvent relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &relayout);
         scrollTo(model()->index(rowsShown - 1, built - 1));
     }
 }
