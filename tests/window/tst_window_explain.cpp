@@ -137,13 +137,15 @@ void TestWindowExplain::statisticsLineFollowsTheRun()
 void TestWindowExplain::compareWindow()
 {
     TavrinWindow w(qApp);
+    // before the window shows: a slow start would let the real clock reveal
+    // the idle table's empty cells
+    takeOverClock(w.pipeliningTable);
     w.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     QCOMPARE(w.Compare.gb->text(), QString("Compare"));
     QVERIFY(!w.compareWindow);
 
     // the program in the editor, not yet started
-    takeOverClock(w.pipeliningTable);
     typeProgram(w, workedExample);
     QTest::mouseClick(w.Compare.gb, Qt::LeftButton);
     QVERIFY(w.compareWindow->isVisible());
