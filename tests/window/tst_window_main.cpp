@@ -49,6 +49,8 @@ void TestTavrinWindow::startUp()
 {
     TavrinWindow w(qApp);
     PipeliningTable &t = w.pipeliningTable;
+    // what shows before the first tick: a slow start must not let one come
+    takeOverClock(t);
     w.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
 
