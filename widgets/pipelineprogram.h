@@ -32,7 +32,7 @@ int runPipelineProgram(int argc, char **argv, const QString &name, const QString
         return commandLine.exitCode();
     Window w(&app);
     if (program.ok)
-        w.programFiles->adopt(file, program.text);
+        w.programFiles->adopt(file, program.text, program.byteOrderMark);
     w.window.show();
     return app.exec();
 }

@@ -153,13 +153,13 @@ bool ProgramFiles::readFrom(const QString &path)
         showError(window, ProgramFile::readFailure(path, r.error));
         return false;
     }
-    setText(path, r.text);
+    setText(path, r.text, r.byteOrderMark);
     return true;
 }
 
-void ProgramFiles::adopt(const QString &path, const QString &text)
+void ProgramFiles::adopt(const QString &path, const QString &text, bool byteOrderMark)
 {
-    setText(path, text);
+    setText(path, text, byteOrderMark);
 }
 
 bool ProgramFiles::openUntitled(const QString &text, const QString &suggested)
@@ -171,9 +171,10 @@ bool ProgramFiles::openUntitled(const QString &text, const QString &suggested)
     return true;
 }
 
-void ProgramFiles::setText(const QString &path, const QString &text)
+void ProgramFiles::setText(const QString &path, const QString &text, bool byteOrderMark)
 {
     suggestedName.clear();
+    layout = ProgramFile::Layout(text, byteOrderMark);
     currentPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     editor->setPlainText(text);
     editor->document()->setModified(false);
@@ -207,11 +208,16 @@ bool ProgramFiles::saveAs()
 
 bool ProgramFiles::writeTo(const QString &path)
 {
-    const QString why = ProgramFile::write(path, editor->toPlainText());
+    // The text as typed: no-break spaces and line separators stay what they are.
+    QString lines = editor->document()->toRawText();
+    lines.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const ProgramFile::Layout saved = layout.edited(lines);
+    const QString why = ProgramFile::write(path, saved);
     if (!why.isEmpty()) {
         showError(window, ProgramFile::writeFailure(path, why));
         return false;
     }
+    layout = saved;
     currentPath = QFileInfo(path).absoluteFilePath();
     editor->document()->setModified(false);
     remember(path);

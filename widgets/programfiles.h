@@ -9,6 +9,7 @@
 
 #include "examples.h"
 #include "genericbutton.h"
+#include "programfile.h"
 
 class QLabel;
 class QMenu;
@@ -38,7 +39,7 @@ public:
     bool open();
     bool openFile(const QString &path);
     // A file's text already read (the command line's FILE).
-    void adopt(const QString &path, const QString &text);
+    void adopt(const QString &path, const QString &text, bool byteOrderMark = false);
     // Text that belongs to no file, such as an example: saving asks for a
     // name, `suggested` to begin with.
     bool openUntitled(const QString &text, const QString &suggested = QString());
@@ -80,7 +81,7 @@ protected:
 
 private:
     bool readFrom(const QString &path);
-    void setText(const QString &path, const QString &text);
+    void setText(const QString &path, const QString &text, bool byteOrderMark = false);
     bool writeTo(const QString &path);
     void remember(const QString &path);
     void fillRecentMenu();
@@ -94,4 +95,6 @@ private:
     QWidget *editorViewport;
     QString currentPath;
     QString suggestedName;
+    // How the text lay in its file, for the next save to keep.
+    ProgramFile::Layout layout;
 };
