@@ -2,6 +2,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
+#include "oddfiles.h"
 #include "tavrinversion.h"
 
 // tavrin, tavrin-lite and brisku started from a shell: --help and --version
@@ -27,6 +30,7 @@ private:
     };
     Outcome run(const QString &program, const QStringList &args, bool display);
     QTemporaryDir dir;
+    std::unique_ptr<OddFiles> odd;
 };
 
 namespace {
@@ -44,6 +48,8 @@ QString nameOf(const QString &path)
 void TestCommandLine::initTestCase()
 {
     QVERIFY(dir.isValid());
+    odd = std::make_unique<OddFiles>(dir.filePath("odd"));
+    QVERIFY(odd->ok());
 }
 
 TestCommandLine::Outcome TestCommandLine::run(const QString &program, const QStringList &args, bool display)
@@ -131,6 +137,14 @@ void TestCommandLine::failures_data()
         QTest::addRow("%s FILE not UTF-8", qPrintable(name))
             << program << QStringList{notText.fileName()} << 1
             << name + ": Cannot open “" + notText.fileName() + "”: it is not UTF-8 text.";
+        // Refused before anything could wait on them: the window never opens.
+        const QList<QPair<QString, QString>> notFiles{{odd->fifo, "it is a pipe, not a file"},
+                                                      {odd->zero, "it is a device, not a file"},
+                                                      {odd->null, "it is a device, not a file"}};
+        for (const auto &[path, reason] : notFiles)
+            QTest::addRow("%s FILE %s", qPrintable(name), qPrintable(path))
+                << program << QStringList{path} << 1
+                << name + ": Cannot open “" + path + "”: " + reason + ".";
         QTest::addRow("%s two files", qPrintable(name))
             << program << QStringList{"a.s", "b.s"} << 2 << name + ": one FILE at most, 2 given";
     }

@@ -13,6 +13,7 @@
 
 #include "inview.h"
 #include "litesession.h"
+#include "oddfiles.h"
 #include "programfile.h"
 #include "programfiles.h"
 
@@ -42,6 +43,7 @@ private slots:
     void noSliderLabelsOrResultWindow();
     void exitReturnsZero();
     void filesRowIsShared();
+    void filesKeepTheirBytesAndOnlyRegularOnesOpen();
     void focusReturnsToTheEditor();
 };
 
@@ -361,6 +363,45 @@ void TestLiteWindow::filesRowIsShared()
     s.click(files.Save);
     QVERIFY(!s.w.window.isWindowModified());
     QCOMPARE(ProgramFile::read(path).text, QString("add $t0 $t1 $t2\nsub $t3 $t4 $t5\nor $t6 $t7 $t8"));
+}
+
+// The reduced window saves a file's bytes as they were but for what was
+// typed, and refuses a named pipe without waiting on it.
+void TestLiteWindow::filesKeepTheirBytesAndOnlyRegularOnesOpen()
+{
+    QTemporaryDir dir;
+    const OddFiles odd(dir.path());
+    QVERIFY(odd.ok());
+    const QString path = dir.filePath("crlf.s");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xef\xbb\xbf"
+                "add\xc2\xa0$t0 $t1 $t2\r\nsub $t3 $t4 $t5\r\n");
+    }
+    LiteSession s;
+    ProgramFiles &files = *s.w.programFiles;
+    QStringList errors;
+    files.showError = [&](QWidget *, const QString &message) { errors << message; };
+    QString chosen = path;
+    files.chooseFileToOpen = [&](QWidget *, const QString &) { return chosen; };
+    s.click(files.Open);
+    QTextCursor at(s.editor.document()->findBlockByNumber(1));
+    at.movePosition(QTextCursor::EndOfBlock);
+    s.editor.setTextCursor(at);
+    QTest::keyClicks(&s.editor, "6");
+    s.click(files.Save);
+    QCOMPARE(errors, QStringList());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("\xef\xbb\xbf"
+                                     "add\xc2\xa0$t0 $t1 $t2\r\nsub $t3 $t4 $t56\r\n"));
+
+    chosen = odd.fifo;
+    s.click(files.Open);
+    QCOMPARE(errors, QStringList{"Cannot open “" + odd.fifo + "”: it is a pipe, not a file."});
+    QCOMPARE(odd.waits(), 0);
+    QCOMPARE(files.path(), path);
 }
 
 // A click on "Start Pipeline" leaves the keyboard with the editor.

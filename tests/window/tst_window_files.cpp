@@ -6,10 +6,12 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 
 #include "examples.h"
+#include "oddfiles.h"
 #include "programfile.h"
 #include "programfiles.h"
 #include "recentfiles.h"
@@ -39,6 +41,11 @@ private slots:
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
     void unwritableFileChangesNothing();
+    void onlyRegularFilesOpen_data();
+    void onlyRegularFilesOpen();
+    void saveKeepsTheFilesBytes_data();
+    void saveKeepsTheFilesBytes();
+    void saveRefusesWhatOpenWouldRefuse();
     void longFileOpensWhole();
     void recentListKeepsFive();
     void recentEntryOpens();
@@ -360,6 +367,152 @@ void TestWindowFiles::unwritableFileChangesNothing()
     QVERIFY(s.modified());
     QCOMPARE(fileText(good), QString("j L\n"));
     QCOMPARE(RecentFiles::load(QSettings()), QStringList{good});
+}
+
+// A named pipe, a folder or a device, by every way a file comes in, is
+// refused with its reason before anything waits on it; the window's text,
+// file and recent list stay as they were.
+void TestWindowFiles::onlyRegularFilesOpen_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    const QString fifo = dir.filePath("odd/pipe.s");
+    const QString folder = dir.filePath("odd/folder.s");
+    for (const char *way : {"Open", "Recent", "drop"}) {
+        QTest::addRow("%s, a named pipe", way) << way << fifo << "it is a pipe, not a file";
+        QTest::addRow("%s, a folder", way) << way << folder << "it is a folder, not a file";
+        QTest::addRow("%s, /dev/zero", way) << way << "/dev/zero"
+                                            << "it is a device, not a file";
+        QTest::addRow("%s, /dev/null", way) << way << "/dev/null"
+                                            << "it is a device, not a file";
+    }
+}
+
+void TestWindowFiles::onlyRegularFilesOpen()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    const OddFiles odd(dir.filePath("odd"));
+    QVERIFY(odd.ok());
+    const QString good = put("regular.s", "j L\n");
+    Session s;
+    QVERIFY(s.files.openFile(good));
+    QSettings settings;
+    RecentFiles::add(settings, path);
+    const QStringList recentBefore = RecentFiles::load(settings);
+
+    if (way == "Open") {
+        s.toOpen = path;
+        QTest::mouseClick(s.files.Open.gb, Qt::LeftButton);
+    } else if (way == "Recent") {
+        emit s.files.recentMenu->aboutToShow();
+        s.files.recentMenu->actions().first()->trigger();
+    } else {
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(path)});
+        drop(s.w.instruction_editor.viewport(), mime);
+        delete mime;
+    }
+    QCOMPARE(s.errors, QStringList{"Cannot open “" + path + "”: " + reason + "."});
+    QCOMPARE(odd.waits(), 0);
+    QCOMPARE(s.text(), QString("j L\n"));
+    QCOMPARE(s.files.path(), good);
+    QCOMPARE(RecentFiles::load(settings), recentBefore);
+}
+
+// Opened, one thing typed, saved: the bytes not typed are the file's own.
+void TestWindowFiles::saveKeepsTheFilesBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");      // at the end of this line (from 0)...
+    QTest::addColumn<QString>("typed"); // ...this is typed, "\n" as Return
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("CRLF") << QByteArray("lw R1 0(R2)\r\nadd R3 R1 R4\r\n") << 1 << "5"
+                          << QByteArray("lw R1 0(R2)\r\nadd R3 R1 R45\r\n");
+    QTest::newRow("CRLF, a line typed") << QByteArray("lw R1 0(R2)\r\nadd R3 R1 R4\r\n") << 0 << "\nj L"
+                                        << QByteArray("lw R1 0(R2)\r\nj L\r\nadd R3 R1 R4\r\n");
+    QTest::newRow("lone CR") << QByteArray("lw R1 0(R2)\radd R3 R1 R4\r") << 0 << "x"
+                             << QByteArray("lw R1 0(R2)x\radd R3 R1 R4\r");
+    QTest::newRow("mixed") << QByteArray("a:\r\nb:\nc:\rd:") << 3 << "x" << QByteArray("a:\r\nb:\nc:\rd:x");
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfj L\n") << 0 << "2"
+                                     << QByteArray("\xef\xbb\xbfj L2\n");
+    QTest::newRow("no-break space") << QByteArray("add\xc2\xa0R1 R2 R3\nj L\n") << 1 << "2"
+                                    << QByteArray("add\xc2\xa0R1 R2 R3\nj L2\n");
+    QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8"
+                                                  "b\nj L\n")
+                                    << 1 << "2"
+                                    << QByteArray("a\xe2\x80\xa8"
+                                                  "b\nj L2\n");
+    QTest::newRow("paragraph separator") << QByteArray("a:\xe2\x80\xa9"
+                                                       "b:\xe2\x80\xa9")
+                                         << 1 << "x"
+                                         << QByteArray("a:\xe2\x80\xa9"
+                                                       "b:x\xe2\x80\xa9");
+    QTest::newRow("LF") << QByteArray("a:\nb:\n") << 1 << "\nc:" << QByteArray("a:\nb:\nc:\n");
+}
+
+void TestWindowFiles::saveKeepsTheFilesBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    const QString path = dir.filePath("bytes.s");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    Session s;
+    s.toOpen = path;
+    QTest::mouseClick(s.files.Open.gb, Qt::LeftButton);
+    QCOMPARE(s.files.path(), path);
+    QTextCursor at(s.w.instruction_editor.document()->findBlockByNumber(line));
+    at.movePosition(QTextCursor::EndOfBlock);
+    s.w.instruction_editor.setTextCursor(at);
+    const QStringList parts = typed.split('\n');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(&s.w.instruction_editor, Qt::Key_Return);
+        QTest::keyClicks(&s.w.instruction_editor, parts[i]);
+    }
+    QTest::mouseClick(s.files.Save.gb, Qt::LeftButton);
+    QCOMPARE(s.errors, QStringList());
+    QVERIFY(!s.modified());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
+}
+
+// A program of 1 MiB and one more character is not saved, since it could
+// not be opened again; the text stays unsaved and the file as it was.
+void TestWindowFiles::saveRefusesWhatOpenWouldRefuse()
+{
+    QString program;
+    while (program.size() < ProgramFile::MaxBytes)
+        program += QString("add R1 R2 R%1\n").arg(program.size() % 32);
+    program.truncate(ProgramFile::MaxBytes - 1);
+    program += '\n';
+    const QString path = put("full.s", program);
+    QVERIFY(!path.isEmpty());
+    Session s;
+    s.toOpen = path;
+    QTest::mouseClick(s.files.Open.gb, Qt::LeftButton);
+    QCOMPARE(s.errors, QStringList());
+    s.typeAtEnd("j");
+    QTest::mouseClick(s.files.Save.gb, Qt::LeftButton);
+    QCOMPARE(s.errors, QStringList{"Cannot save “" + path
+                                   + "”: it would be larger than 1 MiB, more than a program file may hold."});
+    QVERIFY(s.modified());
+    QCOMPARE(fileText(path), program);
+
+    QTest::keyClick(&s.w.instruction_editor, Qt::Key_Backspace);
+    QTest::mouseClick(s.files.Save.gb, Qt::LeftButton);
+    QCOMPARE(s.errors.size(), 1);
+    QVERIFY(!s.modified());
+    QVERIFY(ProgramFile::read(path).ok);
 }
 
 void TestWindowFiles::longFileOpensWhole()
