@@ -5,10 +5,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "keptpalettestyle.h"
+
 GenericButton::GenericButton(QWidget *parent)
     : QWidget(parent)
     , gb(new QPushButton)
 {
+    // Before any style sheet, which draws through it.
+    gb->setStyle(KeptPaletteStyle::instance());
     gb->setFont(QFont(Look::fontFamily(), 13, QFont::Bold));
     gb->setMouseTracking(true);
 

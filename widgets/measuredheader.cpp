@@ -5,9 +5,13 @@
 #include <QTableView>
 #include <QVariant>
 
+#include "keptpalettestyle.h"
+
 MeasuredHeader::MeasuredHeader(Qt::Orientation orientation, QWidget *parent)
     : QHeaderView(orientation, parent)
 {
+    // The marked section's tint gives each of its paints a palette of its own.
+    setStyle(KeptPaletteStyle::instance());
 }
 
 namespace {

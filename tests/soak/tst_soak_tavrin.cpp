@@ -5,8 +5,14 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include <malloc.h>
+
 #include "soakconfig.h"
 #include "windowdriver.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using namespace WindowDriver;
 
@@ -19,6 +25,7 @@ class TestSoakTavrin : public QObject
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false"); }
     void randomSession();
+    void startsKeepNoMemory();
 };
 
 namespace {
@@ -473,6 +480,60 @@ void TestSoakTavrin::randomSession()
         for (const char *kind : {"type", "snippet", "long", "delete", "start", "clear", "ticks"})
             QVERIFY2(done.value(kind) > 0, kind);
     }
+}
+
+namespace {
+
+// Bytes the heap holds for the program now.
+qint64 heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+#endif
+}
+
+} // namespace
+
+// Starts of one program, one after another as a user presses the button,
+// with a little of the table revealed in between: after the first thousand
+// a Start keeps nothing, so the heap in use after 3,000 is that after 1,000.
+// (It once kept 0.85 KB each: every paint of the clicked button and of the
+// marked header section named a new entry of the style's pixmap cache.)
+void TestSoakTavrin::startsKeepNoMemory()
+{
+    constexpr int First = 1000, Last = 3000;
+    // Room for the heap's own bookkeeping, not for anything a Start keeps:
+    // 0.85 KB a Start would be 1.7 MB.
+    constexpr qint64 Slack = 64 * 1024;
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    takeOverClock(w.pipeliningTable);
+    typeProgram(w, {"lw R1 0(R2)", "add R3 R1 R4", "bogus line", "beq R3 R1 L1", "sub R5 R6 R7",
+                    "L1:", "or R8 R9 R10"});
+    tickBox(w.Dependence);
+    tickBox(w.Forwarding);
+    qint64 atFirst = 0;
+    for (int start = 1; start <= Last; ++start) {
+        pressStart(w);
+        tick(w.pipeliningTable, start % 4);
+        if (start % 50 == 0)
+            QCoreApplication::processEvents(); // paint what changed
+        if (start == First)
+            atFirst = heapInUse();
+    }
+    const qint64 atLast = heapInUse();
+    qInfo().noquote() << QString(
+                             "heap in use after %1 Starts: %2 bytes; after %3: %4 bytes (%5 bytes a Start)")
+                             .arg(First)
+                             .arg(atFirst)
+                             .arg(Last)
+                             .arg(atLast)
+                             .arg(double(atLast - atFirst) / (Last - First), 0, 'f', 1);
+    QVERIFY2(atLast - atFirst < Slack, qPrintable(QString("%1 bytes more").arg(atLast - atFirst)));
 }
 
 QTEST_MAIN(TestSoakTavrin)

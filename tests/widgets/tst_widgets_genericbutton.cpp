@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "genericbutton.h"
+#include "keptpalettestyle.h"
 
 // The three looks of the colour button, through real pointer moves and clicks.
 class TestGenericButton : public QObject
@@ -14,6 +15,8 @@ private slots:
     void looks();
     void hoverBeforeAnyColours();
     void labelGoesToThePushButtonOnly();
+    void drawnAsWithoutTheKeptPalettes_data();
+    void drawnAsWithoutTheKeptPalettes();
 
 private:
     // Moves go to the window as the display would send them. (Moving over a
@@ -94,6 +97,38 @@ void TestGenericButton::labelGoesToThePushButtonOnly()
     QCOMPARE(b.gb->font().family(), QString("Times"));
     QCOMPARE(b.gb->font().pointSize(), 13);
     QCOMPARE(b.gb->font().weight(), QFont::Bold);
+}
+
+// The button draws through a style that hands equal palettes over as one,
+// so that its paints stop adding to the style's pixmap cache: pixel for
+// pixel it looks as a push button with the same style sheet does without.
+void TestGenericButton::drawnAsWithoutTheKeptPalettes_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("normal") << "background-color: rgb(0,0,230)";
+    QTest::newRow("hover") << "background-color: rgb(30,144,255)";
+    QTest::newRow("clicked") << "background-color: rgb(0, 0, 200)";
+}
+
+void TestGenericButton::drawnAsWithoutTheKeptPalettes()
+{
+    QFETCH(QString, sheet);
+    GenericButton b;
+    b.setLabel("Start Pipeline");
+    b.gb->setStyleSheet(sheet);
+    // Inside a widget of its own too, as gb is.
+    QWidget holder;
+    auto *plain = new QPushButton("Start Pipeline", &holder);
+    plain->setFont(b.gb->font());
+    plain->setStyleSheet(sheet);
+    b.resize(200, 60);
+    const QImage once = b.gb->grab().toImage();
+    plain->resize(b.gb->size());
+    QVERIFY(b.gb->style() != plain->style());
+    QCOMPARE(once, plain->grab().toImage());
+    // Painted again, it draws the same from the kept palette.
+    QCOMPARE(b.gb->grab().toImage(), once);
+    QVERIFY(KeptPaletteStyle::instance()->kept() <= KeptPaletteStyle::MaxKept);
 }
 
 QTEST_MAIN(TestGenericButton)
