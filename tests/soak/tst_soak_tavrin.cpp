@@ -1,12 +1,21 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
 
 #include <malloc.h>
 
+#include "oddfiles.h"
+#include "programfile.h"
+#include "programfiles.h"
+#include "recentfiles.h"
 #include "soakconfig.h"
 #include "windowdriver.h"
 
@@ -17,16 +26,28 @@
 using namespace WindowDriver;
 
 // tavrin's window under a long, seeded random session of a user: editing,
-// options, font slider, runs and clears, with the table's clock ticking in
-// between. After every action the window and its model must still agree.
+// options, font slider, runs and clears, and now and then a file opened (a
+// program, or a named pipe, a folder or /dev/zero, which are refused), with
+// the table's clock ticking in between. After every action the window and
+// its model must still agree.
 class TestSoakTavrin : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false"); }
+    void initTestCase();
     void randomSession();
     void startsKeepNoMemory();
 };
+
+void TestSoakTavrin::initTestCase()
+{
+    QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false");
+    // Files opened go to the recent list: kept in a test folder.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("tavrin-tests");
+    QCoreApplication::setApplicationName("tst_soak_tavrin");
+    QSettings().clear();
+}
 
 namespace {
 
@@ -297,6 +318,23 @@ void TestSoakTavrin::randomSession()
     InstructionEditor &ed = w.instruction_editor;
     QCheckBox *const boxes[] = {w.Forwarding, w.BranchPrediction, w.DelayedBranch, w.Dependence};
 
+    // What a user may try to open: a program, and what is no file at all.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const OddFiles odd(folder.path());
+    QVERIFY(odd.ok());
+    const QString program = folder.filePath("soak.s");
+    const QString programText = "lw R1 0(R2)\r\nadd R3 R1 R4\r\nbeq R3 R1 L1\r\nsub R5 R6 R7\r\nL1:\r\n";
+    QVERIFY(ProgramFile::write(program, programText).isEmpty());
+    const QStringList openable{program, odd.fifo, odd.folder, odd.zero};
+    ProgramFiles &files = *w.programFiles;
+    QString toOpen;
+    QStringList shown; // messages of the window
+    files.chooseFileToOpen = [&](QWidget *, const QString &) { return toOpen; };
+    files.askToSave = [](QWidget *, const QString &) { return QMessageBox::Discard; };
+    files.showError = [&](QWidget *, const QString &message) { shown << message; };
+    int opens = 0;
+
     QStringList recent; // the last actions, for the report
     int step = 0;
     int mostLines = 0;
@@ -358,6 +396,42 @@ void TestSoakTavrin::randomSession()
                 more += make.below(4) == 0 ? make.branchSnippet() : QStringList{make.line()};
             appendLines(more, false);
             note("fill", QString("paste %1 lines up to %2").arg(more.size()).arg(ed.blockCount()));
+        } else if (step % 100 == 60) {
+            // By Open, a drop or Recent, in turn.
+            toOpen = openable[opens % openable.size()];
+            const int way = (opens / int(openable.size())) % 3;
+            ++opens;
+            const QString before = ed.toPlainText();
+            shown.clear();
+            if (way == 0) {
+                QTest::mouseClick(files.Open.gb, Qt::LeftButton);
+            } else if (way == 1) {
+                QMimeData mime;
+                mime.setUrls({QUrl::fromLocalFile(toOpen)});
+                const QPoint at = ed.viewport()->rect().center();
+                QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(ed.viewport(), &enter);
+                QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(ed.viewport(), &dropped);
+            } else {
+                QSettings settings;
+                RecentFiles::add(settings, toOpen);
+                emit files.recentMenu->aboutToShow();
+                files.recentMenu->actions().first()->trigger();
+            }
+            const bool regular = toOpen == program;
+            note(regular ? "open" : "refuse", QString("open %1 by %2").arg(toOpen).arg(way));
+            const QString fault =
+                regular ? (ed.toPlainText() == "lw R1 0(R2)\nadd R3 R1 R4\nbeq R3 R1 L1\nsub R5 R6 R7\nL1:\n"
+                                   && shown.isEmpty()
+                               ? QString()
+                               : "the program file did not open: " + shown.join(' '))
+                        : (shown.size() == 1 && shown[0].startsWith("Cannot open “" + toOpen + "”: ")
+                                   && ed.toPlainText() == before && odd.waits() == 0
+                               ? QString()
+                               : "not refused as it should be: " + shown.join(' '));
+            QVERIFY2(fault.isEmpty(),
+                     qPrintable(QString("%1 (action %2, seed %3)").arg(fault).arg(step).arg(seed)));
         } else if (step % 500 == 100) {
             QTest::keyClick(&w.slider, Qt::Key_Home);
             note("slider", "slider Home");
@@ -477,7 +551,8 @@ void TestSoakTavrin::randomSession()
         QVERIFY(longestLine >= 1000);
         QCOMPARE(sliderValues.size(), w.slider.maximum() + 1);
         QCOMPARE(boxStates.size(), 8);
-        for (const char *kind : {"type", "snippet", "long", "delete", "start", "clear", "ticks"})
+        for (const char *kind :
+             {"type", "snippet", "long", "delete", "start", "clear", "ticks", "open", "refuse"})
             QVERIFY2(done.value(kind) > 0, kind);
     }
 }
