@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStyleFactory>
 #include <QStyleOption>
 
 // For the length of one drawing call, `option` carries the kept palette equal
@@ -48,7 +49,8 @@ KeptPaletteStyle *KeptPaletteStyle::instance()
     // Goes with the application; a later one gets its own.
     static QPointer<KeptPaletteStyle> style;
     if (!style) {
-        style = new KeptPaletteStyle;
+        // Over a style of the program's kind (-style on the command line too).
+        style = new KeptPaletteStyle(QStyleFactory::create(QApplication::style()->name()));
         style->setParent(qApp);
     }
     return style;

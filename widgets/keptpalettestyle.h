@@ -17,6 +17,7 @@ class KeptPaletteStyle : public QProxyStyle
 public:
     // One for the whole program, for widgets to setStyle() with.
     static KeptPaletteStyle *instance();
+    using QProxyStyle::QProxyStyle;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
