@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +25,7 @@ private slots:
     void savesNoMoreThanOpens();
     void editKeepsTheFilesBytes_data();
     void editKeepsTheFilesBytes();
+    void unchangedTextSavesTheSameBytes();
     void saveKilledAtTheRenameIsClearedNextTime();
     void temporaryOfASaveGoingOnIsLeft();
     void lineCount_data();
@@ -263,6 +265,38 @@ void TestProgramFile::editKeepsTheFilesBytes()
     QCOMPARE(bytesOf(path), saved);
     // Saved again, the layout of what was written holds.
     QCOMPARE(edited.edited(lines).bytes(), saved);
+}
+
+// Seeded random files of every break, mixed, with and without a byte order
+// mark: read and saved without an edit, each is what it was, byte for byte.
+void TestProgramFile::unchangedTextSavesTheSameBytes()
+{
+    const QStringList pieces{"\n",
+                             "\r\n",
+                             "\r",
+                             QString(QChar::ParagraphSeparator),
+                             QString(QChar(0xfdd0)),
+                             "add",
+                             " ",
+                             "\u00a0",
+                             "\u2028",
+                             "\r\r\n",
+                             "L:",
+                             ""};
+    QRandomGenerator rng(20251219);
+    for (int file = 0; file < 500; ++file) {
+        QString text;
+        const int n = int(rng.bounded(12));
+        for (int i = 0; i < n; ++i)
+            text += pieces[int(rng.bounded(int(pieces.size())))];
+        const bool bom = rng.bounded(2) == 1;
+        const QByteArray bytes = (bom ? QByteArray("\xef\xbb\xbf") : QByteArray()) + text.toUtf8();
+        const ProgramFile::ReadResult r = ProgramFile::decode(bytes);
+        QVERIFY(r.ok);
+        QCOMPARE(r.byteOrderMark, bom);
+        const ProgramFile::Layout read(r.text, r.byteOrderMark);
+        QVERIFY2(read.edited(read.lines()).bytes() == bytes, qPrintable(bytes.toHex(' ')));
+    }
 }
 
 // A save killed between writing its temporary file and renaming it over
