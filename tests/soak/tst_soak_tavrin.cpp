@@ -418,7 +418,12 @@ void TestSoakTavrin::randomSession()
                 QSettings settings;
                 RecentFiles::add(settings, toOpen);
                 emit files.recentMenu->aboutToShow();
-                files.recentMenu->actions().first()->trigger();
+                // The entry of this file, whatever else the list holds.
+                for (QAction *a : files.recentMenu->actions())
+                    if (a->data().toString() == toOpen) {
+                        a->trigger();
+                        break;
+                    }
             }
             const bool regular = toOpen == program;
             note(regular ? "open" : "refuse", QString("open %1 by %2").arg(toOpen).arg(way));

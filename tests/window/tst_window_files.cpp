@@ -408,7 +408,12 @@ void TestWindowFiles::onlyRegularFilesOpen()
         QTest::mouseClick(s.files.Open.gb, Qt::LeftButton);
     } else if (way == "Recent") {
         emit s.files.recentMenu->aboutToShow();
-        s.files.recentMenu->actions().first()->trigger();
+        QAction *entry = nullptr;
+        for (QAction *a : s.files.recentMenu->actions())
+            if (a->data().toString() == path)
+                entry = a;
+        QVERIFY(entry);
+        entry->trigger();
     } else {
         auto *mime = new QMimeData;
         mime->setUrls({QUrl::fromLocalFile(path)});
