@@ -191,11 +191,17 @@ ReadResult read(const QString &path)
 ReadResult read(QIODevice &device)
 {
     ReadResult r;
-    // Sequential files (pipes, devices) report no size; read one byte past the limit.
+    // Sequential files (pipes, devices) report no size; read one byte past the
+    // limit. A pipe hands over what has arrived so far, so read on to its end.
     QByteArray bytes(MaxBytes + 1, Qt::Uninitialized);
-    const qint64 got = device.read(bytes.data(), bytes.size());
+    qint64 got = 0;
+    qint64 n = 0;
+    do {
+        n = device.read(bytes.data() + got, bytes.size() - got);
+        got += qMax<qint64>(n, 0);
+    } while (n > 0 && got < bytes.size());
     const auto *file = qobject_cast<const QFileDevice *>(&device);
-    if (got < 0 || (file && file->error() != QFileDevice::NoError)) {
+    if (n < 0 || (file && file->error() != QFileDevice::NoError)) {
         r.error = device.errorString();
         return r;
     }

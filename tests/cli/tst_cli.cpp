@@ -15,12 +15,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <vector>
 
 class TestCli : public QObject
@@ -230,6 +233,60 @@ private slots:
         QCOMPARE(id.at(3).toObject().value("text").toString(), QStringLiteral("add"));
         QCOMPARE(id.at(4).toObject().value("text").toString(), QStringLiteral("add"));
         QCOMPARE(id.at(5).toObject().value("text").toString(), QStringLiteral("sub"));
+    }
+
+    // A program that arrives in pieces (typed, or from a slow writer) is
+    // read to its end: the second piece is written only once the program
+    // has taken the first, and both lines are run.
+    void standardInputInPieces()
+    {
+        int pipeEnds[2], outEnds[2];
+        QCOMPARE(pipe(pipeEnds), 0);
+        QCOMPARE(pipe(outEnds), 0);
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            dup2(pipeEnds[0], STDIN_FILENO);
+            dup2(outEnds[1], STDOUT_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            for (const int fd : {pipeEnds[0], pipeEnds[1], outEnds[0], outEnds[1]})
+                close(fd);
+            execl(TAVRIN_CLI, TAVRIN_CLI, "--format", "json", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[0]);
+        close(outEnds[1]);
+        const auto writeAll = [&](const char *text) {
+            return ::write(pipeEnds[1], text, std::strlen(text)) > 0;
+        };
+        QVERIFY(writeAll("lw R1 0(R2)\n"));
+        // the pipe is empty once the program has read the first line
+        int unread = 1;
+        for (int tries = 0; unread > 0 && tries < 3000; ++tries) {
+            QCOMPARE(ioctl(pipeEnds[1], FIONREAD, &unread), 0);
+            if (unread > 0)
+                QTest::qWait(10);
+        }
+        QCOMPARE(unread, 0);
+        QTest::qWait(50);
+        // a program that stopped reading has gone; writing then is no failure of the test
+        std::signal(SIGPIPE, SIG_IGN);
+        const bool second = writeAll("add R3 R1 R4\n");
+        close(pipeEnds[1]);
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY2(second, "the program stopped reading after the first line");
+        QByteArray out; // a few kilobytes, all in the pipe by now
+        char buf[4096];
+        for (ssize_t n; (n = ::read(outEnds[0], buf, sizeof buf)) > 0;)
+            out.append(buf, n);
+        close(outEnds[0]);
+        const QJsonObject stats = QJsonDocument::fromJson(out).object().value("stats").toObject();
+        QCOMPARE(stats.value("instructions").toInt(), 2);
+        QCOMPARE(stats.value("stall_cycles").toInt(), 2);
     }
 
     void errors_data()
