@@ -71,6 +71,26 @@ QByteArray forOutput(const QString &text)
     return (isatty(STDOUT_FILENO) ? withVisibleControls(text) : text).toUtf8();
 }
 
+// JSON writes the C0 controls as escapes itself; on a terminal DEL, the C1
+// controls (U+009B starts a sequence as ESC [ does), U+FFFE and U+FFFF are
+// written as its \u escapes too, which read back as the same text.
+QByteArray jsonForOutput(const QByteArray &json)
+{
+    if (!isatty(STDOUT_FILENO))
+        return json;
+    const QString text = QString::fromUtf8(json);
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x7f && u <= 0x9f) || u == 0xfffe || u == 0xffff)
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out.toUtf8();
+}
+
 // The options, each as the one spelling that names it.
 struct Options {
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
@@ -235,7 +255,7 @@ int main(int argc, char **argv)
     if (compare) {
         const QList<OptionSetResult> rows = compareOptionSets(&doc);
         if (format == QLatin1String("json"))
-            return print(QJsonDocument(compareToJson(rows)).toJson(QJsonDocument::Indented));
+            return print(jsonForOutput(QJsonDocument(compareToJson(rows)).toJson(QJsonDocument::Indented)));
         return print(forOutput(format == QLatin1String("csv") ? compareToCsv(rows) : compareToText(rows)));
     }
 
@@ -262,7 +282,7 @@ int main(int argc, char **argv)
         return print(svg.data());
     }
     if (format == QLatin1String("json"))
-        return print(QJsonDocument(toJson(table, layout)).toJson(QJsonDocument::Indented));
+        return print(jsonForOutput(QJsonDocument(toJson(table, layout)).toJson(QJsonDocument::Indented)));
     if (format == QLatin1String("csv"))
         return print(forOutput(toCsv(table, layout)));
     if (format == QLatin1String("html"))

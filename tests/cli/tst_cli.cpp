@@ -538,6 +538,35 @@ private slots:
         QVERIFY(piped.out.contains("pwned\x07"));
     }
 
+    // JSON escapes C0 controls itself; on a terminal DEL, C1 controls
+    // (U+009B is a one-character ESC [) and U+FFFE are escaped too, and the
+    // JSON still reads back as the program's text.
+    void terminalJson()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("c1.s"));
+        const QByteArray line = "sub R4 R5 a\xc2\x9b"
+                                "2J\x7f"
+                                "b\xef\xbf\xbe";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("add R1 R2 R3\n" + line + "\n") > 0);
+        f.close();
+        const QStringList args = {"--format", "json", "--layout", "instructions", path};
+        const Result shown = runOnTerminal(args);
+        QCOMPARE(shown.code, 0);
+        const QString text = QString::fromUtf8(shown.out);
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0x7f || (c.unicode() > 0x9f && c.unicode() != 0xfffe),
+                     qPrintable(QString::number(c.unicode(), 16)));
+        QVERIFY2(text.contains(QLatin1String("a\\u009b2J\\u007fb\\ufffe")), shown.out.constData());
+        const QJsonArray rows = QJsonDocument::fromJson(shown.out).object().value("rows").toArray();
+        QCOMPARE(rows.at(1).toString(), QString::fromUtf8(line));
+        const Result piped = runCli(args);
+        QCOMPARE(QJsonDocument::fromJson(piped.out), QJsonDocument::fromJson(shown.out));
+        QVERIFY(piped.out.contains(line));
+    }
+
     // A clean program looks on a terminal exactly as in its file.
     void terminalCleanText()
     {
