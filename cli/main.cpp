@@ -239,6 +239,8 @@ int main(int argc, char **argv)
     QFile in;
     const bool fromStdin = !haveFile || file == QLatin1String("-");
     const QString shown = fromStdin ? QStringLiteral("-") : file;
+    if (!fromStdin && file.isEmpty())
+        return fail(1, QStringLiteral("cannot read '': the file name is empty"));
     if (!fromStdin && QFileInfo(file).isDir())
         return fail(1, QStringLiteral("cannot read '%1': it is a folder, not a file").arg(shown));
     const bool opened = fromStdin ? in.open(stdin, QIODevice::ReadOnly)

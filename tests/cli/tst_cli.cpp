@@ -307,6 +307,7 @@ private slots:
         QTest::newRow("compare the reduced build") << QStringList{"--compare", "--lite", "-"} << 2;
         QTest::newRow("missing file") << QStringList{"/nonexistent/program.s"} << 1;
         QTest::newRow("a folder") << QStringList{"/"} << 1;
+        QTest::newRow("an empty file name") << QStringList{""} << 1;
     }
 
     void errors()
@@ -316,6 +317,8 @@ private slots:
         const Result r = runCli(args);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.startsWith("tavrin-cli: "), r.err.constData());
+        // one line, and for a usage error the pointer to --help
+        QCOMPARE(r.err.count('\n'), code == 2 ? 2 : 1);
         QCOMPARE(r.out, QByteArray());
     }
 
