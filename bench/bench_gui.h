@@ -1,11 +1,9 @@
 #pragma once
 
-#include "look.h"
+#include "barewindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGridLayout>
-#include <QTableWidget>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
@@ -24,17 +22,7 @@ void showAndPaint(QWidget &window);
 // Defined by each binary. False on failure.
 bool warmUp();
 
-// The yardstick: the programs' window size, one empty 5 x 10 table in a grid.
-struct BareWindow {
-    BareWindow()
-    {
-        window_.resize(Look::WindowSize);
-        auto *grid = new QGridLayout(&window_);
-        grid->addWidget(new QTableWidget(5, 10));
-    }
-    QWidget &window() { return window_; }
-    QWidget window_;
-};
+using ::BareWindow;
 
 // One start: built, shown, painted, destroyed.
 template <class W> void startOnce()
