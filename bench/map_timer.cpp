@@ -1,7 +1,10 @@
-// map-timer PROGRAM [ARGS...]: starts PROGRAM on the X display of $DISPLAY and
-// prints, in microseconds, the time from its start (just before exec) to the
-// mapping of its first top-level window; then ends it. No Qt: the yardstick
-// must not share the program's start-up. scripts/startup runs it.
+// map-timer [--at-least WxH] PROGRAM [ARGS...]: starts PROGRAM on the X
+// display of $DISPLAY and prints, in microseconds, the time from its start
+// (just before exec) to the mapping of its first top-level window at least W
+// pixels wide and H high (any size without the option); then ends it. The
+// size tells the main window from a smaller one a program maps on its way
+// (brisku shows its grid of nodes on its own before placing it). No Qt: the
+// yardstick must not share the program's start-up. scripts/startup runs it.
 
 #include <xcb/xcb.h>
 
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -30,10 +34,22 @@ constexpr int TimeoutMilliseconds = 30000;
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: map-timer PROGRAM [ARGS...]\n");
+    int leastWidth = 0, leastHeight = 0;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--at-least") == 0) {
+        char end = 0;
+        if (std::sscanf(argv[2], "%dx%d%c", &leastWidth, &leastHeight, &end) != 2 || leastWidth < 0
+            || leastHeight < 0) {
+            std::fprintf(stderr, "map-timer: --at-least takes WIDTHxHEIGHT in pixels, not '%s'\n", argv[2]);
+            return 2;
+        }
+        first = 3;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: map-timer [--at-least WxH] PROGRAM [ARGS...]\n");
         return 2;
     }
+    char **program = argv + first;
     int screenNumber = 0;
     xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c)) {
@@ -61,7 +77,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (pid == 0) {
-        execvp(argv[1], argv + 1);
+        execvp(program[0], program);
         std::perror("map-timer: exec");
         _exit(127);
     }
@@ -73,8 +89,14 @@ int main(int argc, char **argv)
             if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
                 const auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
                 // Tooltips and menus map override-redirect windows; a main window is not one.
-                if (m->event == root && !m->override_redirect && mapped < 0)
-                    mapped = nowMicroseconds();
+                if (m->event == root && !m->override_redirect && mapped < 0) {
+                    const long long at = nowMicroseconds();
+                    xcb_get_geometry_reply_t *g =
+                        xcb_get_geometry_reply(c, xcb_get_geometry(c, m->window), nullptr);
+                    if (g && g->width >= leastWidth && g->height >= leastHeight)
+                        mapped = at;
+                    free(g);
+                }
             }
             free(e);
         }
@@ -82,7 +104,7 @@ int main(int argc, char **argv)
             break;
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
-            std::fprintf(stderr, "map-timer: %s ended before mapping a window\n", argv[1]);
+            std::fprintf(stderr, "map-timer: %s ended before mapping a window\n", program[0]);
             return 1;
         }
         if (xcb_connection_has_error(c)) {
@@ -91,7 +113,7 @@ int main(int argc, char **argv)
             return 2;
         }
         if (nowMicroseconds() - start > TimeoutMilliseconds * 1000LL) {
-            std::fprintf(stderr, "map-timer: %s mapped no window in %d s\n", argv[1],
+            std::fprintf(stderr, "map-timer: %s mapped no window in %d s\n", program[0],
                          TimeoutMilliseconds / 1000);
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
