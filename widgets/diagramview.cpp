@@ -50,10 +50,22 @@ void DiagramView::setColumns(int cols, int width)
 {
     if (runShown.stages.isEmpty()) // the rows were not named before the first grid
         clearRun();
+    stageWidth = width;
     fittingWidth = width;
+    fitted = false;
     setColumnCount(cols);
-    for (int c = 0; c < cols; ++c)
-        setColumnWidth(c, qMax(stageTable->columnWidth(c), width));
+    if (layoutShown == DiagramLayout::InstructionRows)
+        fitColumns();
+}
+
+void DiagramView::fitColumns()
+{
+    if (!fitted) {
+        fittingWidth = qMax(stageWidth, owner->stageNamesWidth(columnCount()));
+        fitted = true;
+    }
+    for (int c = 0; c < columnCount(); ++c)
+        setColumnWidth(c, qMax(stageTable->columnWidth(c), fittingWidth));
 }
 
 void DiagramView::showColumns(int count, int pointSize)
@@ -152,11 +164,12 @@ void DiagramView::setDiagramLayout(DiagramLayout layout)
         MeasuredHeader::install(this);
         horizontalHeader()->setMinimumSectionSize(1);
         fitRowHeight();
-        setColumns(columnCount(), fittingWidth);
         headersMeasured = true;
     }
-    if (instructions)
+    if (instructions) {
+        fitColumns();
         catchUp();
+    }
     // Laid over the stage table, which stays where it is and keeps its size
     // and its place in any layout.
     setVisible(instructions);

@@ -29,8 +29,10 @@ public:
     int revealedColumns() const { return revealed; }
 
     // The grid has `cols` cycle columns, as the stage table does, each as
-    // wide as the stage table's and never narrower than `width`, which fits
-    // the stage names the cells show.
+    // wide as the stage table's and never narrower than `width`, nor than the
+    // stage names the cells show need. The names are measured only when the
+    // instruction rows are shown: hidden (as at start) the view loads no font
+    // for them.
     void setColumns(int cols, int width);
     // Shows cycle columns 0 .. count - 1 and no others, with the row of every
     // placement fetched by then; new cells in bold "Times" at `pointSize`
@@ -71,7 +73,9 @@ private:
     int marked = -1;    // the column to mark
     int markShown = -1; // the column marked in this table's header
     int rowsShown = 0;
+    int stageWidth = 0;   // the stage table's least column width
     int fittingWidth = 0; // no column is narrower
+    bool fitted = false;  // fittingWidth counts the stage names
     int roomHeight = 0;   // 0 for the stage table's own
     bool rowsFitted = false;
     DiagramLayout layoutShown = DiagramLayout::StageRows;
@@ -82,6 +86,8 @@ private:
     void followStageTable();
     // Rows as tall as the cells' font and the row names need, no taller.
     void fitRowHeight();
+    // Gives every column its width, measuring the stage names if not yet done.
+    void fitColumns();
     // Makes or removes cells until the table holds the revealed columns.
     void catchUp();
     void revealColumn(int cycle, int pointSize);

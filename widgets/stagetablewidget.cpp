@@ -146,12 +146,19 @@ void StageTableWidget::setUpGrid(int cols)
             ptable->setVerticalHeaderItem(c, new QTableWidgetItem(stageNames.value(c)));
         ptable->setColumnWidth(c, width);
     }
+    diagramView->setColumns(cols, width);
+}
+
+int StageTableWidget::stageNamesWidth(int cols) const
+{
+    if (cols <= 0)
+        return 0;
     // The instruction rows name the stages in their cells instead.
     const QFontMetrics cells(cellFont(cellPointSize()));
     int widestStage = 0;
     for (const QString &name : stageNames)
         widestStage = qMax(widestStage, cells.horizontalAdvance(name));
-    diagramView->setColumns(cols, cols > 0 ? qMax(width, widthFitting(widestStage, cols)) : 0);
+    return widthFitting(widestStage, cols);
 }
 
 // The columns share the grid's width, but none is ever narrower than the

@@ -102,6 +102,9 @@ public:
     // The column whose header is marked as the one revealed last, -1 for none.
     int markedColumn() const { return marked; }
     static QColor markedHeaderColor() { return QColor(173, 216, 230); }
+    // The narrowest column of `cols` that holds the widest stage name at the
+    // cells' size, as the instruction rows show the names in their cells.
+    int stageNamesWidth(int cols) const;
     // Moves the mark of the column revealed last in `table`'s header from
     // column `from` to column `to` (-1 for none).
     static void moveHeaderMark(QTableWidget *table, int from, int to);
