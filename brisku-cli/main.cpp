@@ -161,6 +161,11 @@ int simulate(int argc, char **argv, const Processes &procs)
                              static_cast<long long>(runs[k].seconds), wall > 0 ? events / wall : 0.0);
                 std::fflush(stderr);
             };
+            sim->onWarmup = [&](std::int64_t second) {
+                std::fprintf(stderr, "\rbrisku-cli: run %zu/%zu, warm-up %lld/%lld s   ", k + 1, runs.size(),
+                             static_cast<long long>(second), static_cast<long long>(runs[k].warmup));
+                std::fflush(stderr);
+            };
         }
         RunResult result = sim->run();
         if (!many)

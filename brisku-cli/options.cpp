@@ -16,7 +16,7 @@ namespace briskucli {
 
 const char usage[] =
     "Usage: brisku-cli [--nodes N] [--degree K | --buddy-prob P] [--drop-rate R] [--seconds S]\n"
-    "                  [--seed X] [--switch-ms A:B] [--latency SPEC] [--format text|csv|json]\n"
+    "                  [--warmup S] [--seed X] [--switch-ms A:B] [--latency SPEC] [--format text|csv|json]\n"
     "                  [--summary] [--repeat K] [--sweep NAME=FROM:TO:STEP] [--progress] [--no-timing]\n"
     "\n"
     "Simulates a presence network in virtual time: N nodes, each pair buddies with probability P,\n"
@@ -27,6 +27,7 @@ const char usage[] =
     "  --buddy-prob P     each pair are buddies with probability P, 0 to 1 (default 0.5)\n"
     "  --drop-rate R      percent of messages lost, each on its own, 0 to 100 (default 5)\n"
     "  --seconds S        simulated seconds (default 60)\n"
+    "  --warmup S         seconds simulated first and left out of every figure (default 0)\n"
     "  --seed X           seed of every random stream (default 1)\n"
     "  --switch-ms A:B    time between a node's switches, uniform in [A, B) ms (default 0:4000)\n"
     "  --latency SPEC     travel time of a message: const:MS, uniform:A:B or exp:MEAN (default "
@@ -37,12 +38,18 @@ const char usage[] =
     "  --sweep NAME=FROM:TO:STEP\n"
     "                     one summary per value of drop-rate, nodes, degree or seconds,\n"
     "                     at most 10001 values; with --repeat at most 100000 runs in all\n"
-    "  --progress         report progress on standard error (the default when it is a terminal)\n"
+    "  --progress         report progress and the time left on standard error (the default when\n"
+    "                     it is a terminal)\n"
     "  --no-timing        leave the wall-clock figures out of the summary\n"
     "  --help, --version\n"
     "\n"
     "A run that needs more memory than this process may get (its ulimit -v, the memory\n"
-    "the machine has available) is refused before anything runs.\n";
+    "the machine has available) is refused before anything runs.\n"
+    "\n"
+    "A run starts as if the network had always been running (each node's state and first switch\n"
+    "drawn from the steady state of its switching, every view current). The percentiles of\n"
+    "delay_ms are interpolated within histogram buckets under 0.8 % wide: never more than 0.8 %\n"
+    "from the exact percentile of the delays delivered, exact below 0.000256 ms.\n";
 
 namespace {
 
@@ -172,7 +179,7 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
         }
         static const char *const valued[] = {"--nodes",   "--degree", "--buddy-prob", "--drop-rate",
                                              "--seconds", "--seed",   "--switch-ms",  "--latency",
-                                             "--format",  "--repeat", "--sweep"};
+                                             "--format",  "--repeat", "--sweep",      "--warmup"};
         bool known = false;
         for (const char *k : valued)
             known = known || a == k;
@@ -204,6 +211,10 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
             if (!parseInteger(v, &n) || n < 0 || n > 10000000)
                 return "--seconds: '" + v + "' is not a whole number from 0 to 10000000";
             o.params.seconds = n;
+        } else if (a == "--warmup") {
+            if (!parseInteger(v, &n) || n < 0 || n > Parameters::MaxSeconds)
+                return "--warmup: '" + v + "' is not a whole number from 0 to 10000000";
+            o.params.warmup = n;
         } else if (a == "--seed") {
             if (v.empty() || v.size() > 20 || v.find_first_not_of("0123456789") != std::string::npos)
                 return "--seed: '" + v + "' is not a whole number of 0 or more";
@@ -259,9 +270,18 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
                 return "--sweep: more than 10001 values";
             o.sweepName = name;
             o.sweepValues.clear();
+            // 0 + 3 x 0.1 is 0.30000000000000004: the value meant is 0.3, the
+            // sum to 15 digits, when FROM and STEP have no more than those.
+            const auto to15 = [](double x) {
+                char meant[40];
+                std::snprintf(meant, sizeof meant, "%.15g", x);
+                return std::strtod(meant, nullptr);
+            };
+            const bool decimal = to15(from) == from && to15(step) == step;
             const long long count = static_cast<long long>(steps) + 1;
             for (long long k = 0; k < count; ++k) {
-                double x = from + static_cast<double>(k) * step;
+                double x = decimal ? to15(from + static_cast<double>(k) * step)
+                                   : from + static_cast<double>(k) * step;
                 // A few units in the last place past TO is TO, rounded up on
                 // the way (0.4 + 3 * 33.2 is 100.00000000000001).
                 if (x > to && x - to <= 4 * (std::nextafter(to, HUGE_VAL) - to))
@@ -364,9 +384,7 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
 
 std::string sweepLabel(double v)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return buf;
+    return report::exact(v);
 }
 
 std::uint64_t argumentsDigest(int argc, const char *const *argv)

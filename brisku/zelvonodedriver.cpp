@@ -96,6 +96,7 @@ presence::Parameters ZelvoNodeDriver::engineParameters(int nodes) const
     p.buddyProb = 0.5;
     p.dropRate = qBound(0, MessageDropRate, 100);
     p.seed = Seed;
+    p.start = presence::Parameters::AllOnline; // every node ONLINE, as its badge starts
     return p;
 }
 

@@ -211,15 +211,17 @@ std::string Parameters::check(const MemoryRoom &room) const
         return "--drop-rate: must be between 0 and 100";
     if (seconds < 0 || seconds > MaxSeconds)
         return "--seconds: " + std::to_string(seconds) + " is outside 0 to 10000000";
+    if (warmup < 0 || warmup > MaxSeconds)
+        return "--warmup: " + std::to_string(warmup) + " is outside 0 to 10000000";
     if (switchLow < 0 || switchLow > switchHigh)
         return "--switch-ms: the lower bound is above the upper bound";
     if (switchHigh <= 0)
         return "--switch-ms: the upper bound must be above 0 (a node would switch forever at one instant)";
     // A node's switches are numbered in 32 bits.
     const double meanSwitch = (static_cast<double>(switchLow) + static_cast<double>(switchHigh)) / 2.0;
-    if (static_cast<double>(seconds) * static_cast<double>(Second) / meanSwitch > 2e9)
-        return "--switch-ms: a node would switch more than 2000000000 times in " + std::to_string(seconds)
-               + " seconds";
+    if (static_cast<double>(seconds + warmup) * static_cast<double>(Second) / meanSwitch > 2e9)
+        return "--switch-ms: a node would switch more than 2000000000 times in "
+               + std::to_string(seconds + warmup) + " seconds";
     // The network is split among the processes; each keeps the rows of its own.
     const Footprint f = footprintOf(*this);
     const double need = f.total();

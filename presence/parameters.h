@@ -52,10 +52,18 @@ struct Parameters {
     double buddyProb = 0.5;
     double dropRate = 5.0; // percent of the messages, each dropped independently
     std::int64_t seconds = 60;
+    // Seconds simulated before the first counted one, left out of every figure.
+    std::int64_t warmup = 0;
     std::uint64_t seed = 1;
     Nanos switchLow = 0;                   // a node's time between switches is uniform in
     Nanos switchHigh = 4000 * Millisecond; // [switchLow, switchHigh)
     Latency latency;
+    // How the network begins. Steady: as if it had always been running, each
+    // node's state and first switch drawn from the stationary distribution
+    // of its switching, every view the node's state. AllOnline (the window's):
+    // every node ONLINE and its switching just begun, every view OFFLINE.
+    enum Start { Steady, AllOnline };
+    Start start = Steady;
 
     // The buddy probability that gives an expected degree K: K / (N - 1),
     // at most 1 (a complete graph).
@@ -73,7 +81,7 @@ struct Parameters {
 
 // Memory the figures of estimatedBytes() are made of.
 namespace footprint {
-constexpr double PerNode = 40;     // offsets, switch count, agreeing views, next switch, stream
+constexpr double PerNode = 48;     // offsets, version, agreeing views, next switch, stream, messages sent
 constexpr double PerPair = 16;     // both ends: the buddy's id and the version it last applied
 constexpr double PerInFlight = 32; // a message that crosses a second's boundary
 constexpr double PerSecond = 352;  // a second's row, kept to the end of the run, and its printed text

@@ -7,21 +7,40 @@ namespace presence {
 Partition::Partition(const Parameters &p, NodeId first, NodeId last)
     : params(p)
     , graph(p.nodes, p.buddyProb, p.seed, first, last)
+    , dropBase(streamBase(p.seed, DropStream))
+    , latencyBase(streamBase(p.seed, LatencyStream))
 {
     setDropRate(p.dropRate);
 
     const std::size_t owned = graph.last() - graph.first();
     versions.assign(owned, 0);
     nextSwitch.resize(owned);
-    streams.resize(owned);
+    switching.resize(owned);
+    messagesSent.assign(owned, 0);
     agreeing.assign(owned, 0);
     applied.assign(graph.entries(), 0);
-    // Everyone starts ONLINE and every view OFFLINE: all views are stale.
-    stale = graph.entries();
-    onlineNodes = owned;
+    const std::uint64_t switchBase = streamBase(p.seed, SwitchStream);
+    for (std::size_t i = 0; i < owned; ++i)
+        switching[i] = RandomStream(streamKeyFromBase(switchBase, graph.first() + i));
+    if (p.start == Parameters::AllOnline) {
+        // Everyone starts ONLINE and every view OFFLINE: all views are stale.
+        stale = graph.entries();
+        onlineNodes = owned;
+        for (std::size_t i = 0; i < owned; ++i)
+            nextSwitch[i] = drawSwitchDelay(switching[i]);
+        return;
+    }
+    // ONLINE or OFFLINE with one chance in two (the two states last alike),
+    // and every buddy knows it.
     for (std::size_t i = 0; i < owned; ++i) {
-        streams[i] = RandomStream(streamKey(p.seed, NodeStream, graph.first() + i));
-        nextSwitch[i] = drawSwitchDelay(streams[i]);
+        const bool up = switching[i].next() >> 63 == 0;
+        versions[i] = up ? 2 : 1;
+        onlineNodes += up;
+        const NodeId u = graph.first() + static_cast<NodeId>(i);
+        std::fill(applied.begin() + static_cast<std::ptrdiff_t>(graph.begin(u)),
+                  applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
+        agreeing[i] = graph.degree(u);
+        nextSwitch[i] = drawFirstSwitch(switching[i]);
     }
 }
 
@@ -31,6 +50,22 @@ Nanos Partition::drawSwitchDelay(RandomStream &s) const
         return params.switchLow;
     return params.switchLow
            + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(params.switchHigh - params.switchLow)));
+}
+
+// The time to a node's next switch seen from a moment at random in a long
+// run: the residual life of its switching, of density (1 - F(x)) / mean for
+// delays of distribution F. For F uniform in [A, B): x uniform in [0, A) with
+// probability A / mean, else B - (B - A) sqrt(1 - w), w uniform, from the
+// inverse of that density's distribution function with one draw.
+Nanos Partition::drawFirstSwitch(RandomStream &s) const
+{
+    const double a = static_cast<double>(params.switchLow);
+    const double b = static_cast<double>(params.switchHigh);
+    const double mean = (a + b) / 2.0;
+    const double x = s.unit() * mean;
+    const double r = x < a ? x : b - (b - a) * std::sqrt(1.0 - (x - a) / (mean - a));
+    const Nanos n = static_cast<Nanos>(r);
+    return n < params.switchHigh ? n : params.switchHigh - 1;
 }
 
 Nanos Partition::drawLatency(RandomStream &s) const
@@ -90,7 +125,9 @@ void Partition::setDropRate(double percent)
 
 bool Partition::dropsMessage(NodeId u)
 {
-    return drops(streamOf(u));
+    const std::size_t i = u - graph.first();
+    RandomStream d = RandomStream::at(streamKeyFromBase(dropBase, u), messagesSent[i]++);
+    return drops(d);
 }
 
 bool Partition::deliver(NodeId u, std::uint64_t entry, std::uint32_t v)
@@ -147,19 +184,29 @@ void Partition::runNode(NodeId u, Nanos until, std::size_t &cursor)
             travelling.push_back(m);
         }
     }
-    RandomStream &s = streams[i];
+    if (nextSwitch[i] >= until)
+        return;
+    RandomStream &s = switching[i];
+    const std::uint64_t dropKey = streamKeyFromBase(dropBase, u);
+    const std::uint64_t latencyKey = streamKeyFromBase(latencyBase, u);
+    const std::uint64_t begin = graph.begin(u);
     while (nextSwitch[i] < until) {
         const Nanos at = nextSwitch[i];
         switchNode(u);
         const std::uint32_t v = versions[i];
-        const std::uint64_t begin = graph.begin(u);
         counts.sent += end - begin;
+        // Message k of the node: draw k of its drop stream and of its
+        // latency stream, whatever the drop rate.
+        RandomStream lost = RandomStream::at(dropKey, messagesSent[i]);
+        RandomStream travel = RandomStream::at(latencyKey, messagesSent[i]);
+        messagesSent[i] += end - begin;
         for (std::uint64_t e = begin; e < end; ++e) {
-            if (drops(s)) {
+            if (drops(lost)) {
                 ++counts.dropped;
+                travel.skip();
                 continue;
             }
-            const Nanos latency = drawLatency(s);
+            const Nanos latency = drawLatency(travel);
             if (at + latency < until) {
                 deliver(u, e, v);
                 countDelivery(latency);

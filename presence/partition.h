@@ -14,14 +14,16 @@ namespace presence {
 // keeps about them: buddy lists, states, random streams, and for each list
 // entry the version of this node that the buddy last applied (its view).
 //
-// A node's messages are drawn from its own stream and land in its own list
+// A node's messages are drawn from its own streams and land in its own list
 // entries, so a partition never needs another partition's memory: the
 // partitions of one network can run side by side or in other processes, and
 // their SecondCounts add up to the whole network's.
 //
-// Versions: a node's k-th switch is version k; version 0 is the start
-// (ONLINE). A node is ONLINE when its version is even. A view holds the
-// newest version applied, 0 when nothing was heard, which reads OFFLINE.
+// Versions: a node is ONLINE when its version is even, and each switch is a
+// new version. A view holds the newest version applied, 0 when nothing was
+// heard, which reads OFFLINE. The window's start (Parameters::AllOnline) is
+// version 0 with every view at 0; the steady start is version 2 (ONLINE) or
+// 1 (OFFLINE) with every view at the node's version.
 class Partition
 {
 public:
@@ -48,7 +50,7 @@ public:
     // u switches: a new version, the counts and every view of it flip
     // between current and stale.
     void switchNode(NodeId u);
-    // Whether the next message of u is lost; draws from u's stream.
+    // Whether the next message of u is lost: the next draw of u's drop stream.
     bool dropsMessage(NodeId u);
     // The share of messages lost from the next one on, percent.
     void setDropRate(double percent);
@@ -71,8 +73,6 @@ public:
     // clock; the next stretch starts from zero.
     SecondCounts takeSecond();
 
-    RandomStream &streamOf(NodeId u) { return streams[u - graph.first()]; }
-
 private:
     struct InFlight {
         Nanos arrival;
@@ -88,6 +88,7 @@ private:
     }
     Nanos drawLatency(RandomStream &s) const;
     Nanos drawSwitchDelay(RandomStream &s) const;
+    Nanos drawFirstSwitch(RandomStream &s) const;
     void runNode(NodeId u, Nanos until, std::size_t &cursor);
 
     Parameters params;
@@ -96,7 +97,9 @@ private:
     std::vector<std::uint32_t> versions;
     std::vector<std::uint32_t> agreeing; // buddies whose view is the node's state
     std::vector<Nanos> nextSwitch;
-    std::vector<RandomStream> streams;
+    std::vector<RandomStream> switching;
+    std::vector<std::uint64_t> messagesSent; // the position in the drop and latency streams
+    std::uint64_t dropBase = 0, latencyBase = 0;
     std::vector<std::uint32_t> applied;         // per list entry
     std::vector<InFlight> travelling, arriving; // in list-entry order
     std::uint64_t stale = 0;

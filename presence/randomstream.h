@@ -10,14 +10,22 @@ namespace presence {
 //   key(seed, purpose, a, b) = mix(mix(mix(seed ^ purpose) + a * G) + b * G)
 //   draw k of a stream       = mix(key + (k + 1) * G)
 //
-// with G = 0x9E3779B97F4A7C15 and mix the SplitMix64 finaliser. A node's
-// stream is keyed by (seed, NodeStream, node id, 0); a pair of graph blocks
-// by (seed, GraphStream, lower block, higher block). A stream's draws depend
-// on nothing but its key, so a node draws the same numbers however the nodes
-// are shared out between partitions or processes.
+// with G = 0x9E3779B97F4A7C15 and mix the SplitMix64 finaliser. Each use of
+// random numbers has a stream of its own, so that runs which differ in one
+// parameter still share every other draw: node u's switching (its first
+// state and its switching delays) comes from (seed, SwitchStream, u), the
+// decision whether its k-th message is lost from draw k of (seed, DropStream,
+// u), and that message's travel time from draw k of (seed, LatencyStream, u),
+// drawn or not. A pair of graph blocks is keyed by (seed, GraphStream, lower
+// block, higher block). A use added later takes a purpose of its own and
+// never draws from these. A stream's draws depend on nothing but its key, so
+// a node draws the same numbers however the nodes are shared out between
+// partitions or processes.
 enum StreamPurpose : std::uint64_t {
-    NodeStream = 0x6E6F6465,  // "node"
-    GraphStream = 0x67726170, // "grap"
+    SwitchStream = 0x73776974,  // "swit"
+    DropStream = 0x64726F70,    // "drop"
+    LatencyStream = 0x6C617465, // "late"
+    GraphStream = 0x67726170,   // "grap"
 };
 
 constexpr std::uint64_t Golden = 0x9E3779B97F4A7C15ull;
@@ -29,10 +37,22 @@ constexpr std::uint64_t mix64(std::uint64_t z)
     return z ^ (z >> 31);
 }
 
+// The part of a key that depends on the seed and the purpose only, for
+// callers that key many streams of one purpose.
+constexpr std::uint64_t streamBase(std::uint64_t seed, std::uint64_t purpose)
+{
+    return mix64(seed ^ purpose);
+}
+
+constexpr std::uint64_t streamKeyFromBase(std::uint64_t base, std::uint64_t a, std::uint64_t b = 0)
+{
+    return mix64(mix64(base + a * Golden) + b * Golden);
+}
+
 constexpr std::uint64_t streamKey(std::uint64_t seed, std::uint64_t purpose, std::uint64_t a,
                                   std::uint64_t b = 0)
 {
-    return mix64(mix64(mix64(seed ^ purpose) + a * Golden) + b * Golden);
+    return streamKeyFromBase(streamBase(seed, purpose), a, b);
 }
 
 // A SplitMix64 sequence: eight bytes of state, one multiply-xorshift per draw.
@@ -44,6 +64,14 @@ public:
         : state(key)
     {
     }
+    // The stream of `key` after its first `drawn` draws.
+    static constexpr RandomStream at(std::uint64_t key, std::uint64_t drawn)
+    {
+        return RandomStream(key + drawn * Golden);
+    }
+
+    // Passes over one draw without computing it.
+    void skip() { state += Golden; }
 
     std::uint64_t next()
     {

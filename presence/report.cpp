@@ -1,12 +1,23 @@
 #include "report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace presence::report {
 
+std::string exact(double v)
+{
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    return std::string(buf, end);
+}
+
 namespace {
+
+// A figure's decimals, or Exact for a parameter: printed as given.
+constexpr int Exact = -1;
 
 struct Field {
     std::string name; // "delay_ms.mean" nests in JSON, is "delay_ms_mean" in a table
@@ -16,6 +27,8 @@ struct Field {
 
 std::string number(double v, int decimals)
 {
+    if (decimals == Exact)
+        return exact(v);
     char buf[64];
     if (decimals == 0)
         std::snprintf(buf, sizeof buf, "%.0f", v);
@@ -65,8 +78,9 @@ std::vector<Field> summaryFields(const Summary &s, bool timing)
     f.push_back({"nodes", static_cast<double>(s.nodes), 0});
     f.push_back({"edges", static_cast<double>(s.edges), 0});
     f.push_back({"degree", s.meanDegree, 3});
-    f.push_back({"drop_rate", s.dropRate, 2});
+    f.push_back({"drop_rate", s.dropRate, Exact});
     f.push_back({"seconds", static_cast<double>(s.seconds), 0});
+    f.push_back({"warmup", static_cast<double>(s.warmup), 0});
     f.push_back({"switches", static_cast<double>(s.switches), 0});
     f.push_back({"sent", static_cast<double>(s.sent), 0});
     f.push_back({"delivered", static_cast<double>(s.delivered), 0});
@@ -166,7 +180,7 @@ std::vector<std::string> values(const std::vector<Field> &fields, int minDecimal
 {
     std::vector<std::string> v;
     for (const Field &fd : fields)
-        v.push_back(number(fd.value, std::max(fd.decimals, minDecimals)));
+        v.push_back(number(fd.value, fd.decimals == Exact ? Exact : std::max(fd.decimals, minDecimals)));
     return v;
 }
 
@@ -180,13 +194,18 @@ std::pair<std::vector<Field>, std::vector<Field>> aggregate(const std::vector<st
         double sum = 0;
         for (const auto &g : group)
             sum += g[i].value;
-        const double m = sum / n;
+        // A value the runs share (a parameter) is its own mean, not a sum's.
+        bool same = true;
+        for (const auto &g : group)
+            same = same && g[i].value == group.front()[i].value;
+        const double m = same ? group.front()[i].value : sum / n;
         double sq = 0;
         for (const auto &g : group)
             sq += (g[i].value - m) * (g[i].value - m);
         mean[i].value = m;
         sd[i].value = group.size() > 1 ? std::sqrt(sq / (n - 1)) : 0.0;
-        mean[i].decimals = sd[i].decimals = std::max(mean[i].decimals, 3);
+        if (mean[i].decimals != Exact)
+            mean[i].decimals = sd[i].decimals = std::max(mean[i].decimals, 3);
     }
     return {mean, sd};
 }

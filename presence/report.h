@@ -9,9 +9,12 @@ namespace presence {
 
 enum class Format { Text, Csv, Json };
 
-// How runs are printed. Every number is written with a fixed number of
-// decimals, so equal runs print equal bytes.
+// How runs are printed. Every figure is written with a fixed number of
+// decimals and every parameter exactly, so equal runs print equal bytes.
 namespace report {
+
+// The shortest text that reads back as v: 0.125 as "0.125", 5 as "5".
+std::string exact(double v);
 
 // The per-second table: header, rows, and the table's end.
 std::string rowsHeader(Format f);

@@ -48,13 +48,20 @@ RunResult Simulation::run()
 {
     RunTally tally;
     SecondCounts merged;
-    for (std::int64_t s = 1; s <= params.seconds; ++s) {
+    const std::int64_t total = params.warmup + params.seconds;
+    for (std::int64_t s = 1; s <= total; ++s) {
         merged.clearFlows();
         merged.online = merged.staleViews = merged.views = merged.inFlight = 0;
         for (const auto &part : parts)
             merged.merge(part->advance(s * Second));
         if (peers)
             peers->addUp(merged);
+        // The warm-up's seconds are run like the others and counted nowhere.
+        if (s <= params.warmup) {
+            if (onWarmup)
+                onWarmup(s);
+            continue;
+        }
         const SecondRow row = tally.close(merged);
         if (onSecond)
             onSecond(row);

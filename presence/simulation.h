@@ -44,8 +44,10 @@ public:
     // give the whole network's figures on every process.
     Simulation(const Parameters &p, Peers &peers);
 
-    // Called after each second with the merged row.
+    // Called after each counted second with the merged row, and after each
+    // second of the warm-up with its number.
     std::function<void(const SecondRow &)> onSecond;
+    std::function<void(std::int64_t)> onWarmup;
 
     RunResult run();
     std::uint64_t edges() const;

@@ -1,5 +1,6 @@
 #include "statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace presence {
@@ -52,26 +53,39 @@ Nanos DelayHistogram::lowerBound(int bucket)
     return static_cast<Nanos>(mantissa << shift);
 }
 
+Nanos DelayHistogram::upperBound(int bucket)
+{
+    // The last bucket ends at 2^64, past any delay.
+    return bucket + 1 < Buckets ? lowerBound(bucket + 1) : INT64_MAX;
+}
+
 Nanos DelayHistogram::percentile(double q) const
 {
     const std::uint64_t n = total;
     if (n == 0)
         return 0;
-    // The smallest delay with at least q of all delays at or below it.
+    // The delay of rank r, the smallest with at least q of all delays at or
+    // below it: the bucket that holds it, then the place its rank takes among
+    // the bucket's c delays, spread evenly over the bucket's width w (the
+    // k-th at lower bound + (k - 1/2) w / c). Exact where w is 1.
     std::uint64_t rank = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(n)));
     if (rank < 1)
         rank = 1;
+    if (rank > n)
+        rank = n;
     std::uint64_t seen = 0;
     for (int i = lowBucket(), high = highBucket(); i <= high; ++i) {
-        seen += counts[i];
-        if (seen >= rank) {
-            Nanos v = lowerBound(i);
-            if (v < minimum)
-                v = minimum;
-            if (v > maximum)
-                v = maximum;
-            return v;
+        if (seen + counts[i] < rank) {
+            seen += counts[i];
+            continue;
         }
+        // The first and last buckets end at the smallest and largest delay.
+        const Nanos from = std::max(lowerBound(i), minimum);
+        const Nanos to = std::min(upperBound(i), maximum + 1);
+        const double k = static_cast<double>(rank - seen);
+        const double v = static_cast<double>(from)
+                         + (k - 0.5) * static_cast<double>(to - from) / static_cast<double>(counts[i]);
+        return std::min(static_cast<Nanos>(v), maximum);
     }
     return maximum;
 }
@@ -143,6 +157,7 @@ Summary RunTally::summary(const Parameters &p, std::uint64_t edges, double wallS
     s.meanDegree = p.nodes > 0 ? 2.0 * static_cast<double>(edges) / static_cast<double>(p.nodes) : 0.0;
     s.dropRate = p.dropRate;
     s.seconds = static_cast<std::int64_t>(history.size());
+    s.warmup = p.warmup;
     s.switches = switches;
     s.sent = sent;
     s.delivered = delivered;

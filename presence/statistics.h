@@ -9,9 +9,12 @@
 namespace presence {
 
 // Notification delays in a log-linear histogram: exact below 256 ns, then 128
-// buckets per power of two (under 0.8 % apart). Percentiles are read as a
-// bucket's lower bound, kept within the smallest and largest delay seen, so a
-// single delay value is reported exactly. Histograms add, so partitions'
+// buckets per power of two (each under 0.8 % of its lower bound wide).
+// Percentiles are interpolated within their bucket, as if its delays were
+// spread evenly across it, and kept within the smallest and largest delay
+// seen: never more than one bucket's width (under 0.8 %) from the exact
+// order statistic, far less where the delays are spread smoothly, and exact
+// for a single delay value or below 256 ns. Histograms add, so partitions'
 // delays merge into the same figures as one partition's.
 class DelayHistogram
 {
@@ -51,6 +54,8 @@ public:
         return static_cast<int>((static_cast<std::uint64_t>(shift) << SubBits) + (v >> shift));
     }
     static Nanos lowerBound(int bucket);
+    // The lower bound of the next bucket: the first delay not in this one.
+    static Nanos upperBound(int bucket);
 
 private:
     std::array<std::uint64_t, Buckets> counts{};
@@ -107,6 +112,7 @@ struct Summary {
     double meanDegree = 0;
     double dropRate = 0;
     std::int64_t seconds = 0;
+    std::int64_t warmup = 0; // seconds run before the counted ones
     std::uint64_t switches = 0;
     std::uint64_t sent = 0;
     std::uint64_t delivered = 0;

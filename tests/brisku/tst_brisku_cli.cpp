@@ -59,6 +59,52 @@ QJsonObject summary(const QStringList &args)
 
 const QStringList quick = {"--nodes", "40", "--seconds", "5"};
 
+// A figure over K seeds: its mean and the standard error of that mean.
+struct Estimate {
+    double mean = 0;
+    double error = 0;
+};
+
+Estimate overSeeds(const QStringList &args, int seeds, const QString &field)
+{
+    const QJsonObject doc = json(args + QStringList{"--summary", "--repeat", QString::number(seeds)});
+    const QStringList path = field.split('.');
+    const auto value = [&](const char *row) {
+        const QJsonObject o = doc.value(row).toObject();
+        return path.size() == 2 ? o.value(path[0]).toObject().value(path[1]).toDouble()
+                                : o.value(field).toDouble();
+    };
+    return {value("mean"), value("stddev") / std::sqrt(double(seeds))};
+}
+
+// A uniform latency or switching range, in ms.
+struct Range {
+    double low, high;
+    double mean() const { return (low + high) / 2; }
+    double meanSquare() const { return (high * high + high * low + low * low) / 3; }
+};
+
+// The share of stale views a network converges to (the README derives it):
+// (d + (1 - d) l) / (1 + d), d the share of messages lost and l the chance
+// that the newest message has not arrived yet, (E[L] - E[L^2] / 2B) / mean
+// for switching uniform in [0, B) and E[L] / mean for a shortest switching
+// delay above the longest latency.
+double staleShareInTheory(Range switching, Range latency, double lost)
+{
+    const double newestOnItsWay =
+        (latency.mean() - (switching.low == 0 ? latency.meanSquare() / (2 * switching.high) : 0))
+        / switching.mean();
+    return (lost + (1 - lost) * newestOnItsWay) / (1 + lost);
+}
+
+QString within(const Estimate &e, double theory)
+{
+    return QString("%1 +- %2 against %3")
+        .arg(e.mean, 0, 'g', 8)
+        .arg(e.error, 0, 'g', 3)
+        .arg(theory, 0, 'g', 8);
+}
+
 } // namespace
 
 class TestBriskuCli : public QObject
@@ -140,8 +186,9 @@ private slots:
         QTest::newRow("none dropped") << QStringList{"--drop-rate", "0"} << "dropped" << 0.0;
         QTest::newRow("seconds") << QStringList{"--seconds", "3"} << "seconds" << 3.0;
         QTest::newRow("constant latency") << QStringList{"--latency", "const:7"} << "delay_ms.p99" << 7.0;
-        QTest::newRow("switch every 2 s") << QStringList{"--switch-ms", "2000:2000", "--seconds", "5"}
-                                          << "switches" << 80.0; // at 2 s and 4 s
+        // Whatever the phase a node starts in, it switches twice in 4 s.
+        QTest::newRow("switch every 2 s")
+            << QStringList{"--switch-ms", "2000:2000", "--seconds", "4"} << "switches" << 80.0;
         QTest::newRow("drop rate in summary") << QStringList{"--drop-rate=2.5"} << "drop_rate" << 2.5;
         // Below the smallest normal double: strtod says ERANGE, yet they are numbers in range.
         QTest::newRow("drop rate below a normal double")
@@ -158,6 +205,242 @@ private slots:
         const QJsonValue v = path.size() == 2 ? s.value(path[0]).toObject().value(path[1]) : s.value(field);
         QVERIFY2(v.isDouble(), qPrintable(field));
         QCOMPARE(v.toDouble(), expected);
+    }
+
+    // From the first second on, the stale share is the steady one: the
+    // mean over seeds within four standard errors of the formula.
+    void steadyStaleShare_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<double>("theory");
+        const Range defaults{0, 4000}, slowest{100, 4000}, latency{5, 50};
+        const QStringList network = {"--nodes", "10000", "--degree", "20", "--seconds", "10"};
+        QTest::newRow("defaults, nothing lost, no warm-up")
+            << network + QStringList{"--drop-rate", "0"} << staleShareInTheory(defaults, latency, 0);
+        QTest::newRow("defaults, 10 % lost, warmed up")
+            << network + QStringList{"--drop-rate", "10", "--warmup", "10"}
+            << staleShareInTheory(defaults, latency, 0.1);
+        QTest::newRow("switching never faster than a message, 20 % lost")
+            << network + QStringList{"--drop-rate", "20", "--warmup", "10", "--switch-ms", "100:4000"}
+            << staleShareInTheory(slowest, latency, 0.2);
+        QTest::newRow("constant latency, quick switching")
+            << network + QStringList{"--drop-rate", "0", "--switch-ms", "100:1000", "--latency", "const:30"}
+            << staleShareInTheory({100, 1000}, {30, 30}, 0);
+    }
+    void steadyStaleShare()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(double, theory);
+        const Estimate e = overSeeds(args + QStringList{"--seed", "40"}, 12, "stale_share");
+        QVERIFY2(e.error > 0, qPrintable(within(e, theory)));
+        QVERIFY2(std::abs(e.mean - theory) <= 4 * e.error, qPrintable(within(e, theory)));
+    }
+
+    // Each node switches 60000 / mean times a minute from the first second,
+    // and a run of T s delivers (1 - d) of the messages sent before T - E[L].
+    void steadyRates_data()
+    {
+        QTest::addColumn<QString>("switching");
+        QTest::addColumn<double>("lost");
+        QTest::newRow("defaults") << "0:4000" << 0.05;
+        QTest::newRow("every 1 to 2 s, none lost") << "1000:2000" << 0.0;
+    }
+    void steadyRates()
+    {
+        QFETCH(QString, switching);
+        QFETCH(double, lost);
+        const double nodes = 5000, seconds = 10, seeds = 12;
+        const QStringList args = {"--nodes",
+                                  QString::number(nodes),
+                                  "--degree",
+                                  "10",
+                                  "--seconds",
+                                  QString::number(seconds),
+                                  "--switch-ms",
+                                  switching,
+                                  "--drop-rate",
+                                  QString::number(lost * 100),
+                                  "--summary",
+                                  "--repeat",
+                                  QString::number(seeds)};
+        const Range sw{switching.section(':', 0, 0).toDouble(), switching.section(':', 1, 1).toDouble()};
+        // Per seed: switches per node and minute, and deliveries per edge and
+        // minute against 2 (1 - d) (T - E[L]) / (mean T) per ms.
+        QList<double> switchRates, deliveryRates;
+        for (const QJsonValue &v : json(args).value("runs").toArray()) {
+            const QJsonObject r = v.toObject();
+            switchRates << r.value("switches").toDouble() / nodes / seconds * 60;
+            deliveryRates << r.value("rate_per_minute").toDouble() / r.value("edges").toDouble();
+        }
+        QCOMPARE(switchRates.size(), int(seeds));
+        const auto estimate = [](const QList<double> &xs) {
+            double sum = 0, sq = 0;
+            for (double x : xs)
+                sum += x;
+            const double m = sum / double(xs.size());
+            for (double x : xs)
+                sq += (x - m) * (x - m);
+            return Estimate{m, std::sqrt(sq / double(xs.size() - 1) / double(xs.size()))};
+        };
+        const Estimate switchRate = estimate(switchRates);
+        const double perMinute = 60000 / sw.mean();
+        QVERIFY2(std::abs(switchRate.mean - perMinute) <= 4 * switchRate.error,
+                 qPrintable(within(switchRate, perMinute)));
+        const Estimate deliveryRate = estimate(deliveryRates);
+        const double perEdge = 2 * (1 - lost) * (seconds * 1000 - 27.5) / (sw.mean() * seconds) * 60;
+        QVERIFY2(std::abs(deliveryRate.mean - perEdge) <= 4 * deliveryRate.error,
+                 qPrintable(within(deliveryRate, perEdge)));
+    }
+
+    // Quantiles of known latency distributions: within four standard errors
+    // of the sample quantile, sqrt(q (1 - q) / n) / density, and a margin
+    // of 0.05 % far below a bucket's width. The warm-up second makes the
+    // counted messages' travel times those of the distribution: none sent
+    // before the start is missing.
+    void percentilesOfKnownLatencies_data()
+    {
+        QTest::addColumn<QString>("latency");
+        QTest::addColumn<QList<double>>("quantiles"); // p50, p95, p99
+        QTest::addColumn<QList<double>>("densities"); // at each, per ms
+        const auto uniform = [](double a, double b) {
+            return QList<double>{a + 0.5 * (b - a), a + 0.95 * (b - a), a + 0.99 * (b - a)};
+        };
+        QTest::newRow("uniform:5:50") << "uniform:5:50" << uniform(5, 50) << QList<double>(3, 1 / 45.0);
+        // Across the bucket widths' doublings at 128 and 256 ms.
+        QTest::newRow("uniform:100:300")
+            << "uniform:100:300" << uniform(100, 300) << QList<double>(3, 1 / 200.0);
+        QTest::newRow("exp:20") << "exp:20"
+                                << QList<double>{20 * std::log(2.0), 20 * std::log(20.0),
+                                                 20 * std::log(100.0)}
+                                << QList<double>{0.5 / 20, 0.05 / 20, 0.01 / 20};
+        QTest::newRow("const:7") << "const:7" << QList<double>(3, 7.0) << QList<double>(3, 0.0);
+    }
+    void percentilesOfKnownLatencies()
+    {
+        QFETCH(QString, latency);
+        QFETCH(QList<double>, quantiles);
+        QFETCH(QList<double>, densities);
+        const QJsonObject s = summary({"--nodes", "10000", "--degree", "20", "--seconds", "20", "--warmup",
+                                       "1", "--drop-rate", "0", "--latency", latency});
+        const double n = s.value("delivered").toDouble();
+        QVERIFY(n > 1e6);
+        const QJsonObject delay = s.value("delay_ms").toObject();
+        const double qs[] = {0.5, 0.95, 0.99};
+        const char *names[] = {"p50", "p95", "p99"};
+        for (int i = 0; i < 3; ++i) {
+            const double got = delay.value(names[i]).toDouble();
+            const double se = densities[i] > 0 ? std::sqrt(qs[i] * (1 - qs[i]) / n) / densities[i] : 0;
+            QVERIFY2(std::abs(got - quantiles[i]) <= 4 * se + 0.0005 * quantiles[i],
+                     qPrintable(
+                         QString("%1 %2 against %3 +- %4").arg(names[i]).arg(got).arg(quantiles[i]).arg(se)));
+        }
+    }
+
+    // Runs that differ in the drop rate share every other draw: the same
+    // switches, the same messages sent, and each message lost at a lower
+    // rate lost at every higher one.
+    void dropRateLeavesTheRestAlone()
+    {
+        const QJsonObject doc =
+            json({"--nodes", "2000", "--degree", "10", "--seconds", "8", "--sweep", "drop-rate=0:30:10"});
+        const QJsonArray points = doc.value("points").toArray();
+        QCOMPARE(points.size(), 4);
+        const auto run = [&](int i) {
+            return points.at(i).toObject().value("runs").toArray().at(0).toObject();
+        };
+        for (int i = 1; i < points.size(); ++i) {
+            QCOMPARE(run(i).value("switches").toDouble(), run(0).value("switches").toDouble());
+            QCOMPARE(run(i).value("sent").toDouble(), run(0).value("sent").toDouble());
+            QVERIFY(run(i).value("dropped").toDouble() > run(i - 1).value("dropped").toDouble());
+        }
+        // Nothing lost: the travel times of the messages are the same ones.
+        const QJsonObject lossless =
+            summary({"--nodes", "2000", "--degree", "10", "--seconds", "8", "--drop-rate", "0"});
+        QCOMPARE(lossless.value("delay_ms"), run(0).value("delay_ms"));
+    }
+
+    // The warm-up's seconds are run and left out of every figure: a run
+    // after W warm-up seconds prints the last seconds of a run W longer.
+    void warmupLeftOut()
+    {
+        const QStringList args = {"--nodes", "300", "--degree", "10", "--drop-rate", "10"};
+        const QJsonArray whole = json(args + QStringList{"--seconds", "5"}).value("seconds").toArray();
+        const QJsonObject warmed = json(args + QStringList{"--seconds", "2", "--warmup", "3"});
+        const QJsonArray rows = warmed.value("seconds").toArray();
+        QCOMPARE(rows.size(), 2);
+        double delivered = 0;
+        for (int i = 0; i < 2; ++i) {
+            QJsonObject a = rows.at(i).toObject(), b = whole.at(3 + i).toObject();
+            QCOMPARE(a.value("second").toInt(), i + 1);
+            delivered += a.value("delivered").toDouble();
+            QCOMPARE(a.value("rate_per_minute").toDouble(), delivered * 60 / (i + 1)); // since the warm-up
+            for (const char *f : {"second", "rate_per_minute"}) {
+                a.remove(f);
+                b.remove(f);
+            }
+            QCOMPARE(a, b);
+        }
+        const QJsonObject s = warmed.value("summary").toObject();
+        QCOMPARE(s.value("seconds").toInt(), 2);
+        QCOMPARE(s.value("warmup").toInt(), 3);
+        QCOMPARE(s.value("delivered").toDouble(), delivered);
+    }
+
+    // Parameters as given, the shortest text that reads back as the value.
+    void parametersPrintedExactly_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("0.125") << "0.125"
+                               << "0.125";
+        QTest::newRow("0.1") << "0.1"
+                             << "0.1";
+        QTest::newRow("whole") << "5"
+                               << "5";
+        QTest::newRow("trailing zeros") << "2.50"
+                                        << "2.5";
+        QTest::newRow("many digits") << "33.333333333333336"
+                                     << "33.333333333333336";
+        QTest::newRow("tiny") << "0.00001"
+                              << "1e-05";
+        QTest::newRow("all") << "100"
+                             << "100";
+    }
+    void parametersPrintedExactly()
+    {
+        QFETCH(QString, rate);
+        QFETCH(QString, printed);
+        const QStringList args = quick + QStringList{"--drop-rate", rate, "--summary", "--no-timing"};
+        const Result csv = run(args + QStringList{"--format", "csv"});
+        const QList<QByteArray> lines = csv.out.split('\n');
+        const int column = int(lines.at(0).split(',').indexOf("drop_rate"));
+        QVERIFY(column > 0);
+        QCOMPARE(QString(lines.at(1).split(',').at(column)), printed);
+        const Result js = run(args + QStringList{"--format", "json"});
+        QVERIFY2(js.out.contains("\"drop_rate\": " + printed.toLatin1() + ","), js.out.constData());
+        const Result text = run(args);
+        QVERIFY2(text.out.contains("  drop_rate           " + printed.toLatin1() + "\n"),
+                 text.out.constData());
+        // A swept value too, and its mean over repeats.
+        const Result swept = run(quick
+                                 + QStringList{"--sweep", "drop-rate=" + rate + ":" + rate + ":1", "--repeat",
+                                               "3", "--format", "csv", "--no-timing"});
+        const QList<QByteArray> rows = swept.out.trimmed().split('\n');
+        QCOMPARE(rows.size(), 6);
+        for (const QByteArray &row : rows.mid(1, 4))
+            QCOMPARE(QString(row.split(',').at(0)), printed);
+        QCOMPARE(QString(rows.at(4).split(',').at(column + 1)), printed);
+    }
+
+    void sweepValuesAsMeant()
+    {
+        const Result r =
+            run(quick + QStringList{"--sweep", "drop-rate=0:0.3:0.1", "--format", "csv", "--no-timing"});
+        QList<QByteArray> labels;
+        for (const QByteArray &row : r.out.trimmed().split('\n').mid(1))
+            labels << row.split(',').at(0);
+        QCOMPARE(labels, (QList<QByteArray>{"0", "0.1", "0.2", "0.3"}));
+        QVERIFY2(!r.out.contains("0.30000000000000004"), r.out.constData());
     }
 
     void degree()

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "partition.h"
@@ -181,11 +182,50 @@ private slots:
             QVERIFY(DelayHistogram::lowerBound(DelayHistogram::bucketOf(std::uint64_t(v))) <= v);
     }
 
+    // Interpolated within the bucket: against the exact order statistic,
+    // never more than the bucket's width off, and next to nothing for
+    // delays spread evenly.
+    void percentilesAgainstOrderStatistics_data()
+    {
+        QTest::addColumn<QList<qint64>>("delays");
+        QTest::addColumn<double>("tolerance"); // share of the value
+        QList<qint64> even, clustered, ramp;
+        for (qint64 d = 5 * Millisecond; d < 50 * Millisecond; d += 997)
+            even << d;
+        // Most delays at the top of their buckets: the worst case.
+        for (int b = DelayHistogram::bucketOf(20 * Millisecond);
+             b < DelayHistogram::bucketOf(30 * Millisecond); ++b)
+            for (int k = 0; k < 50; ++k)
+                clustered << DelayHistogram::upperBound(b) - 1;
+        // A density that rises across each bucket.
+        for (int i = 1; i < 20000; ++i)
+            ramp << qint64(1e6 * std::sqrt(double(i)));
+        QTest::newRow("spread evenly") << even << 1e-4;
+        QTest::newRow("at the buckets' tops") << clustered << 1.0 / 128;
+        QTest::newRow("rising density") << ramp << 1e-3;
+    }
+    void percentilesAgainstOrderStatistics()
+    {
+        QFETCH(QList<qint64>, delays);
+        QFETCH(double, tolerance);
+        DelayHistogram h;
+        for (qint64 d : delays)
+            h.add(d);
+        std::sort(delays.begin(), delays.end());
+        for (double q : {0.01, 0.25, 0.5, 0.9, 0.95, 0.99, 0.999}) {
+            const qint64 exact = delays.at(qsizetype(std::ceil(q * double(delays.size()))) - 1);
+            const qint64 got = h.percentile(q);
+            QVERIFY2(std::abs(double(got - exact)) <= tolerance * double(exact),
+                     qPrintable(QString("q %1: %2 against %3").arg(q).arg(got).arg(exact)));
+        }
+    }
+
     // A late old update does not undo a newer one.
     void olderUpdateIgnored()
     {
         Parameters p = small(2);
         p.buddyProb = 1;
+        p.start = Parameters::AllOnline;
         Partition part(p, 0, 2);
         const std::uint64_t e = part.buddies().find(0, 1); // what node 1 knows of node 0
         QCOMPARE(part.staleViews(), std::uint64_t(2));
@@ -233,11 +273,13 @@ private slots:
         }
     }
 
-    // Switching every half second, messages always arrive before the next
-    // boundary: with nothing lost every view is current at every second's end.
+    // Switching every half second from the window's start, messages always
+    // arrive before the next boundary: with nothing lost every view is
+    // current at every second's end.
     void noStaleViewsWithoutDrops()
     {
         Parameters p = small(100, 0);
+        p.start = Parameters::AllOnline;
         p.switchLow = p.switchHigh = 500 * Millisecond;
         const RunResult r = Simulation(p).run();
         for (const SecondRow &row : r.rows)
@@ -247,10 +289,11 @@ private slots:
         QVERIFY(lossy.rows.back().staleShare > 0);
     }
 
-    // At the start every view reads OFFLINE while every node is ONLINE.
+    // The window's start: every view reads OFFLINE while every node is ONLINE.
     void everyViewStaleAtStart()
     {
         Parameters p = small(30, 0);
+        p.start = Parameters::AllOnline;
         p.switchLow = p.switchHigh = 3000 * Millisecond;
         const RunResult r = Simulation(p).run();
         QCOMPARE(r.rows.at(0).staleShare, 1.0);
