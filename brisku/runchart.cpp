@@ -99,7 +99,9 @@ RunChart::RunChart(QWidget *parent)
 
     const QColor blue(77, 77, 255), green(0, 70, 51), red(199, 35, 25);
     rate = line(chart, QStringLiteral("Rate /min"), blue);
-    delay = line(chart, QStringLiteral("Delay ms"), green);
+    // The window's delay is the wall-clock time from a broadcast's start to
+    // each delivery, the status text's "Notification Time", not a travel time.
+    delay = line(chart, QStringLiteral("Notification ms"), green);
     stale = line(chart, QStringLiteral("Stale %"), red);
 
     seconds = axis(chart, new QValueAxis, Qt::black, Qt::AlignBottom);
@@ -119,7 +121,8 @@ RunChart::RunChart(QWidget *parent)
     }
 
     setRenderHint(QPainter::Antialiasing);
-    setAccessibleName(QStringLiteral("Chart of the run: message rate, notification delay, stale views"));
+    setAccessibleName(
+        QStringLiteral("Chart of the run: message rate, notification time (wall clock), stale views"));
     showRows({}, 0);
 }
 

@@ -9,8 +9,10 @@
 class QLineSeries;
 class QValueAxis;
 
-// The run's seconds as three lines: the message rate, the mean notification
-// delay of each second and the share of stale views, each on its own scale.
+// The run's seconds as three lines: the message rate (delivered per minute
+// since the run started, as the status text), the mean notification time of
+// each second (wall clock, from a broadcast's start to each delivery) and
+// the share of stale views, each on its own scale.
 class RunChart : public QChartView
 {
     Q_OBJECT

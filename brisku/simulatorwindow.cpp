@@ -28,6 +28,14 @@ QLCDNumber *numberDisplay(int digits)
     return display;
 }
 
+} // namespace
+
+// The export's delay columns: wall-clock notification times, named apart from
+// brisku-cli's simulated travel times (delay_ms).
+const char *const SimulatorWindow::NotificationColumns = "notification_ms";
+
+namespace {
+
 // Wide enough to aim at a value, whatever the labels beside it need.
 constexpr int SliderMinimumWidth = 100;
 
@@ -209,7 +217,7 @@ QString SimulatorWindow::exportCsv(const QString &path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    const std::string table = presence::report::csvTable(SND.series.rows());
+    const std::string table = presence::report::csvTable(SND.series.rows(), NotificationColumns);
     if (file.write(table.data(), qint64(table.size())) != qint64(table.size()))
         return file.errorString();
     if (!file.commit())

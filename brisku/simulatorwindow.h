@@ -52,6 +52,7 @@ struct SimulatorWindow {
     std::function<QString()> askCsvPath;
     // Writes the run's per-second series; an error text, or empty on success.
     QString exportCsv(const QString &path) const;
+    static const char *const NotificationColumns;
 
 private:
     void showSecond();

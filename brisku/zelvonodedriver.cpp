@@ -222,6 +222,9 @@ void ZelvoNodeDriver::timerEvent(QTimerEvent *event)
         return;
     }
 
+    // The rate divides by the time since the run started, the status text's
+    // and the chart's alike.
+    const double elapsed = secondsSinceRunStarted();
     const bool ending = timecounter >= SimulationTimer;
     if (ending) {
         StopSimulation();
@@ -231,12 +234,12 @@ void ZelvoNodeDriver::timerEvent(QTimerEvent *event)
         // The second that just passed, in the engine's counts; an empty
         // network counts nothing.
         const presence::SecondCounts counts = network ? network->takeSecond() : presence::SecondCounts();
-        series.close(counts);
+        series.close(counts, elapsed);
     }
     ++timecounter;
 
     const int left = SimulationTimer - timecounter + 1;
-    const double rate = NumberOfMessageSent * 60.0 / secondsSinceRunStarted();
+    const double rate = NumberOfMessageSent * 60.0 / elapsed;
     AverageNotificationTime = NotificationTimeCount > 0
                                   ? static_cast<double>(SumOfNotificationTime) / 1e6 / NotificationTimeCount
                                   : 0.0;

@@ -48,15 +48,15 @@ std::string flat(const std::string &name)
     return s;
 }
 
-void addDelay(std::vector<Field> &f, const DelaySummary &d)
+void addDelay(std::vector<Field> &f, const DelaySummary &d, const std::string &name = "delay_ms")
 {
-    f.push_back({"delay_ms.mean", d.mean, 3});
-    f.push_back({"delay_ms.p50", d.p50, 3});
-    f.push_back({"delay_ms.p95", d.p95, 3});
-    f.push_back({"delay_ms.p99", d.p99, 3});
+    f.push_back({name + ".mean", d.mean, 3});
+    f.push_back({name + ".p50", d.p50, 3});
+    f.push_back({name + ".p95", d.p95, 3});
+    f.push_back({name + ".p99", d.p99, 3});
 }
 
-std::vector<Field> rowFields(const SecondRow &r)
+std::vector<Field> rowFields(const SecondRow &r, const std::string &delayName = "delay_ms")
 {
     std::vector<Field> f;
     f.push_back({"second", static_cast<double>(r.second), 0});
@@ -66,7 +66,7 @@ std::vector<Field> rowFields(const SecondRow &r)
     f.push_back({"delivered", static_cast<double>(r.delivered), 0});
     f.push_back({"dropped", static_cast<double>(r.dropped), 0});
     f.push_back({"rate_per_minute", r.ratePerMinute, 2});
-    addDelay(f, r.delay);
+    addDelay(f, r.delay, delayName);
     f.push_back({"stale_share", r.staleShare, 6});
     return f;
 }
@@ -233,11 +233,12 @@ std::string rowsFooter(Format f)
     return f == Format::Json ? "\n]" : "";
 }
 
-std::string csvTable(const std::vector<SecondRow> &rows)
+std::string csvTable(const std::vector<SecondRow> &rows, const std::string &delayName)
 {
-    std::string out = rowsHeader(Format::Csv);
+    const auto n = names(rowFields(SecondRow(), delayName));
+    std::string out = line(Format::Csv, n, n);
     for (const SecondRow &r : rows)
-        out += row(Format::Csv, r, false);
+        out += line(Format::Csv, values(rowFields(r, delayName)), n);
     return out;
 }
 

@@ -33,8 +33,9 @@ std::string summaries(Format f, const std::string &sweepName, const std::vector<
 std::string single(Format f, const std::vector<SecondRow> &rows, const Summary &s, bool withRows,
                    bool timing);
 
-// The per-second table alone, as CSV (the window's export).
-std::string csvTable(const std::vector<SecondRow> &rows);
+// The per-second table alone, as CSV (the window's export), its delay
+// columns named `delayName`_mean, _p50 ...
+std::string csvTable(const std::vector<SecondRow> &rows, const std::string &delayName = "delay_ms");
 
 } // namespace report
 } // namespace presence

@@ -123,7 +123,7 @@ DelaySummary summarise(const DelayHistogram &h, std::uint64_t count, std::uint64
     return d;
 }
 
-SecondRow RunTally::close(const SecondCounts &c)
+SecondRow RunTally::close(const SecondCounts &c, double elapsedSeconds)
 {
     SecondRow row;
     row.second = static_cast<std::int64_t>(history.size()) + 1;
@@ -143,7 +143,8 @@ SecondRow RunTally::close(const SecondCounts &c)
     inFlight = c.inFlight;
     staleShareSum += row.staleShare;
     allDelays.merge(c.delays);
-    row.ratePerMinute = static_cast<double>(delivered) * 60.0 / static_cast<double>(row.second);
+    const double elapsed = elapsedSeconds > 0 ? elapsedSeconds : static_cast<double>(row.second);
+    row.ratePerMinute = static_cast<double>(delivered) * 60.0 / elapsed;
     history.push_back(row);
     return row;
 }

@@ -129,7 +129,9 @@ struct Summary {
 class RunTally
 {
 public:
-    SecondRow close(const SecondCounts &counts);
+    // The row's rate divides the deliveries since the start by
+    // `elapsedSeconds`, the row's second unless given (the window's wall clock).
+    SecondRow close(const SecondCounts &counts, double elapsedSeconds = 0);
     Summary summary(const Parameters &p, std::uint64_t edges, double wallSeconds) const;
     const std::vector<SecondRow> &rows() const { return history; }
     std::uint64_t totalDropped() const { return dropped; }

@@ -755,11 +755,13 @@ private slots:
         QCOMPARE(r.code, 0);
         for (const char *o :
              {"--nodes", "--degree", "--buddy-prob", "--drop-rate", "--seconds", "--seed", "--switch-ms",
-              "--latency", "--format", "--summary", "--repeat", "--sweep", "--progress"})
+              "--latency", "--format", "--summary", "--repeat", "--sweep", "--progress", "--warmup"})
             QVERIFY2(r.out.contains(o), o);
         // The limits of a command line, stated where the options are.
         QVERIFY(r.out.contains("at most 10001 values; with --repeat at most 100000 runs in all"));
         QVERIFY(r.out.contains("ulimit -v"));
+        // What the percentiles can be trusted to.
+        QVERIFY(r.out.contains("interpolated within histogram buckets under 0.8 % wide"));
     }
 
     // What was printed but never reached standard output (a full disk, a

@@ -124,6 +124,40 @@ private slots:
         QVERIFY(!w.ExportCsvButton->isEnabled());
     }
 
+    // One message rate: the status text's and the chart's are the deliveries
+    // since the run started per minute of the time since then, when the
+    // ticks come late as well as on time.
+    void oneRateForTextAndChart_data()
+    {
+        QTest::addColumn<qint64>("tickNs");
+        QTest::newRow("on time") << qint64(1'000'000'000);
+        QTest::newRow("late ticks") << qint64(1'250'000'000);
+    }
+    void oneRateForTextAndChart()
+    {
+        QFETCH(qint64, tickNs);
+        RandomSource random(56);
+        SimulatorWindow w(&random);
+        FakeClock clock;
+        w.SND.monotonicNanos = [&clock] { return clock(); };
+        w.MaxNodeSlider->setValue(30);
+        w.MessageDropRateSlider->setValue(0);
+        w.StartSimulationButton->click();
+        for (int s = 1; s <= 3; ++s) {
+            switchAll(w);
+            clock.now += tickNs;
+            fire(&w.SND, w.SND.timer);
+            const double rate = w.SND.NumberOfMessageSent * 60.0 / (double(s * tickNs) / 1e9);
+            QCOMPARE(w.number_of_messages_per_minute->text(),
+                     "Message Rate: " + QString::number(rate, 'g', 6) + " messages/minute");
+            QCOMPARE(points(w.chart->rate).at(s - 1).y(), rate);
+            QCOMPARE(w.SND.series.rows().back().ratePerMinute, rate);
+        }
+        QVERIFY(w.SND.NumberOfMessageSent > 0);
+        // What the chart's delay line is.
+        QCOMPARE(w.chart->delay->name(), QString("Notification ms"));
+    }
+
     void axisLabelsReadable_data()
     {
         QTest::addColumn<int>("nodes");
@@ -215,13 +249,18 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');
         QCOMPARE(lines.size(), 4); // header, two seconds, the final line feed
-        QVERIFY(lines.at(0).startsWith("second,online,switches,sent,delivered,dropped,rate_per_minute,"));
+        // The window's delays are wall-clock notification times, named apart
+        // from brisku-cli's simulated travel times.
+        QCOMPARE(lines.at(0), QByteArray("second,online,switches,sent,delivered,dropped,rate_per_minute,"
+                                         "notification_ms_mean,notification_ms_p50,notification_ms_p95,"
+                                         "notification_ms_p99,stale_share"));
         const presence::SecondRow &first = w.SND.series.rows().at(0);
         const QList<QByteArray> cells = lines.at(1).split(',');
         QCOMPARE(cells.at(0), QByteArray("1"));
         QCOMPARE(cells.at(3).toULongLong(), first.sent);
         QCOMPARE(cells.at(4).toULongLong(), first.delivered);
-        QCOMPARE(QByteArray(presence::report::csvTable(w.SND.series.rows()).c_str()), lines.join('\n'));
+        QCOMPARE(QByteArray(presence::report::csvTable(w.SND.series.rows(), "notification_ms").c_str()),
+                 lines.join('\n'));
 
         // No path chosen: nothing written.
         QVERIFY(QFile::remove(path));
