@@ -4,6 +4,7 @@
 #include "runchart.h"
 
 #include "look.h"
+#include "windowfit.h"
 
 #include <QColor>
 #include <QFileDialog>
@@ -194,6 +195,7 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     // Room to spare goes to the status texts, so they fold only when they must.
     gridLayout->setColumnStretch(13, 1);
     window.setLayout(gridLayout);
+    Look::fitWindowToScreen(window);
 }
 
 void SimulatorWindow::showSecond()

@@ -4,6 +4,7 @@
 #include "instructioneditorbase.h"
 #include "look.h"
 #include "stagetablewidget.h"
+#include "windowfit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -73,6 +74,7 @@ void PipelineWindowFrame::installGrid()
     // Above the grid, so that its rows and cells stay as they are.
     gridLayout->setMenuBar(controlRows);
     window.setLayout(gridLayout);
+    Look::fitWindowToScreen(window);
 }
 
 void PipelineWindowFrame::addFileControls(QPlainTextEdit *editor, const QList<Example> &examples)

@@ -16,6 +16,7 @@
 #include "mainwindow.h"
 #include "randomsource.h"
 #include "runchart.h"
+#include "screenfit.h"
 #include "simulatorwindow.h"
 #include "zelvonode.h"
 
@@ -40,8 +41,18 @@ private slots:
     void rebuildHidesTooltip();
     void tooltipOnlyOverBadge();
     void badgesInAccessibilityTree();
+    void fitsTheScreen();
     void cleanup();
 };
+
+// The chart, the last of the window's contents, stays within reach on a
+// laptop's screen.
+void TestSimulatorWindow::fitsTheScreen()
+{
+    RandomSource random(29);
+    SimulatorWindow w(&random);
+    ScreenFit::check(w.window, w.chart);
+}
 
 void TestSimulatorWindow::cleanup()
 {

@@ -16,6 +16,7 @@
 #include "oddfiles.h"
 #include "programfile.h"
 #include "programfiles.h"
+#include "screenfit.h"
 
 using Box = QCheckBox *lite::TavrinLiteWindow::*;
 Q_DECLARE_METATYPE(Box)
@@ -45,7 +46,15 @@ private slots:
     void filesRowIsShared();
     void filesKeepTheirBytesAndOnlyRegularOnesOpen();
     void focusReturnsToTheEditor();
+    void fitsTheScreen();
 };
+
+// The stage table stays within reach on a laptop's screen.
+void TestLiteWindow::fitsTheScreen()
+{
+    LiteSession s;
+    ScreenFit::check(s.w.window, &s.table);
+}
 
 void TestLiteWindow::startUp()
 {

@@ -12,6 +12,7 @@
 #include "inview.h"
 #include "mainwindow.h"
 #include "programfiles.h"
+#include "screenfit.h"
 #include "windowdriver.h"
 
 using namespace WindowDriver;
@@ -43,7 +44,15 @@ private slots:
     void closingTheWindowEndsTheProgram();
     void focusReturnsToTheEditor();
     void unusedMainWindowForm();
+    void fitsTheScreen();
 };
+
+// The stage table stays within reach on a laptop's screen.
+void TestTavrinWindow::fitsTheScreen()
+{
+    TavrinWindow w(qApp);
+    ScreenFit::check(w.window, &w.pipeliningTable);
+}
 
 void TestTavrinWindow::startUp()
 {
