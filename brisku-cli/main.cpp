@@ -108,15 +108,81 @@ bool Processes::anyStops(const std::string &why) const
 void Processes::close() const {}
 #endif
 
-std::unique_ptr<Simulation> splitSimulation(const Parameters &p, MpiPeers *peers)
+std::unique_ptr<Simulation> splitSimulation(const Parameters &p, MpiPeers *peers,
+                                            const BuddyGraph::Progress &drawing)
 {
 #ifdef BRISKU_MPI
-    return std::make_unique<Simulation>(p, *peers);
+    return std::make_unique<Simulation>(p, *peers, drawing);
 #else
     (void)peers;
-    return std::make_unique<Simulation>(p);
+    return std::make_unique<Simulation>(p, 1, drawing);
 #endif
 }
+
+// The progress line on standard error: what is done of a run, and at the
+// pace of that stage so far, about how long it has left.
+class ProgressLine
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ProgressLine(std::size_t run, std::size_t runs)
+        : prefix("brisku-cli: run " + std::to_string(run) + "/" + std::to_string(runs) + ", ")
+    {
+    }
+
+    // The graph: its first and last lines, and between them at most five a second.
+    void drawing(double share)
+    {
+        const Clock::time_point now = Clock::now();
+        if (share <= 0)
+            stageStarted = now;
+        else if (share < 1 && shown && now - lastShown < std::chrono::milliseconds(200))
+            return;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "drawing the graph: %.0f %%", share * 100);
+        show(buf + (share < 1 ? timeLeft(share, now) : std::string()), now);
+        shown = share > 0;
+        if (share >= 1)
+            stageStarted = now; // the seconds' pace is their own
+    }
+
+    // A second simulated: `done` of `total`, warm-up included.
+    void second(const std::string &what, std::int64_t done, std::int64_t total)
+    {
+        const Clock::time_point now = Clock::now();
+        const double share =
+            static_cast<double>(done) / static_cast<double>(std::max<std::int64_t>(1, total));
+        show(what + (done < total ? timeLeft(share, now) : std::string()), now);
+    }
+
+private:
+    std::string timeLeft(double share, Clock::time_point now) const
+    {
+        const double wall = std::chrono::duration<double>(now - stageStarted).count();
+        if (share <= 0 || wall <= 0)
+            return {};
+        const double left = wall * (1 - share) / share;
+        char buf[48];
+        if (left < 100)
+            std::snprintf(buf, sizeof buf, ", about %.0f s left", left);
+        else
+            std::snprintf(buf, sizeof buf, ", about %.0f min left", left / 60);
+        return buf;
+    }
+
+    void show(const std::string &text, Clock::time_point now)
+    {
+        std::fprintf(stderr, "\r%s%s   ", prefix.c_str(), text.c_str());
+        std::fflush(stderr);
+        lastShown = now;
+    }
+
+    std::string prefix;
+    Clock::time_point stageStarted = Clock::now();
+    Clock::time_point lastShown;
+    bool shown = false;
+};
 
 int simulate(int argc, char **argv, const Processes &procs)
 {
@@ -147,24 +213,30 @@ int simulate(int argc, char **argv, const Processes &procs)
     std::vector<report::Entry> entries;
     RunResult single;
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        std::unique_ptr<Simulation> sim =
-            procs.peers ? splitSimulation(runs[k], procs.peers) : std::make_unique<Simulation>(runs[k]);
+        ProgressLine line(k + 1, runs.size());
+        BuddyGraph::Progress drawing;
+        if (o.progress)
+            drawing = [&line](double share) { line.drawing(share); };
+        std::unique_ptr<Simulation> sim = procs.peers ? splitSimulation(runs[k], procs.peers, drawing)
+                                                      : std::make_unique<Simulation>(runs[k], 1, drawing);
         const auto started = std::chrono::steady_clock::now();
         std::uint64_t events = 0;
         if (o.progress) {
+            const Parameters &p = runs[k];
             sim->onSecond = [&](const SecondRow &row) {
                 const double wall =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                 events += row.switches + row.sent;
-                std::fprintf(stderr, "\rbrisku-cli: run %zu/%zu, %lld/%lld s simulated, %.3g events/s   ",
-                             k + 1, runs.size(), static_cast<long long>(row.second),
-                             static_cast<long long>(runs[k].seconds), wall > 0 ? events / wall : 0.0);
-                std::fflush(stderr);
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "%lld/%lld s simulated, %.3g events/s",
+                              static_cast<long long>(row.second), static_cast<long long>(p.seconds),
+                              wall > 0 ? static_cast<double>(events) / wall : 0.0);
+                line.second(buf, p.warmup + row.second, p.warmup + p.seconds);
             };
             sim->onWarmup = [&](std::int64_t second) {
-                std::fprintf(stderr, "\rbrisku-cli: run %zu/%zu, warm-up %lld/%lld s   ", k + 1, runs.size(),
-                             static_cast<long long>(second), static_cast<long long>(runs[k].warmup));
-                std::fflush(stderr);
+                const std::string what =
+                    "warm-up " + std::to_string(second) + "/" + std::to_string(p.warmup) + " s";
+                line.second(what, second, p.warmup + p.seconds);
             };
         }
         RunResult result = sim->run();

@@ -8,7 +8,8 @@
 
 namespace presence {
 
-BuddyGraph::BuddyGraph(std::int64_t n, double p, std::uint64_t seed, NodeId first, NodeId last)
+BuddyGraph::BuddyGraph(std::int64_t n, double p, std::uint64_t seed, NodeId first, NodeId last,
+                       const Progress &progress)
     : nodes(n < 0 ? 0 : n)
     , prob(p < 0 ? 0 : (p > 1 ? 1 : p))
     , firstId(first)
@@ -19,18 +20,36 @@ BuddyGraph::BuddyGraph(std::int64_t n, double p, std::uint64_t seed, NodeId firs
 
     // Two passes over the same streams: count, then fill in place. Both are
     // cheap beside the memory a list of pairs would take in between.
-    drawPairs(seed, [&](NodeId u) { ++offsets[u - firstId + 1]; });
+    // Each pass is half the work; a pass's block pairs hold about the same
+    // number of cells each.
+    std::uint64_t blockPairs = 0;
+    drawPairs(seed, nullptr, [&](double) { ++blockPairs; });
+    std::uint64_t done = 0;
+    const Progress step = [&](double) {
+        ++done;
+        if (progress)
+            progress(static_cast<double>(done) / static_cast<double>(2 * blockPairs));
+    };
+    if (progress)
+        progress(0.0);
+    drawPairs(
+        seed, [&](NodeId u) { ++offsets[u - firstId + 1]; }, step);
     for (std::size_t i = 0; i < owned; ++i)
         offsets[i + 1] += offsets[i];
     buddies.resize(offsets[owned]);
     std::vector<std::uint64_t> cursor(offsets.begin(), offsets.end() - 1);
-    drawPairs(seed, [&](NodeId u, NodeId v) { buddies[cursor[u - firstId]++] = v; });
+    drawPairs(
+        seed, [&](NodeId u, NodeId v) { buddies[cursor[u - firstId]++] = v; }, step);
+    if (progress && blockPairs == 0)
+        progress(1.0);
 }
 
 // Calls visit(u, v) for every owned u and buddy v; each list's calls come in
 // ascending v order (block pairs are walked by lower block, then higher, and
-// each in row-major order).
-template <typename Visit> void BuddyGraph::drawPairs(std::uint64_t seed, Visit visit) const
+// each in row-major order); step(0) after each block pair. With no visit, only
+// the block pairs are walked.
+template <typename Visit>
+void BuddyGraph::drawPairs(std::uint64_t seed, Visit visit, const Progress &step) const
 {
     if (nodes < 2 || prob <= 0.0 || firstId == lastId)
         return;
@@ -51,41 +70,45 @@ template <typename Visit> void BuddyGraph::drawPairs(std::uint64_t seed, Visit v
         if (!lowOwned && bi > ownedHigh)
             break;
         for (std::uint64_t bj = fromJ; bj <= toJ; ++bj) {
-            const NodeId rowBase = static_cast<NodeId>(bi * BlockSize);
-            const NodeId colBase = static_cast<NodeId>(bj * BlockSize);
-            const std::uint64_t rows = blockEnd(bi) - rowBase;
-            const std::uint64_t cols = blockEnd(bj) - colBase;
-            const std::uint64_t cells = rows * cols;
-            RandomStream stream(streamKey(seed, GraphStream, bi, bj));
-            std::uint64_t cell = 0;
-            for (;;) {
-                if (prob < 1.0) {
-                    // Cells skipped before the next pair: geometric with parameter p.
-                    const double skip = std::floor(std::log(stream.unitOpenBelow()) / logMiss);
-                    if (skip >= static_cast<double>(cells - cell))
+            // Without a visit, only counted.
+            if constexpr (!std::is_null_pointer_v<Visit>) {
+                const NodeId rowBase = static_cast<NodeId>(bi * BlockSize);
+                const NodeId colBase = static_cast<NodeId>(bj * BlockSize);
+                const std::uint64_t rows = blockEnd(bi) - rowBase;
+                const std::uint64_t cols = blockEnd(bj) - colBase;
+                const std::uint64_t cells = rows * cols;
+                RandomStream stream(streamKey(seed, GraphStream, bi, bj));
+                std::uint64_t cell = 0;
+                for (;;) {
+                    if (prob < 1.0) {
+                        // Cells skipped before the next pair: geometric with parameter p.
+                        const double skip = std::floor(std::log(stream.unitOpenBelow()) / logMiss);
+                        if (skip >= static_cast<double>(cells - cell))
+                            break;
+                        cell += static_cast<std::uint64_t>(skip);
+                    }
+                    if (cell >= cells)
                         break;
-                    cell += static_cast<std::uint64_t>(skip);
-                }
-                if (cell >= cells)
-                    break;
-                const NodeId u = rowBase + static_cast<NodeId>(cell / cols);
-                const NodeId v = colBase + static_cast<NodeId>(cell % cols);
-                ++cell;
-                // A block with itself is drawn as a square; its upper half counts.
-                if (bi == bj && v <= u)
-                    continue;
-                if constexpr (std::is_invocable_v<Visit, NodeId, NodeId>) {
-                    if (owns(u))
-                        visit(u, v);
-                    if (owns(v))
-                        visit(v, u);
-                } else {
-                    if (owns(u))
-                        visit(u);
-                    if (owns(v))
-                        visit(v);
+                    const NodeId u = rowBase + static_cast<NodeId>(cell / cols);
+                    const NodeId v = colBase + static_cast<NodeId>(cell % cols);
+                    ++cell;
+                    // A block with itself is drawn as a square; its upper half counts.
+                    if (bi == bj && v <= u)
+                        continue;
+                    if constexpr (std::is_invocable_v<Visit, NodeId, NodeId>) {
+                        if (owns(u))
+                            visit(u, v);
+                        if (owns(v))
+                            visit(v, u);
+                    } else {
+                        if (owns(u))
+                            visit(u);
+                        if (owns(v))
+                            visit(v);
+                    }
                 }
             }
+            step(0.0);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace presence {
@@ -22,8 +23,13 @@ class BuddyGraph
 public:
     static constexpr std::uint32_t BlockSize = 1u << 16;
 
+    // Told the share of the drawing done, 0 to 1, after each block pair of
+    // each pass.
+    using Progress = std::function<void(double)>;
+
     BuddyGraph() = default;
-    BuddyGraph(std::int64_t nodes, double p, std::uint64_t seed, NodeId first, NodeId last);
+    BuddyGraph(std::int64_t nodes, double p, std::uint64_t seed, NodeId first, NodeId last,
+               const Progress &progress = {});
     // The whole network.
     BuddyGraph(std::int64_t nodeTotal, double p, std::uint64_t seed)
         : BuddyGraph(nodeTotal, p, seed, 0, static_cast<NodeId>(nodeTotal))
@@ -49,7 +55,7 @@ public:
     std::uint64_t find(NodeId u, NodeId v) const;
 
 private:
-    template <typename Visit> void drawPairs(std::uint64_t seed, Visit visit) const;
+    template <typename Visit> void drawPairs(std::uint64_t seed, Visit visit, const Progress &step) const;
 
     std::int64_t nodes = 0;
     double prob = 0.0;

@@ -4,9 +4,9 @@
 
 namespace presence {
 
-Partition::Partition(const Parameters &p, NodeId first, NodeId last)
+Partition::Partition(const Parameters &p, NodeId first, NodeId last, const BuddyGraph::Progress &drawing)
     : params(p)
-    , graph(p.nodes, p.buddyProb, p.seed, first, last)
+    , graph(p.nodes, p.buddyProb, p.seed, first, last, drawing)
     , dropBase(streamBase(p.seed, DropStream))
     , latencyBase(streamBase(p.seed, LatencyStream))
 {

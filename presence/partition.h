@@ -27,7 +27,7 @@ namespace presence {
 class Partition
 {
 public:
-    Partition(const Parameters &p, NodeId first, NodeId last);
+    Partition(const Parameters &p, NodeId first, NodeId last, const BuddyGraph::Progress &drawing = {});
 
     NodeId first() const { return graph.first(); }
     NodeId last() const { return graph.last(); }

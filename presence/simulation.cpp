@@ -11,7 +11,7 @@ std::pair<NodeId, NodeId> partitionRange(std::int64_t nodes, int index, int coun
     return {at(index), at(index + 1)};
 }
 
-Simulation::Simulation(const Parameters &p, int partitions)
+Simulation::Simulation(const Parameters &p, int partitions, const BuddyGraph::Progress &drawing)
     : params(p)
     , created(std::chrono::steady_clock::now())
 {
@@ -19,17 +19,21 @@ Simulation::Simulation(const Parameters &p, int partitions)
         partitions = 1;
     for (int k = 0; k < partitions; ++k) {
         const auto range = partitionRange(p.nodes, k, partitions);
-        parts.push_back(std::make_unique<Partition>(p, range.first, range.second));
+        // Each partition's share of the drawing, one after the other.
+        BuddyGraph::Progress part;
+        if (drawing)
+            part = [&, k](double done) { drawing((k + done) / partitions); };
+        parts.push_back(std::make_unique<Partition>(p, range.first, range.second, part));
     }
 }
 
-Simulation::Simulation(const Parameters &p, Peers &others)
+Simulation::Simulation(const Parameters &p, Peers &others, const BuddyGraph::Progress &drawing)
     : params(p)
     , created(std::chrono::steady_clock::now())
     , peers(&others)
 {
     const auto range = partitionRange(p.nodes, others.index(), others.count());
-    parts.push_back(std::make_unique<Partition>(p, range.first, range.second));
+    parts.push_back(std::make_unique<Partition>(p, range.first, range.second, drawing));
 }
 
 std::uint64_t Simulation::edges() const

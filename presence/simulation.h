@@ -39,10 +39,11 @@ public:
 class Simulation
 {
 public:
-    explicit Simulation(const Parameters &p, int partitions = 1);
+    // `drawing` is told the share of the graph drawn, 0 to 1, as it goes.
+    explicit Simulation(const Parameters &p, int partitions = 1, const BuddyGraph::Progress &drawing = {});
     // This process's range of a run split across `peers`; run() and edges()
     // give the whole network's figures on every process.
-    Simulation(const Parameters &p, Peers &peers);
+    Simulation(const Parameters &p, Peers &peers, const BuddyGraph::Progress &drawing = {});
 
     // Called after each counted second with the merged row, and after each
     // second of the warm-up with its number.

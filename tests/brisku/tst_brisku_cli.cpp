@@ -551,6 +551,31 @@ private slots:
         QCOMPARE(loud.out, quiet.out); // the progress stays off standard output
     }
 
+    // The graph is drawn under the progress line too, and each stage says
+    // about how long it has left.
+    void progressCoversTheGraph()
+    {
+        // Four blocks of IDs: ten block pairs, each drawn twice.
+        const QStringList args = {"--nodes", "200000",   "--degree", "4",         "--seconds",
+                                  "2",       "--warmup", "1",        "--summary", "--no-timing"};
+        const Result loud = run(args + QStringList{"--progress"});
+        QCOMPARE(loud.code, 0);
+        const QList<QByteArray> lines = loud.err.split('\r');
+        const auto has = [&](const QByteArray &start, const QByteArray &end) {
+            for (const QByteArray &l : lines)
+                if (l.startsWith("brisku-cli: run 1/1, " + start) && l.trimmed().endsWith(end))
+                    return true;
+            return false;
+        };
+        QVERIFY2(has("drawing the graph: 0 %", "%"), loud.err.constData());
+        QVERIFY2(has("drawing the graph: ", "s left"), loud.err.constData());
+        QVERIFY2(has("drawing the graph: 100 %", "%"), loud.err.constData());
+        QVERIFY2(has("warm-up 1/1 s", "s left"), loud.err.constData());
+        QVERIFY2(has("1/2 s simulated", "s left"), loud.err.constData());
+        QVERIFY2(has("2/2 s simulated", "events/s"), loud.err.constData());
+        QCOMPARE(loud.out, run(args).out);
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
