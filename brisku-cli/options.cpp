@@ -2,6 +2,7 @@
 
 #include "tavrinversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -52,6 +53,23 @@ const char usage[] =
     "from the exact percentile of the delays delivered, exact below 0.000256 ms.\n";
 
 namespace {
+
+// v to `decimals` places.
+double rounded(double v, int decimals)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return std::strtod(text, nullptr);
+}
+
+// The decimal places v is written with, 0 to 15; -1 for more.
+int decimalsOf(double v)
+{
+    for (int d = 0; d <= 15; ++d)
+        if (rounded(v, d) == v)
+            return d;
+    return -1;
+}
 
 // A whole decimal number, nothing else.
 bool parseInteger(const std::string &text, long long *out)
@@ -271,17 +289,14 @@ std::string readArguments(int argc, const char *const *argv, Options &o, std::st
             o.sweepName = name;
             o.sweepValues.clear();
             // 0 + 3 x 0.1 is 0.30000000000000004: the value meant is 0.3, the
-            // sum to 15 digits, when FROM and STEP have no more than those.
-            const auto to15 = [](double x) {
-                char meant[40];
-                std::snprintf(meant, sizeof meant, "%.15g", x);
-                return std::strtod(meant, nullptr);
-            };
-            const bool decimal = to15(from) == from && to15(step) == step;
+            // sum to as many decimals as FROM and STEP have, when they have
+            // at most 15.
+            const int decimals = std::max(decimalsOf(from), decimalsOf(step));
+            const bool decimal = decimalsOf(from) >= 0 && decimalsOf(step) >= 0;
             const long long count = static_cast<long long>(steps) + 1;
             for (long long k = 0; k < count; ++k) {
-                double x = decimal ? to15(from + static_cast<double>(k) * step)
-                                   : from + static_cast<double>(k) * step;
+                const double sum = from + static_cast<double>(k) * step;
+                double x = decimal ? rounded(sum, decimals) : sum;
                 // A few units in the last place past TO is TO, rounded up on
                 // the way (0.4 + 3 * 33.2 is 100.00000000000001).
                 if (x > to && x - to <= 4 * (std::nextafter(to, HUGE_VAL) - to))

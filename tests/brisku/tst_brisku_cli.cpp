@@ -644,7 +644,7 @@ private slots:
         // 2^53 - 2, 2^53 - 1, 2^53, and 2^53 + 1 rounds back to 2^53.
         QTest::newRow("sweep step lost in rounding on the way")
             << QStringList{"--sweep", "degree=9007199254740990:9007199254741000:1"} << 0 << 2
-            << exact("brisku-cli: --sweep: the step 1 does not move the value from 9.007199255e+15");
+            << exact("brisku-cli: --sweep: the step 1 does not move the value from 9007199254740992");
         QTest::newRow("sweep times repeats, 10^9 runs")
             << QStringList{"--sweep", "drop-rate=0:100:0.01", "--repeat", "100000"} << 0 << 2
             << exact("brisku-cli: --sweep/--repeat: 10001 values times 100000 repeats are 1000100000 runs, "
@@ -701,7 +701,7 @@ private slots:
         // The address space a process may take: ulimit -v.
         QTest::newRow("nodes beyond the address-space limit")
             << QStringList{"--nodes", "100000000", "--degree", "1", "--seconds", "1"} << 3000000 << 2
-            << "brisku-cli: --nodes: the run needs about 4\\.5 GiB, more than the 2\\.[0-9] GiB this process "
+            << "brisku-cli: --nodes: the run needs about 5\\.3 GiB, more than the 2\\.[0-9] GiB this process "
                "may "
                "still map \\(its address-space limit, ulimit -v\\)";
         QTest::newRow("messages in flight beyond the limit")

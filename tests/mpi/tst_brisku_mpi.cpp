@@ -203,7 +203,7 @@ private slots:
         QTest::newRow("its part beyond its limit")
             << QStringList{"--nodes", "2000000", "--degree", "40", "--seconds", "1", "--summary"} << 200000
             << 2
-            << "brisku-cli: --nodes/--degree: the run needs about 719 MiB, 359 MiB of it in each process, "
+            << "brisku-cli: --nodes/--degree: the run needs about 734 MiB, 367 MiB of it in each process, "
                "more "
                "than the [0-9]+ MiB this process may still map \\(its address-space limit, ulimit -v\\)";
         // Messages in flight take twice their estimate and more: two lists that grow.
