@@ -166,15 +166,17 @@ void DiagramView::setDiagramLayout(DiagramLayout layout)
         fitRowHeight();
         headersMeasured = true;
     }
-    if (instructions) {
+    if (instructions)
         fitColumns();
-        catchUp();
-    }
     // Laid over the stage table, which stays where it is and keeps its size
     // and its place in any layout.
     setVisible(instructions);
-    if (instructions)
+    // Shown first: a hidden view keeps the size it was last laid out at, and
+    // following the column revealed last within that would scroll it too far.
+    if (instructions) {
         raise();
+        catchUp();
+    }
     if (hadFocus)
         (instructions ? static_cast<QWidget *>(this) : stageTable)->setFocus();
 }

@@ -20,6 +20,7 @@
 #include "diagramview.h"
 #include "inview.h"
 #include "litesession.h"
+#include "pacecontrols.h"
 #include "windowdriver.h"
 
 using namespace WindowDriver;
@@ -41,6 +42,8 @@ private slots:
     void switchShowsOneTable();
     void instructionRowsUseTheRoom_data();
     void instructionRowsUseTheRoom();
+    void switchedAfterShowAll_data();
+    void switchedAfterShowAll();
     void layoutRemembered_data();
     void layoutRemembered();
     void copy_data();
@@ -486,6 +489,68 @@ void TestDiagramWindow::instructionRowsUseTheRoom()
     QVERIFY(shorter.height() >= t->ptable->height());
     QVERIFY(taller.top() > shorter.bottom());
     QVERIFY(taller.top() < shorter.bottom() + 20);
+}
+
+void TestDiagramWindow::switchedAfterShowAll_data()
+{
+    QTest::addColumn<bool>("lite");
+    QTest::newRow("tavrin") << false;
+    QTest::newRow("tavrin-lite") << true;
+}
+
+// A whole run shown in stage rows, then the switch: the instruction rows open
+// on the column revealed last, whole, with the columns before it filling the
+// room to its left, not scrolled on as far as the hidden view's size allowed.
+void TestDiagramWindow::switchedAfterShowAll()
+{
+    QFETCH(bool, lite);
+    const QStringList program{"lw $t0 4($sp)",   "add $t1 $t0 $t0", "sub $t2 $t1 $t0", "or $t3 $t2 $t1",
+                              "and $t4 $t3 $t2", "nor $t5 $t4 $t3", "slt $t6 $t5 $t4"};
+    std::unique_ptr<TavrinWindow> full;
+    std::unique_ptr<LiteSession> reduced;
+    StageTableWidget *t;
+    PipelineWindowFrame *w;
+    if (lite) {
+        reduced = std::make_unique<LiteSession>();
+        t = &reduced->table;
+        w = &reduced->w;
+    } else {
+        full = std::make_unique<TavrinWindow>(qApp);
+        t = &full->pipeliningTable;
+        w = full.get();
+    }
+    w->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w->window));
+    if (lite)
+        reduced->run(program);
+    else
+        runProgram(*full, program);
+    press(w->paceControls->ShowAll.gb);
+    setLayout(w->diagramControls, DiagramLayout::InstructionRows);
+    QCoreApplication::processEvents();
+
+    DiagramView *view = t->diagramView;
+    const int last = view->revealedColumns() - 1;
+    QVERIFY(last > 0);
+    const int room = view->viewport()->width();
+    int wanted = 0; // the columns, up to the last, that fit the room
+    for (int width = 0, c = last; c >= 0 && width + view->columnWidth(c) <= room; --c, ++wanted)
+        width += view->columnWidth(c);
+    QVERIFY(wanted > 1);
+    int whole = 0;
+    for (int c = 0; c <= last; ++c) {
+        const int left = view->columnViewportPosition(c);
+        whole += left >= 0 && left + view->columnWidth(c) <= room;
+    }
+    const int left = view->columnViewportPosition(last);
+    QVERIFY2(
+        left >= 0 && left + view->columnWidth(last) <= room,
+        qPrintable(QStringLiteral("column %1 shows from %2 of %3 px").arg(last + 1).arg(left).arg(room)));
+    QVERIFY2(whole >= wanted,
+             qPrintable(QStringLiteral("%1 columns whole in view, room for %2 up to column %3")
+                            .arg(whole)
+                            .arg(wanted)
+                            .arg(last + 1)));
 }
 
 // One of the two tables at a time, in the same place.
