@@ -39,20 +39,13 @@ void CompareWindow::showFor(QTextDocument *program, const RunOptions &current,
                             const QList<const QWidget *> &keepClear)
 {
     const QList<OptionSetResult> rows = compareOptionSets(program);
-    table->clearSelection();
     table->setRowCount(int(rows.size()));
-    marked = -1;
-    QFont bold = table->font();
-    bold.setBold(true);
+    rowOptions.clear();
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList texts = compareRowTexts(rows[r]);
-        const bool mark = sameOptions(rows[r].options, current);
-        if (mark)
-            marked = r;
+        rowOptions << rows[r].options;
         for (int c = 0; c < texts.size(); ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
-            if (mark)
-                item->setFont(bold);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             // the option columns read as words, the figures line up on the right
             item->setTextAlignment(c < 3 ? Qt::AlignLeft | Qt::AlignVCenter
@@ -60,12 +53,7 @@ void CompareWindow::showFor(QTextDocument *program, const RunOptions &current,
             table->setItem(r, c, item);
         }
     }
-    // The window's own options: selected, so that a screen reader hears
-    // which row they are, and in bold, which stays when another is selected.
-    if (marked >= 0) {
-        table->setCurrentCell(marked, 0);
-        table->selectRow(marked);
-    }
+    markOptions(current);
     // as large as the rows need, beside the main window
     const int frame = 2 * table->frameWidth();
     const QMargins m = layout()->contentsMargins();
@@ -77,4 +65,27 @@ void CompareWindow::showFor(QTextDocument *program, const RunOptions &current,
     show();
     raise();
     activateWindow();
+}
+
+void CompareWindow::markOptions(const RunOptions &current)
+{
+    table->clearSelection();
+    marked = -1;
+    for (int r = 0; r < table->rowCount() && r < rowOptions.size(); ++r) {
+        const bool mark = sameOptions(rowOptions[r], current);
+        if (mark)
+            marked = r;
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (QTableWidgetItem *item = table->item(r, c)) {
+                QFont f = item->font();
+                f.setBold(mark);
+                item->setFont(f);
+            }
+    }
+    // The window's own options: selected, so that a screen reader hears
+    // which row they are, and in bold, which stays when another is selected.
+    if (marked >= 0) {
+        table->setCurrentCell(marked, 0);
+        table->selectRow(marked);
+    }
 }

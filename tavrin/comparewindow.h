@@ -22,10 +22,15 @@ public:
     // clear of `keepClear` where it has to lie over it.
     void showFor(QTextDocument *program, const RunOptions &current, const QList<const QWidget *> &keepClear);
 
+    // Marks the row of `current` instead, as the window's options change
+    // while the rows are shown.
+    void markOptions(const RunOptions &current);
+
     QTableWidget *table;
-    // The row of the options the window had, -1 before the first showFor.
+    // The row of the options the window has, -1 before the first showFor.
     int markedRow() const { return marked; }
 
 private:
     int marked = -1;
+    QList<RunOptions> rowOptions; // of each row shown
 };

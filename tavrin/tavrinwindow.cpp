@@ -160,8 +160,18 @@ void TavrinWindow::connectAll(QCoreApplication *app)
         // made at the first press, so that start-up does not pay for it
         if (!compareWindow)
             compareWindow = new CompareWindow(&window);
-        const RunOptions current{Forwarding->isChecked(), BranchPrediction->isChecked(),
-                                 DelayedBranch->isChecked(), Dependence->isChecked()};
-        compareWindow->showFor(instruction_editor.document(), current, {&instruction_editor});
+        compareWindow->showFor(instruction_editor.document(), currentOptions(), {&instruction_editor});
     });
+    // An open Compare follows the boxes: the row marked is always the window's.
+    for (QCheckBox *box : {Forwarding, BranchPrediction, DelayedBranch, Dependence})
+        QObject::connect(box, &QCheckBox::stateChanged, &window, [this] {
+            if (compareWindow && compareWindow->isVisible())
+                compareWindow->markOptions(currentOptions());
+        });
+}
+
+RunOptions TavrinWindow::currentOptions() const
+{
+    return {Forwarding->isChecked(), BranchPrediction->isChecked(), DelayedBranch->isChecked(),
+            Dependence->isChecked()};
 }

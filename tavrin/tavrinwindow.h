@@ -41,4 +41,6 @@ public:
 private:
     void placeInGrid();
     void connectAll(QCoreApplication *app);
+    // The option boxes as they are ticked.
+    RunOptions currentOptions() const;
 };

@@ -31,6 +31,7 @@ private slots:
     void compareWindowClosesWithTheMainOne();
     void compareMarksTheWindowsOptions_data();
     void compareMarksTheWindowsOptions();
+    void compareFollowsTheBoxes();
     void windowsOpenBesideTheMainOne_data();
     void windowsOpenBesideTheMainOne();
 };
@@ -257,6 +258,37 @@ void TestWindowExplain::compareMarksTheWindowsOptions()
     QCOMPARE(selected, QList<int>{row});
     QCOMPARE(bold, QList<int>{row});
     QCOMPARE(w.compareWindow->markedRow(), row);
+}
+
+// With Compare open, a box ticked or cleared moves the mark to the row of the
+// options the window has now.
+void TestWindowExplain::compareFollowsTheBoxes()
+{
+    TavrinWindow w(qApp);
+    QVERIFY(showActive(&w.window));
+    takeOverClock(w.pipeliningTable);
+    typeProgram(w, workedExample);
+    QTest::mouseClick(w.Compare.gb, Qt::LeftButton);
+    QTableWidget *table = w.compareWindow->table;
+    const auto marks = [table] {
+        QStringList m;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->selectionModel()->isRowSelected(r, QModelIndex()) || table->item(r, 0)->font().bold())
+                m << QStringLiteral("%1 %2 %3 (%4)")
+                         .arg(table->item(r, 0)->text(), table->item(r, 1)->text(), table->item(r, 2)->text(),
+                              table->item(r, 0)->font().bold() ? "bold" : "selected");
+        return m.join(", ");
+    };
+    QCOMPARE(marks(), QString("off none off (bold)"));
+    tickBox(w.Forwarding);
+    QCOMPARE(marks(), QString("on none off (bold)"));
+    tickBox(w.DelayedBranch);
+    QCOMPARE(marks(), QString("on Delayed Branch off (bold)"));
+    tickBox(w.BranchPrediction); // which clears Delayed Branch
+    QCOMPARE(marks(), QString("on Branch Prediction off (bold)"));
+    tickBox(w.Forwarding);
+    QCOMPARE(marks(), QString("off Branch Prediction off (bold)"));
+    QCOMPARE(w.compareWindow->markedRow(), 2);
 }
 
 void TestWindowExplain::windowsOpenBesideTheMainOne_data()
