@@ -32,8 +32,20 @@ using namespace briskucli;
 
 namespace {
 
+// Whether standard error ends in a progress line that was not ended: a line
+// said after it starts a line of its own.
+bool progressOpen = false;
+
+void endProgress()
+{
+    if (progressOpen)
+        std::fputc('\n', stderr);
+    progressOpen = false;
+}
+
 int fail(const std::string &message)
 {
+    endProgress();
     std::fprintf(stderr, "brisku-cli: %s\n", message.c_str());
     return 2;
 }
@@ -45,6 +57,7 @@ int print(const std::string &text)
     const std::string why = StandardOutput::write(text);
     if (why.empty())
         return 0;
+    endProgress();
     std::fprintf(stderr, "brisku-cli: %s\n", why.c_str());
     return 1;
 }
@@ -57,8 +70,9 @@ struct Processes {
     bool leader() const;
     // The memory this process and its machine may give a run.
     MemoryRoom memory() const;
-    // Whether any process has a reason to stop; the lowest one says it.
-    bool anyStops(const std::string &why) const;
+    // Whether any process has a reason to stop; the lowest one says it. One
+    // that ran short of memory goes first, and every process then ends with 1.
+    int stops(const std::string &why, bool memoryShort) const;
     // After the last run.
     void close() const;
 };
@@ -74,12 +88,26 @@ MemoryRoom Processes::memory() const
     return peers ? memoryRoom(peers->machineShare(), 1.0 / peers->count()) : memoryRoom();
 }
 
-bool Processes::anyStops(const std::string &why) const
+int Processes::stops(const std::string &why, bool memoryShort) const
 {
-    const int first = peers ? peers->firstWithReason(why) : (why.empty() ? -1 : 0);
-    if (first >= 0 && first == (peers ? peers->index() : 0))
+    if (!peers) {
+        if (why.empty())
+            return 0;
         fail(why);
-    return first >= 0;
+        return memoryShort ? 1 : 2;
+    }
+    // Every process takes both exchanges, so that all learn the same.
+    const int firstShort = peers->firstWithReason(memoryShort ? why : std::string());
+    const int first = peers->firstWithReason(why);
+    if (firstShort >= 0) {
+        if (leader())
+            fail("process " + std::to_string(firstShort) + " of " + std::to_string(peers->count())
+                 + ": out of memory");
+        return 1;
+    }
+    if (first >= 0 && first == peers->index())
+        fail(why);
+    return first >= 0 ? 2 : 0;
 }
 
 void Processes::close() const
@@ -98,11 +126,12 @@ MemoryRoom Processes::memory() const
     return memoryRoom();
 }
 
-bool Processes::anyStops(const std::string &why) const
+int Processes::stops(const std::string &why, bool memoryShort) const
 {
-    if (!why.empty())
-        fail(why);
-    return !why.empty();
+    if (why.empty())
+        return 0;
+    fail(why);
+    return memoryShort ? 1 : 2;
 }
 
 void Processes::close() const {}
@@ -175,6 +204,7 @@ private:
     {
         std::fprintf(stderr, "\r%s%s   ", prefix.c_str(), text.c_str());
         std::fflush(stderr);
+        progressOpen = true;
         lastShown = now;
     }
 
@@ -201,11 +231,14 @@ int simulate(int argc, char **argv, const Processes &procs)
         if (why.empty())
             why = planRuns(o, procs.memory(), &points, &runs);
     } catch (const std::bad_alloc &) {
+        // What was planned gives the exchanges and the line room again.
+        std::vector<std::optional<double>>().swap(points);
+        std::vector<Parameters>().swap(runs);
         why = "out of memory";
         memoryShort = true;
     }
-    if (procs.anyStops(why))
-        return memoryShort ? 1 : 2;
+    if (const int code = procs.stops(why, memoryShort))
+        return code;
     if (!procs.leader())
         o.progress = false;
 
@@ -251,6 +284,7 @@ int simulate(int argc, char **argv, const Processes &procs)
     procs.close();
     if (o.progress)
         std::fputs("\n", stderr);
+    progressOpen = false;
     if (!procs.leader())
         return 0;
     const std::string out =
@@ -291,8 +325,10 @@ int simulateOnMpi(int argc, char **argv)
                 status = simulate(argc, argv, Processes{&peers});
             }
         } catch (const MpiPeers::PeerFailed &) {
+            endProgress();
             status = 1; // the failed process has said why
         } catch (const std::exception &e) {
+            endProgress();
             const bool memory = dynamic_cast<const std::bad_alloc *>(&e) != nullptr;
             std::fprintf(stderr, "brisku-cli: process %d of %d: %s\n", peers.index(), peers.count(),
                          memory ? "out of memory" : e.what());
@@ -317,8 +353,10 @@ int main(int argc, char **argv)
     try {
         return simulate(argc, argv, Processes{});
     } catch (const std::bad_alloc &) {
+        endProgress();
         std::fputs("brisku-cli: out of memory\n", stderr);
     } catch (const std::exception &e) {
+        endProgress();
         std::fprintf(stderr, "brisku-cli: %s\n", e.what());
     }
     return 1;

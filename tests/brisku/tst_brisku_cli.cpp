@@ -735,6 +735,25 @@ private slots:
         QVERIFY2(pattern.match(QString::fromUtf8(r.err)).hasMatch(), r.err.constData());
     }
 
+    // A run that fails after its progress was shown says why on a line of its
+    // own, not at the end of the last progress line.
+    void progressThenOutOfMemory()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer needs the address space that ulimit -v takes away");
+#endif
+        const Result r = run({"--summary", "--no-timing", "--progress", "--nodes", "1000", "--degree", "25",
+                              "--switch-ms", "0:20", "--latency", "const:5000", "--seconds", "3"},
+                             400000);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(r.err.startsWith("\rbrisku-cli: run 1/1, "), r.err.constData());
+        QVERIFY2(r.err.contains("1/3 s simulated"), r.err.constData());
+        const QByteArray line = "brisku-cli: out of memory\n";
+        QVERIFY2(r.err.endsWith("\n" + line), r.err.constData());
+        QCOMPARE(r.err.count(line), 1);
+    }
+
     // Bytes that are not UTF-8 are shown as \xNN too, so that the reason
     // stays text. A shell passes them, as QProcess cannot.
     void notUtf8()
