@@ -20,6 +20,7 @@
 #include "diagramview.h"
 #include "inview.h"
 #include "litesession.h"
+#include "ownsettings.h"
 #include "pacecontrols.h"
 #include "windowdriver.h"
 
@@ -133,7 +134,7 @@ QString *catchMessageBox()
 
 void TestDiagramWindow::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(!keepSettingsApart().isEmpty());
     QCoreApplication::setOrganizationName("tavrin-tests");
     QCoreApplication::setApplicationName("tst_diagram_window");
     QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false");
@@ -601,8 +602,10 @@ void TestDiagramWindow::layoutRemembered_data()
 void TestDiagramWindow::layoutRemembered()
 {
     QFETCH(bool, lite);
+    const QString own = keepSettingsApart();
+    QVERIFY(!own.isEmpty());
     const QSettings probe;
-    QVERIFY2(probe.fileName().contains(QLatin1String(".qttest")), qPrintable(probe.fileName()));
+    QVERIFY2(probe.fileName().startsWith(own + '/'), qPrintable(probe.fileName()));
     const auto controlsOf = [](auto &window) { return window.diagramControls; };
     const auto open = [&](auto body) {
         if (lite) {

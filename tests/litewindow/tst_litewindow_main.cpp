@@ -14,6 +14,7 @@
 #include "inview.h"
 #include "litesession.h"
 #include "oddfiles.h"
+#include "ownsettings.h"
 #include "programfile.h"
 #include "programfiles.h"
 #include "screenfit.h"
@@ -346,7 +347,7 @@ void TestLiteWindow::exitReturnsZero()
 void TestLiteWindow::initTestCase()
 {
     // Opening a file adds it to the recent list: kept in a test folder.
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(!keepSettingsApart().isEmpty());
     QCoreApplication::setOrganizationName("tavrin-tests");
     QCoreApplication::setApplicationName("tst_litewindow_main");
     QSettings().clear();

@@ -2,6 +2,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "ownsettings.h"
 #include "recentfiles.h"
 
 // The recent list: newest first, each file once, five at most, kept in the
@@ -19,7 +20,7 @@ private slots:
 
 void TestRecentFiles::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(!keepSettingsApart().isEmpty());
     QCoreApplication::setOrganizationName("tavrin-tests");
     QCoreApplication::setApplicationName("tst_recentfiles");
     QSettings().clear();

@@ -8,6 +8,7 @@
 #include "colourscheme.h"
 #include "contrastswitch.h"
 #include "litewindow.h"
+#include "ownsettings.h"
 #include "pacecontrols.h"
 #include "wcag.h"
 #include "windowdriver.h"
@@ -93,7 +94,7 @@ QList<QTableWidgetItem *> items(PipeliningTable &t)
 void TestWindowContrast::initTestCase()
 {
     QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false");
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(!keepSettingsApart().isEmpty());
     QCoreApplication::setOrganizationName("tavrin-tests");
     QCoreApplication::setApplicationName("tst_window_contrast");
 }

@@ -12,6 +12,7 @@
 
 #include "examples.h"
 #include "oddfiles.h"
+#include "ownsettings.h"
 #include "programfile.h"
 #include "programfiles.h"
 #include "recentfiles.h"
@@ -113,7 +114,7 @@ void drop(QWidget *target, QMimeData *mime)
 void TestWindowFiles::initTestCase()
 {
     QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false");
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(!keepSettingsApart().isEmpty());
     QCoreApplication::setOrganizationName("tavrin-tests");
     QCoreApplication::setApplicationName("tst_window_files");
     QVERIFY(dir.isValid());

@@ -13,6 +13,7 @@
 #include "diagramview.h"
 #include "examples.h"
 #include "litesession.h"
+#include "ownsettings.h"
 #include "programfile.h"
 #include "programfiles.h"
 #include "recentfiles.h"
@@ -162,7 +163,7 @@ Ink inkOf(QPlainTextEdit *editor, const QImage &shot, const QTextBlock &block)
 void TestWindowOpening::initTestCase()
 {
     QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false");
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(!keepSettingsApart().isEmpty());
     QCoreApplication::setOrganizationName("tavrin-tests");
     QCoreApplication::setApplicationName("tst_window_opening");
     QVERIFY(dir.isValid());
