@@ -283,7 +283,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(r.err), line);
     }
 
-    // A process killed in the middle of a run takes the others with it.
+    // A process killed in the middle of a run takes the others with it. The run
+    // lasts for half an hour through fast switches rather than many seconds,
+    // whose rows every process keeps: 10 million seconds needed 10 GiB free.
     void processKilled()
     {
         QProcess p;
@@ -291,7 +293,7 @@ private slots:
         p.start(QStringLiteral(MPIEXEC),
                 mpirun(3)
                     + QStringList{QStringLiteral(BRISKU_CLI), "--nodes", "3000", "--degree", "10",
-                                  "--seconds", "10000000", "--progress"});
+                                  "--seconds", "100000", "--switch-ms", "0:40", "--progress"});
         QVERIFY(p.waitForStarted());
         // Running once the first second is reported.
         QDeadlineTimer deadline(60000);
