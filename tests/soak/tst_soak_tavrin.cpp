@@ -13,6 +13,7 @@
 #include <malloc.h>
 
 #include "oddfiles.h"
+#include "ownsettings.h"
 #include "programfile.h"
 #include "programfiles.h"
 #include "recentfiles.h"
@@ -43,8 +44,8 @@ private slots:
 void TestSoakTavrin::initTestCase()
 {
     QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false");
-    // Files opened go to the recent list: kept in a test folder.
-    QStandardPaths::setTestModeEnabled(true);
+    // Files opened go to the recent list: kept in a folder of this process.
+    QVERIFY(!keepSettingsApart().isEmpty());
     QCoreApplication::setOrganizationName("tavrin-tests");
     QCoreApplication::setApplicationName("tst_soak_tavrin");
     QSettings().clear();

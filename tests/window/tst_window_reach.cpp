@@ -10,6 +10,7 @@
 #include "inview.h"
 #include "largescreen.h"
 #include "litesession.h"
+#include "ownsettings.h"
 #include "pacecontrols.h"
 #include "windowdriver.h"
 
@@ -83,7 +84,7 @@ void runEveryMark(TavrinWindow &w, int fontSize)
 void TestWindowReach::initTestCase()
 {
     QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false");
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(!keepSettingsApart().isEmpty());
     QCoreApplication::setOrganizationName("tavrin-tests");
     QCoreApplication::setApplicationName("tst_window_reach");
 }
