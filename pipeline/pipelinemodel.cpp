@@ -297,7 +297,8 @@ void PipelineModel::processCode()
             pendingBranch = count;
         }
 
-        if (recordKind[count] & Mnemonic::Jump) {
+        // a label named like a jump is a position in the program, not a jump
+        if ((recordKind[count] & Mnemonic::Jump) && !recordIsLabel[count]) {
             if (takencount == -1) {
                 if (recordKind[count] & Mnemonic::Jr)
                     break;

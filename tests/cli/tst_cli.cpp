@@ -199,6 +199,9 @@ private slots:
         QTest::newRow("instruction rows explained")
             << (instructions + QStringList{"--forwarding"} + explain) << "load-use.s"
             << "load-use-forwarding-explain-instructions.txt";
+        // labels named like jumps are positions; what follows them runs
+        QTest::newRow("labels named like jumps") << QStringList{} << "label-named-jump.s"
+                                                 << "label-named-jump.txt";
     }
 
     void golden()

@@ -138,6 +138,17 @@ void TestModelBranches::tables_data()
                                      << diagonal({"beq", "add", "or"}, 8);
     QTest::newRow("label named beq, prediction") << QStringList{"BEQ:", "add R1 R2 R3", "or R4 R5 R6"}
                                                  << "pred" << 8 << diagonal({"BEQ", "add", "or"}, 8);
+    // Nor is a label named like a jump a jump: it never ends the run, and what
+    // follows it runs in its turn.
+    QTest::newRow("label named j") << QStringList{"j:", "add R1 R2 R3", "or R4 R5 R6"} << "" << 8
+                                   << diagonal({"j", "add", "or"}, 8);
+    QTest::newRow("label named jal") << QStringList{"jal:", "add R1 R2 R3", "or R4 R5 R6"} << "pred" << 8
+                                     << diagonal({"jal", "add", "or"}, 8);
+    QTest::newRow("label named jr") << QStringList{"JR:", "add R1 R2 R3", "or R4 R5 R6"} << "delay" << 8
+                                    << diagonal({"JR", "add", "or"}, 8);
+    QTest::newRow("label named j, then a real jump")
+        << QStringList{"j:", "sub R1 R2 R3", "j end", "or R4 R5 R6", "end:", "and R7 R8 R9"} << "" << 9
+        << diagonal({"j", "sub", "j", "and"}, 9);
 
     // A taken branch that is itself on the wrong path redirects nothing:
     // execution goes to the first branch's target.
