@@ -128,7 +128,7 @@ CellCause PipelineModel::cellCause(int stage, int cycle) const
 
 // The counts that are entries (instructions, flushed, bubbles) are kept as
 // each entry is placed; the rest is read off the finished table.
-void PipelineModel::countStatistics()
+void PipelineModel::countStatistics(bool truncated)
 {
     int last = -1;
     const int columns = qBound(0, tmpCycle + 1, int(Bounds::Cycles));
@@ -139,10 +139,10 @@ void PipelineModel::countStatistics()
             last = c;
             const CauseRecord &r = cellCauses[s][c];
             if (r.kind == CauseKind::Forwarded)
-                ++runStats.forwarded;
+                ++columnCounts[c].forwarded;
             if (s == Decode && r.held)
-                ++runStats.stallCycles;
+                ++columnCounts[c].stallCycles;
         }
     }
-    runStats.cycles = last + 1;
+    addUpStatistics(last + 1, truncated);
 }

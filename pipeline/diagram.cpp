@@ -430,6 +430,7 @@ QJsonObject toJson(const RevealedTable &t, DiagramLayout layout)
     QJsonObject o{{"columns", g.columns},
                   {"cells", rows},
                   {"invalid_lines", invalid},
+                  {"invalid_reasons", QJsonArray::fromStringList(t.invalidReasons)},
                   {"rearranged", QJsonArray::fromStringList(t.rearranged)},
                   {"stats", statisticsToJson(t.stats)}};
     if (layout == DiagramLayout::StageRows) {
@@ -458,7 +459,7 @@ QJsonObject statisticsToJson(const RunStatistics &s)
     return QJsonObject{{"cycles", s.cycles},           {"instructions", s.instructions},
                        {"cpi", cpiText(s).toDouble()}, {"stall_cycles", s.stallCycles},
                        {"forwarded", s.forwarded},     {"flushed", s.flushed},
-                       {"bubbles", s.bubbles}};
+                       {"bubbles", s.bubbles},         {"truncated", s.truncated}};
 }
 
 QStringList explanationLines(const RevealedTable &t)
@@ -494,6 +495,10 @@ QString toText(const RevealedTable &t, DiagramLayout layout, bool explain)
             lines << QString::number(l);
         out += QStringLiteral("\ninvalid lines (from 0): ") + lines.join(QStringLiteral(", "))
                + QLatin1Char('\n');
+        if (explain)
+            for (qsizetype i = 0; i < t.invalidLines.size() && i < t.invalidReasons.size(); ++i)
+                out += QStringLiteral("  ") + lines.at(i) + QStringLiteral(": ") + t.invalidReasons.at(i)
+                       + QLatin1Char('\n');
     }
     if (!t.rearranged.isEmpty()) {
         out += QStringLiteral("\nrearranged:\n");

@@ -35,6 +35,7 @@ struct RevealedTable {
     QList<QList<int>> placement;   // the placement that wrote each cell, -1 for none
     QStringList placements;        // what each placement is called, in the order made
     QList<int> invalidLines;
+    QStringList invalidReasons; // why each of them was refused
     QStringList rearranged;
     RunStatistics stats;
 };
@@ -112,7 +113,8 @@ QString toText(const DiagramDocument &d);
 QJsonObject toJson(const RevealedTable &t, DiagramLayout layout = DiagramLayout::StageRows);
 QString toCsv(const RevealedTable &t, DiagramLayout layout = DiagramLayout::StageRows);
 // The table, its legend and notes, and a closing line of statistics. With
-// `explain`, one line per cycle in which anything but normal issue happened.
+// `explain`, why each invalid line was refused, and one line per cycle in
+// which anything but normal issue happened.
 QString toText(const RevealedTable &t, DiagramLayout layout = DiagramLayout::StageRows, bool explain = false);
 
 // `kind`, and where they apply `register`, `line` (of the other instruction,

@@ -133,18 +133,82 @@ QString causeKindName(CauseKind kind)
     return QStringLiteral("none");
 }
 
+QString describeRejection(const LineRejection &r)
+{
+    switch (r.kind) {
+    case LineRejection::None:
+        return QString();
+    case LineRejection::TableFull: {
+        // the same sentence for every such line of a long file
+        static const QString full = QStringLiteral(
+            "Only the first 100 instructions and labels of a program are kept; this line comes after them");
+        return full;
+    }
+    case LineRejection::UnknownMnemonic:
+        return r.word + QStringLiteral(" is not a known mnemonic");
+    case LineRejection::LabelNotAlone:
+        return r.word + QStringLiteral(" is a label, and a label stands alone on its line");
+    case LineRejection::OperandCount: {
+        QString takes = QString::number(r.takes);
+        if (r.orTakes > 0)
+            takes += QStringLiteral(" or ") + QString::number(r.orTakes);
+        takes += r.takes == 1 && r.orTakes == 0 ? QStringLiteral(" operand") : QStringLiteral(" operands");
+        QString has;
+        if (r.given <= 0)
+            has = QStringLiteral("none");
+        else if (r.given >= LineRejection::ManyOperands)
+            has = QString::number(LineRejection::ManyOperands) + QStringLiteral(" or more");
+        else
+            has = QString::number(r.given);
+        return r.word + QStringLiteral(" takes ") + takes + QStringLiteral("; the line has ") + has;
+    }
+    case LineRejection::NoOffset:
+        return QStringLiteral("The memory operand ") + r.word
+               + QStringLiteral(" needs an offset before the parenthesis, as in 4($sp)");
+    case LineRejection::NoBase:
+        return QStringLiteral("The memory operand ") + r.word
+               + QStringLiteral(" needs a base register in parentheses, as in 4($sp)");
+    case LineRejection::LabelNames:
+        if (r.given <= 0)
+            return r.word + QStringLiteral(" names no label");
+        return r.word + QStringLiteral(" names more than one label; a label line names exactly one");
+    }
+    return QString();
+}
+
 QString cpiText(const RunStatistics &s)
 {
     return QString::number(s.cpi(), 'f', 2);
 }
 
-QString statisticsLine(const RunStatistics &s)
+namespace {
+
+// The figures after "Cycles: ...", which tells the cycles its own way.
+QString statisticsLine(const QString &cycles, const RunStatistics &s)
 {
     const QString gap = QStringLiteral("   ");
-    return QStringLiteral("Cycles: ") + QString::number(s.cycles) + gap + QStringLiteral("Instructions: ")
+    return QStringLiteral("Cycles: ") + cycles + gap + QStringLiteral("Instructions: ")
            + QString::number(s.instructions) + gap + QStringLiteral("CPI: ") + cpiText(s) + gap
            + QStringLiteral("Stall cycles: ") + QString::number(s.stallCycles) + gap
            + QStringLiteral("Forwarded operands: ") + QString::number(s.forwarded) + gap
            + QStringLiteral("Flushed: ") + QString::number(s.flushed) + gap + QStringLiteral("Bubbles: ")
            + QString::number(s.bubbles);
+}
+
+} // namespace
+
+QString statisticsLine(const RunStatistics &s)
+{
+    QString cycles = QString::number(s.cycles);
+    if (s.truncated)
+        cycles += QStringLiteral(" (stopped at the cycle limit)");
+    return statisticsLine(cycles, s);
+}
+
+QString statisticsLine(const RunStatistics &shown, const RunStatistics &whole)
+{
+    if (shown == whole || shown.cycles >= whole.cycles)
+        return statisticsLine(whole);
+    return statisticsLine(
+        QString::number(shown.cycles) + QStringLiteral(" of ") + QString::number(whole.cycles), shown);
 }

@@ -62,19 +62,62 @@ struct RunStatistics {
     int forwarded = 0;    // operands forwarded
     int flushed = 0;      // wrong-path entries
     int bubbles = 0;      // NOP entries placed (delay slots, behind a prediction, nop lines)
+    // The run was cut at the cycle limit with entries still to come.
+    bool truncated = false;
 
     // Cycles per instruction, 0 when no instruction completes.
     double cpi() const { return instructions > 0 ? double(cycles) / instructions : 0.0; }
+    // Adds the counts of `o` (not its cycles, nor its cut).
+    void addCounts(const RunStatistics &o)
+    {
+        instructions += o.instructions;
+        stallCycles += o.stallCycles;
+        forwarded += o.forwarded;
+        flushed += o.flushed;
+        bubbles += o.bubbles;
+    }
     bool operator==(const RunStatistics &o) const
     {
         return cycles == o.cycles && instructions == o.instructions && stallCycles == o.stallCycles
-               && forwarded == o.forwarded && flushed == o.flushed && bubbles == o.bubbles;
+               && forwarded == o.forwarded && flushed == o.flushed && bubbles == o.bubbles
+               && truncated == o.truncated;
     }
     bool operator!=(const RunStatistics &o) const { return !(*this == o); }
 };
 
+// Why the validator refused a line, as it found it where it decided.
+struct LineRejection {
+    enum Kind : unsigned char {
+        None,
+        TableFull,       // the line comes after the 100th record
+        UnknownMnemonic, // its first word is no mnemonic, and more words follow
+        LabelNotAlone,   // a label with more words behind it on the line
+        OperandCount,    // a mnemonic with the wrong number of operands
+        NoOffset,        // a memory operand with no offset before its "("
+        NoBase,          // a memory operand with no base register in its parentheses
+        LabelNames,      // a label line that names no label, or more than one
+    };
+    // The operands a line is told to have when it has this many or more
+    // (lines are cut into at most five words).
+    static constexpr int ManyOperands = 4;
+
+    Kind kind = None;
+    QString word;    // the mnemonic, label or memory operand concerned, as typed
+    int takes = 0;   // the operands the mnemonic takes,
+    int orTakes = 0; // or this many (0 for no second form)
+    int given = 0;   // the operands on the line; the names a label line gives
+};
+
+// One sentence for a refused line, e.g. "add takes 3 operands; the line has
+// 2". Empty for a line that was not refused.
+QString describeRejection(const LineRejection &r);
+
 // "Cycles: 14   Instructions: 9   CPI: 1.56   Stall cycles: 3   Forwarded operands: 2   Flushed: 1
-// Bubbles: 1", on one line.
+// Bubbles: 1", on one line; a cut run has "Cycles: 30 (stopped at the cycle limit)".
 QString statisticsLine(const RunStatistics &s);
+// The line of the columns shown so far (`shown`, see RunModel::statisticsOfColumns)
+// of the run `whole`: "Cycles: 6 of 9   Instructions: 1   CPI: 6.00 ..." until
+// they are the whole run, then the line of the whole run.
+QString statisticsLine(const RunStatistics &shown, const RunStatistics &whole);
 // The CPI as the line shows it, two decimals.
 QString cpiText(const RunStatistics &s);

@@ -13,29 +13,31 @@ void LitePipelineModel::ClearAbstractTable()
     clearPlacements(Bounds::Cycles);
 }
 
-bool LitePipelineModel::isInstructionValid(QStringList *ql, int textcount)
+bool LitePipelineModel::isInstructionValid(QStringList *ql, int textcount, LineRejection *why)
 {
     if (!ql)
         return false;
     const LineTokens t = viewsOf(*ql);
-    if (!roomForRecord(t, numValidInstructions))
+    if (!roomForRecord(t, numValidInstructions, why))
         return false;
     QString *rec = instr_abstract_table[numValidInstructions];
     bool fits = false;
     switch (liteKindOf(t.at[0])) {
     case LiteTransfer:
-        fits = storeTransfer(t, rec);
+        fits = storeTransfer(t, rec, why);
         break;
     case LiteThreeOperand:
-        fits = storeTokens(t, 4, rec);
+        fits = storeTokens(t, 4, rec, why);
         break;
     case LiteTwoToken:
         // a jump names one target; lui takes a register and its immediate,
         // and the form with the register alone is still accepted
-        fits = storeTokens(t, 2, rec) || (is(t.at[0], Lui) && storeTokens(t, 3, rec));
+        fits = storeTokens(t, 2, rec, why) || (is(t.at[0], Lui) && storeTokens(t, 3, rec));
+        if (!fits && why && is(t.at[0], Lui))
+            why->orTakes = 2;
         break;
     case LiteNone: // a label line, kept as typed
-        fits = storeTokens(t, 1, rec);
+        fits = labelStandsAlone(t, why) && storeTokens(t, 1, rec, why);
         break;
     }
     if (fits)
@@ -61,19 +63,28 @@ void LitePipelineModel::PopulateAbstractPipeliningTable(const QString &op)
 
 void LitePipelineModel::processCode()
 {
-    readRecords([this](QStringList &tokens, int line) { return isInstructionValid(&tokens, line); });
+    readRecords([this](QStringList &tokens, int line, LineRejection *why) {
+        return isInstructionValid(&tokens, line, why);
+    });
+    int cycles = 0;
+    bool truncated = false;
     for (count = 0; count < numValidInstructions; ++count) {
         // the next instruction and the empty column behind it must fit the table
-        if (abCycle + Bounds::Stages >= Bounds::Cycles)
+        if (abCycle + Bounds::Stages >= Bounds::Cycles) {
+            for (int r = count; r < numValidInstructions && !truncated; ++r)
+                truncated = liteKindOf(instr_abstract_table[r][RecordColumn::Op]) != LiteNone;
             break;
+        }
         const int placed = abCycle;
         PopulateAbstractPipeliningTable(instr_abstract_table[count][RecordColumn::Op]);
         if (abCycle != placed) {
-            // one cycle apart, nothing in the way: each entry ends one column later
-            ++runStats.instructions;
-            runStats.cycles = tmpCycle;
+            // one cycle apart, nothing in the way: each entry ends one column
+            // later, and counts in the column of its WB
+            ++columnCounts[tmpCycle - 1].instructions;
+            cycles = tmpCycle;
         }
     }
+    addUpStatistics(cycles, truncated);
     addcolumns(qMin(tmpCycle + 1, Bounds::Cycles));
 }
 

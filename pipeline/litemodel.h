@@ -13,7 +13,8 @@ public:
     void processCode() override;
     // Only the stage table; each run rewrites the records it uses.
     void ClearAbstractTable() override;
-    bool isInstructionValid(QStringList *ql, int textcount);
+    // On false, `why` (when given) says what refused the line.
+    bool isInstructionValid(QStringList *ql, int textcount, LineRejection *why = nullptr);
     // Places one record's five stages, one cycle apart (labels take none).
     void PopulateAbstractPipeliningTable(const QString &op);
 

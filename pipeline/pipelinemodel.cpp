@@ -168,7 +168,9 @@ void PipelineModel::readProgram()
         restoreReadPass();
         return;
     }
-    readRecords([this](QStringList &tokens, int line) { return isInstructionValid(&tokens, line); });
+    readRecords([this](QStringList &tokens, int line, LineRejection *why) {
+        return isInstructionValid(&tokens, line, why);
+    });
 }
 
 bool PipelineModel::readPassIsCurrent() const
@@ -191,6 +193,7 @@ void PipelineModel::readIntoLastPass()
     r.revision = ContentString ? ContentString->revision() : -1;
     r.lines = maxLineInstructions;
     r.invalid.clear();
+    r.rejections.clear();
     r.records = 0;
     r.labels = 0;
     if (!ContentString)
@@ -216,7 +219,8 @@ void PipelineModel::readIntoLastPass()
             if (tokens.count > 0) {
                 unsigned kind = Mnemonic::None;
                 bool isLabel = false;
-                if (storeRecord(tokens, line, row, r.table, r.labels, r.labelTable, &kind, &isLabel)) {
+                LineRejection why;
+                if (storeRecord(tokens, line, row, r.table, r.labels, r.labelTable, &kind, &isLabel, &why)) {
                     r.kind[row] = kind;
                     r.isLabel[row] = isLabel;
                     setText(r.line[row], text);
@@ -226,6 +230,7 @@ void PipelineModel::readIntoLastPass()
                     r.labels += isLabel;
                 } else {
                     r.invalid.append(line);
+                    r.rejections.append(why);
                 }
             }
         }
@@ -252,8 +257,10 @@ void PipelineModel::restoreReadPass()
     dirtyLabels = qMax(dirtyLabels, r.labels);
     numValidInstructions = r.records;
     labelcount = r.labels;
-    for (int line : r.invalid)
-        news().invalidInstruction(line);
+    for (qsizetype i = 0; i < r.invalid.size(); ++i) {
+        news().invalidInstruction(r.invalid.at(i));
+        news().lineRejected(r.invalid.at(i), r.rejections.at(i));
+    }
 }
 
 void PipelineModel::placeFiller(const QString &op, int instructionIndex)
@@ -275,7 +282,13 @@ void PipelineModel::processCode()
     // Pass 2: issue the records in execution order.
     count = 0;
     int takencount = -1;
-    while (count < numValidInstructions && tmpCycle <= Bounds::LastIssueCycle) {
+    bool truncated = false;
+    while (count < numValidInstructions) {
+        if (tmpCycle > Bounds::LastIssueCycle) {
+            // the cycle limit: cut, unless the program was over anyway
+            truncated = flowPlacesMore(count, takencount);
+            break;
+        }
         if (totakebranch) {
             count = branchtakenindex;
             takencount = -1;
@@ -337,6 +350,6 @@ void PipelineModel::processCode()
         }
         flushed = false;
     }
-    countStatistics();
+    countStatistics(truncated);
     addcolumns(qMin(tmpCycle + 1, Bounds::Cycles));
 }

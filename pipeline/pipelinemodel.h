@@ -43,7 +43,8 @@ public:
     void recolourColumn(int cycle);
 
     // --- validation ---
-    bool isInstructionValid(QStringList *ql, int textcount);
+    // On false, `why` (when given) says what refused the line.
+    bool isInstructionValid(QStringList *ql, int textcount, LineRejection *why = nullptr);
 
     static bool isInstructionFormatTransfer(const QString &instruction_name);
     static bool isInstructionFormatLoadTransfer(const QString &instruction_name);
@@ -165,7 +166,11 @@ private:
     int stageOf(int row, int cycle) const;
     int entryLine(int stage, int cycle) const;
     int recordLineNumber(int row) const;
-    void countStatistics();
+    // `truncated`: the run was cut at the cycle limit.
+    void countStatistics(bool truncated);
+    // Whether the issue loop, were it to go on from record `next` (with the
+    // pending target `takencount`), would place another entry.
+    bool flowPlacesMore(int next, int takencount) const;
 
     bool inCycles(int c) const { return c >= 0 && c < Bounds::Cycles; }
     void writeCell(int stage, int cycle, const QString &op, int instructionIndex);
@@ -187,6 +192,7 @@ private:
         int records = 0;
         int labels = 0;
         QList<int> invalid;
+        QList<LineRejection> rejections; // why each invalid line was refused
         QString table[Bounds::Records][Bounds::RecordColumns];
         unsigned kind[Bounds::Records];
         bool isLabel[Bounds::Records];
@@ -205,7 +211,8 @@ private:
     // nothing when the line is no record.
     static bool storeRecord(const LineTokens &t, int textcount, int row,
                             QString (*records)[Bounds::RecordColumns], int label,
-                            QString (*labels)[Bounds::LabelColumns], unsigned *kind, bool *isLabel);
+                            QString (*labels)[Bounds::LabelColumns], unsigned *kind, bool *isLabel,
+                            LineRejection *why);
     unsigned kindAt(int stage, int cycle) const;
     bool isRecord(int row) const { return row >= 0 && row < numValidInstructions; }
     // What one class of consumer reads and in which stage it needs it; the

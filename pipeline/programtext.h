@@ -29,15 +29,18 @@ template <typename Valid> void RunModel::readRecords(Valid valid)
     readProgramLines(ContentString, maxLineInstructions, [&](QStringView view, int line) {
         // Once every record is taken, each build's validator turns a line down
         // first: it is reported without being cut up, however long the file.
+        LineRejection why;
+        why.kind = LineRejection::TableFull;
         if (numValidInstructions < Bounds::Records) {
             const QString text = view.toString();
             QStringList tokens = tokenize(text);
-            if (valid(tokens, line)) {
+            if (valid(tokens, line, &why)) {
                 recordLine[numValidInstructions] = text;
                 ++numValidInstructions;
                 return;
             }
         }
         news().invalidInstruction(line);
+        news().lineRejected(line, why);
     });
 }

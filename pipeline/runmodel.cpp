@@ -59,9 +59,31 @@ void RunModel::ClearTable()
 void RunModel::clearCounters()
 {
     runStats = RunStatistics();
+    for (RunStatistics &c : columnCounts)
+        c = RunStatistics();
     count = 0;
     numValidInstructions = 0;
     abCycle = 0;
+}
+
+void RunModel::addUpStatistics(int cycles, bool truncated)
+{
+    runStats = RunStatistics();
+    for (const RunStatistics &c : columnCounts)
+        runStats.addCounts(c);
+    runStats.cycles = cycles;
+    runStats.truncated = truncated;
+}
+
+RunStatistics RunModel::statisticsOfColumns(int columns) const
+{
+    if (columns >= runStats.cycles)
+        return runStats;
+    RunStatistics s;
+    s.cycles = qMax(0, columns);
+    for (int c = 0; c < s.cycles; ++c)
+        s.addCounts(columnCounts[c]);
+    return s;
 }
 
 void RunModel::SetNumberOfLines(int nl)
@@ -157,7 +179,8 @@ RunModel::LineTokens RunModel::viewsOf(const QStringList &list)
     return tokens;
 }
 
-bool RunModel::cutMemoryOperand(QStringView operand, QStringView *offset, QStringView *base)
+bool RunModel::cutMemoryOperand(QStringView operand, QStringView *offset, QStringView *base,
+                                LineRejection::Kind *fault)
 {
     // "4($sp)": the offset is the text before the first "(" (empty pieces
     // between parentheses do not count), the base the next piece up to ")".
@@ -169,8 +192,11 @@ bool RunModel::cutMemoryOperand(QStringView operand, QStringView *offset, QStrin
     while (i < n && operand[i] != QLatin1Char('('))
         ++i;
     const qsizetype offsetEnd = i;
-    if (offsetEnd == offsetStart)
+    if (offsetEnd == offsetStart) {
+        if (fault)
+            *fault = LineRejection::NoOffset;
         return false;
+    }
     while (i < n && operand[i] == QLatin1Char('('))
         ++i;
     // the second piece runs to the next "("; its first part before a ")" is the base
@@ -183,8 +209,13 @@ bool RunModel::cutMemoryOperand(QStringView operand, QStringView *offset, QStrin
     const qsizetype baseStart = j;
     while (j < pieceEnd && operand[j] != QLatin1Char(')'))
         ++j;
-    if (j == baseStart)
+    if (j == baseStart) {
+        // "($sp)" is a single piece: what stands in its parentheses is the
+        // base, and no offset comes before them
+        if (fault)
+            *fault = offsetStart > 0 && offsetEnd == n ? LineRejection::NoOffset : LineRejection::NoBase;
         return false;
+    }
     *offset = operand.sliced(offsetStart, offsetEnd - offsetStart);
     *base = operand.sliced(baseStart, j - baseStart);
     return true;
@@ -200,16 +231,49 @@ bool RunModel::cutMemoryOperand(const QString &operand, QString *offset, QString
     return true;
 }
 
-bool RunModel::roomForRecord(const LineTokens &t, int row)
+void RunModel::reject(LineRejection *why, LineRejection::Kind kind, QStringView word, int takes, int given)
 {
-    return t.count > 0 && t.count < LineTokens::Max && row >= 0 && row < Bounds::Records;
+    if (!why)
+        return;
+    why->kind = kind;
+    why->word = word.toString();
+    why->takes = takes;
+    why->orTakes = 0;
+    why->given = given;
 }
 
-bool RunModel::storeTransfer(const LineTokens &t, QString *rec)
+bool RunModel::roomForRecord(const LineTokens &t, int row, LineRejection *why)
+{
+    if (row < 0 || row >= Bounds::Records) {
+        reject(why, LineRejection::TableFull, QStringView());
+        return false;
+    }
+    return t.count > 0;
+}
+
+bool RunModel::labelStandsAlone(const LineTokens &t, LineRejection *why)
+{
+    if (t.count == 1)
+        return true;
+    const QStringView first = t.count > 0 ? t.at[0] : QStringView();
+    reject(why,
+           first.contains(QLatin1Char(':')) ? LineRejection::LabelNotAlone : LineRejection::UnknownMnemonic,
+           first);
+    return false;
+}
+
+bool RunModel::storeTransfer(const LineTokens &t, QString *rec, LineRejection *why)
 {
     QStringView offset, base;
-    if (t.count != 3 || !cutMemoryOperand(t.at[2], &offset, &base))
+    if (t.count != 3) {
+        reject(why, LineRejection::OperandCount, t.at[0], 2, t.count - 1);
         return false;
+    }
+    LineRejection::Kind fault = LineRejection::None;
+    if (!cutMemoryOperand(t.at[2], &offset, &base, &fault)) {
+        reject(why, fault, t.at[2]);
+        return false;
+    }
     setText(rec[RecordColumn::Op], t.at[0]);
     setText(rec[RecordColumn::First], t.at[1]);
     setText(rec[RecordColumn::Base], base);
@@ -278,10 +342,13 @@ QString RunModel::placementLabel(int placement) const
     return line.simplified();
 }
 
-bool RunModel::storeTokens(const LineTokens &t, int tokens, QString *rec)
+bool RunModel::storeTokens(const LineTokens &t, int tokens, QString *rec, LineRejection *why)
 {
-    if (t.count != tokens)
+    if (t.count != tokens) {
+        reject(why, LineRejection::OperandCount, t.count > 0 ? t.at[0] : QStringView(), tokens - 1,
+               t.count - 1);
         return false;
+    }
     static const QString na = QStringLiteral("N/A");
     for (int i = RecordColumn::Op; i <= RecordColumn::Third; ++i) {
         if (i < tokens)

@@ -97,6 +97,8 @@ public:
     virtual void runComputed() {}
     // Editor line `line` (from 0) is no valid instruction.
     virtual void invalidInstruction(int /*line*/) {}
+    // Told right after invalidInstruction: why the validator refused it.
+    virtual void lineRejected(int /*line*/, const LineRejection & /*why*/) {}
     // The full build's option boxes and its rearranged listing.
     virtual void uncheckPrediction(bool /*checked*/) {}
     virtual void uncheckDelayedBranch(bool /*checked*/) {}
@@ -143,8 +145,10 @@ public:
     // dropping a '#' comment.
     static LineTokens tokenize(QStringView line);
     static QStringList tokenize(const QString &line);
-    // Cuts a memory operand such as "4($sp)" into offset and base register.
-    static bool cutMemoryOperand(QStringView operand, QStringView *offset, QStringView *base);
+    // Cuts a memory operand such as "4($sp)" into offset and base register;
+    // on false, `fault` (if given) says which of the two is missing.
+    static bool cutMemoryOperand(QStringView operand, QStringView *offset, QStringView *base,
+                                 LineRejection::Kind *fault = nullptr);
     static bool cutMemoryOperand(const QString &operand, QString *offset, QString *base);
     // The tokens of a list, as the views above.
     static LineTokens viewsOf(const QStringList &tokens);
@@ -156,6 +160,11 @@ public:
     virtual CellCause cellCause(int stage, int cycle) const;
     // What the last run adds up to; kept until the next run or clearing.
     const RunStatistics &statistics() const { return runStats; }
+    // What its first `columns` cycle columns add up to, as a reveal shows
+    // them: those columns as the cycles, the entries whose WB is among them
+    // (instructions, flushed entries, bubbles), and the stall cycles and
+    // forwarded operands in them. The whole run once they hold all of it.
+    RunStatistics statisticsOfColumns(int columns) const;
 
     // Where the model's news go; nullptr for none.
     void setListener(RunListener *l);
@@ -197,20 +206,36 @@ protected:
     RunModel();
 
     RunStatistics runStats;
+    // What each cycle column adds to the counts of the run, kept as long as
+    // runStats; a build counts an entry in the column of its WB.
+    RunStatistics columnCounts[Bounds::Cycles];
+    // The run's figures from the columns' counts: `cycles` columns hold an
+    // entry, and `truncated` the run was cut at the cycle limit.
+    void addUpStatistics(int cycles, bool truncated);
 
     // A run is about to be read: the build forgets what a run left behind.
     virtual void startingRun() {}
     // The counters a clearing zeroes.
     virtual void clearCounters();
 
-    // Whether row `row` exists and a line of these tokens can be a record.
-    static bool roomForRecord(const LineTokens &t, int row);
+    // Whether row `row` exists and the line has tokens. A line of five
+    // tokens or more fits none of the shapes below.
+    //
+    // Each of these checks, where it refuses a line, says why in `why`
+    // (when given).
+    static bool roomForRecord(const LineTokens &t, int row, LineRejection *why = nullptr);
     // The record shapes, written into `rec` only when the tokens fit:
     // a memory transfer (mnemonic, register, base, offset), and a line of
     // exactly `tokens` tokens copied as they stand, "N/A" in the columns up to
     // 3 it leaves over.
-    static bool storeTransfer(const LineTokens &t, QString *rec);
-    static bool storeTokens(const LineTokens &t, int tokens, QString *rec);
+    static bool storeTransfer(const LineTokens &t, QString *rec, LineRejection *why = nullptr);
+    static bool storeTokens(const LineTokens &t, int tokens, QString *rec, LineRejection *why = nullptr);
+    // A line whose first token is no mnemonic is a label line only when that
+    // token stands alone.
+    static bool labelStandsAlone(const LineTokens &t, LineRejection *why);
+    // Tells `why` (when given) what refused a line.
+    static void reject(LineRejection *why, LineRejection::Kind kind, QStringView word, int takes = 0,
+                       int given = 0);
     static void storeLine(QString *rec, int textcount) { setNumber(rec[RecordColumn::Line], textcount); }
 
     // A cell set to a text or a number, reusing its own buffer when it holds
@@ -228,8 +253,9 @@ protected:
 
     // Text of each record's editor line, read once in the validation pass.
     QString recordLine[Bounds::Records];
-    // Reads the document's lines: a line `valid(tokens, line)` accepts
-    // becomes the next record and keeps its text; any other is reported.
+    // Reads the document's lines: a line `valid(tokens, line, &why)` accepts
+    // becomes the next record and keeps its text; any other is reported, with
+    // the reason the validator gave.
     template <typename Valid> void readRecords(Valid valid);
 
     // Never null: with no view, news go to one that ignores them.

@@ -5,6 +5,7 @@
 void RecordingModel::run(QTextDocument *doc, const RunOptions &options)
 {
     invalidLines.clear();
+    invalidReasons.clear();
     if (options.forwarding)
         SetForwarding(Qt::Checked);
     if (options.branchPrediction)
@@ -14,6 +15,7 @@ void RecordingModel::run(QTextDocument *doc, const RunOptions &options)
     if (options.dependence)
         SetDependence(Qt::Checked);
     invalidLines.clear();
+    invalidReasons.clear();
     SetContentString(doc);
     SetNumberOfLines(doc ? doc->blockCount() : 0);
     revealAll();
@@ -22,6 +24,7 @@ void RecordingModel::run(QTextDocument *doc, const RunOptions &options)
 void RecordingLiteModel::run(QTextDocument *doc)
 {
     invalidLines.clear();
+    invalidReasons.clear();
     SetContentString(doc);
     SetNumberOfLines(doc ? doc->blockCount() : 0);
 }
@@ -36,6 +39,7 @@ RevealedTable snapshot(const RecordingModel &model)
 {
     RevealedTable t = captureRun(model);
     t.invalidLines = model.invalidLines;
+    t.invalidReasons = model.invalidReasons;
     t.rearranged = model.rearranged;
     return t;
 }
@@ -44,6 +48,7 @@ RevealedTable snapshot(const RecordingLiteModel &model)
 {
     RevealedTable t = captureRun(model);
     t.invalidLines = model.invalidLines;
+    t.invalidReasons = model.invalidReasons;
     return t;
 }
 

@@ -25,6 +25,8 @@ public:
     RecordingModel() { setListener(this); }
 
     QList<int> invalidLines;
+    // Why each of them was refused, one sentence each.
+    QStringList invalidReasons;
     QStringList rearranged;
     int shownRearranged = 0;
     int removedRearranged = 0;
@@ -43,6 +45,10 @@ private:
     void clearVisibleCells() override { ++visibleClears; }
     void animationStopped() override { ++stoppedCount; }
     void invalidInstruction(int line) override { invalidLines.append(line); }
+    void lineRejected(int /*line*/, const LineRejection &why) override
+    {
+        invalidReasons.append(describeRejection(why));
+    }
     void uncheckPrediction(bool checked) override { uncheckedPrediction.append(checked); }
     void uncheckDelayedBranch(bool checked) override { uncheckedDelayedBranch.append(checked); }
     void dataDependence(const QString &line) override { rearranged.append(line); }
@@ -61,6 +67,7 @@ public:
     RecordingLiteModel() { setListener(this); }
 
     QList<int> invalidLines;
+    QStringList invalidReasons;
     int stoppedCount = 0;
     int visibleClears = 0;
 
@@ -71,6 +78,10 @@ private:
     void clearVisibleCells() override { ++visibleClears; }
     void animationStopped() override { ++stoppedCount; }
     void invalidInstruction(int line) override { invalidLines.append(line); }
+    void lineRejected(int /*line*/, const LineRejection &why) override
+    {
+        invalidReasons.append(describeRejection(why));
+    }
 };
 
 // The table as it stands once every column has been revealed, with the

@@ -80,15 +80,32 @@ void PipelineModel::PopulateAbstractPipeliningTable(const QString &op, int instr
         if (stage == Fetch)
             ++abCycle;
     }
-    // A nop line on the wrong path is a bubble and a flushed entry both.
+    // An entry counts in the column of its WB. A nop line on the wrong path
+    // is a bubble and a flushed entry both.
+    RunStatistics &counts = columnCounts[tmpCycle - 1];
     if (entryKind == CauseKind::Flushed || entryKind == CauseKind::Predicted)
-        ++runStats.flushed;
+        ++counts.flushed;
     else if (entryKind == CauseKind::Issued)
-        ++runStats.instructions;
+        ++counts.instructions;
     if (kind & Nop)
-        ++runStats.bubbles;
+        ++counts.bubbles;
     if (delayedbranch && (kind & Branch))
         dlb_on = true;
+}
+
+bool PipelineModel::flowPlacesMore(int next, int takencount) const
+{
+    if (totakebranch)
+        next = branchtakenindex;
+    if (!isRecord(next))
+        return false;
+    // a pending branch target is fetched once the flow has run past the end
+    if (takencount != -1)
+        return true;
+    for (int r = next; r < numValidInstructions; ++r)
+        if (recordKind[r] & Placeable)
+            return true;
+    return false;
 }
 
 void PipelineModel::processOperation(const QString &op, int row, int instructionIndex)

@@ -43,34 +43,36 @@ bool PipelineModel::isInstructionFormatLUI(const QString &n)
 namespace {
 
 // A label token names its label: "loop:", ":loop", "loop::" and "loop" all
-// name loop; "a:b" and ":" name none.
-bool labelName(QStringView token, QStringView *name)
+// name loop; "a:b" and ":" name none (`pieces` says how many names they give).
+bool labelName(QStringView token, QStringView *name, int *pieces)
 {
     if (!token.contains(QLatin1Char(':'))) {
         *name = token;
+        *pieces = 1;
         return true;
     }
-    int pieces = 0;
+    *pieces = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= token.size(); ++i) {
         if (i < token.size() && token[i] != QLatin1Char(':'))
             continue;
         if (i > start) {
             *name = token.sliced(start, i - start);
-            ++pieces;
+            ++*pieces;
         }
         start = i + 1;
     }
-    return pieces == 1;
+    return *pieces == 1;
 }
 
 } // namespace
 
 bool PipelineModel::storeRecord(const LineTokens &t, int textcount, int row,
                                 QString (*records)[Bounds::RecordColumns], int label,
-                                QString (*labels)[Bounds::LabelColumns], unsigned *kindOut, bool *isLabelOut)
+                                QString (*labels)[Bounds::LabelColumns], unsigned *kindOut, bool *isLabelOut,
+                                LineRejection *why)
 {
-    if (!roomForRecord(t, row))
+    if (!roomForRecord(t, row, why))
         return false;
     QString *rec = records[row];
     const unsigned kind = kindOf(t.at[0]);
@@ -78,25 +80,36 @@ bool PipelineModel::storeRecord(const LineTokens &t, int textcount, int row,
     QStringView name;
 
     if (kind & Transfer) {
-        if (!storeTransfer(t, rec))
+        if (!storeTransfer(t, rec, why))
             return false;
     } else if (kind & ThreeOperand) {
-        if (!storeTokens(t, 4, rec))
+        if (!storeTokens(t, 4, rec, why))
             return false;
     } else if (kind & Jump) {
-        if (!storeTokens(t, 2, rec))
+        if (!storeTokens(t, 2, rec, why))
             return false;
     } else if (kind & Lui) {
         // lui keeps its immediate in column 3, as a branch its label
-        if (t.count != 3)
+        if (t.count != 3) {
+            reject(why, LineRejection::OperandCount, t.at[0], 2, t.count - 1);
             return false;
+        }
         setText(rec[RecordColumn::Op], t.at[0]);
         setText(rec[RecordColumn::First], t.at[1]);
         rec[RecordColumn::Second] = QString();
         setText(rec[RecordColumn::Third], t.at[2]);
     } else {
-        if (t.count != 1 || label < 0 || label >= Bounds::Labels || !labelName(t.at[0], &name))
+        if (!labelStandsAlone(t, why))
             return false;
+        if (label < 0 || label >= Bounds::Labels) {
+            reject(why, LineRejection::TableFull, QStringView());
+            return false;
+        }
+        int names = 0;
+        if (!labelName(t.at[0], &name, &names)) {
+            reject(why, LineRejection::LabelNames, t.at[0], 0, names);
+            return false;
+        }
         storeTokens(t, 1, rec);
         setText(rec[RecordColumn::Op], name);
     }
@@ -111,7 +124,7 @@ bool PipelineModel::storeRecord(const LineTokens &t, int textcount, int row,
     return true;
 }
 
-bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
+bool PipelineModel::isInstructionValid(QStringList *ql, int textcount, LineRejection *why)
 {
     if (!ql)
         return false;
@@ -119,7 +132,7 @@ bool PipelineModel::isInstructionValid(QStringList *ql, int textcount)
     unsigned kind = None;
     bool isLabel = false;
     if (!storeRecord(viewsOf(*ql), textcount, row, instr_abstract_table, labelcount, label_table, &kind,
-                     &isLabel))
+                     &isLabel, why))
         return false;
     dirtyRecords = qMax(dirtyRecords, row + 1);
     recordKind[row] = kind;

@@ -16,6 +16,8 @@ void PipeliningTable::revealCell(int stage, int cycle)
 
 void PipeliningTable::runComputed()
 {
-    emit SignalInvalidInstructions(std::exchange(invalidLines, {}));
+    const QList<int> lines = std::exchange(invalidLines, {});
+    emit SignalInvalidInstructions(lines);
+    emit SignalInvalidReasons(lines, std::exchange(invalidReasons, {}));
     ModelStageTable::runComputed();
 }

@@ -39,6 +39,9 @@ signals:
     // Every invalid line of the run just computed, in the order reported,
     // once the run is complete.
     void SignalInvalidInstructions(const QList<int> &lines);
+    // Why each of them was refused, one sentence each in the same order;
+    // right after SignalInvalidInstructions.
+    void SignalInvalidReasons(const QList<int> &lines, const QStringList &why);
     void UncheckPrediction(bool);
     void UncheckDelayedBranch(bool);
     void SignalDataDependence(QString);
@@ -63,6 +66,10 @@ protected:
         invalidLines.append(line);
         emit SignalInvalidInstruction(line);
     }
+    void lineRejected(int /*line*/, const LineRejection &why) override
+    {
+        invalidReasons.append(describeRejection(why));
+    }
     void runComputed() override;
     void uncheckPrediction(bool checked) override { emit UncheckPrediction(checked); }
     void uncheckDelayedBranch(bool checked) override { emit UncheckDelayedBranch(checked); }
@@ -73,4 +80,6 @@ protected:
 private:
     // The invalid lines reported so far by the run being computed.
     QList<int> invalidLines;
+    // Why each was refused, in the same order.
+    QStringList invalidReasons;
 };

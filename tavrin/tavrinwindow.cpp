@@ -139,6 +139,8 @@ void TavrinWindow::connectAll(QCoreApplication *app)
     // A run's invalid lines are marked together once it is computed, however many.
     QObject::connect(table, &PipeliningTable::SignalInvalidInstructions, &instruction_editor,
                      &InstructionEditor::highlightLinesByNumber);
+    QObject::connect(table, &PipeliningTable::SignalInvalidReasons, &instruction_editor,
+                     &InstructionEditor::explainLines);
     connectExit(app);
     connectClear(table);
     QObject::connect(&slider, &QSlider::valueChanged, table, &PipeliningTable::UpdateFontSize);

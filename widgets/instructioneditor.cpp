@@ -1,6 +1,9 @@
 #include "instructioneditor.h"
 
+#include <QHelpEvent>
 #include <QTextBlock>
+#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -13,11 +16,107 @@ bool isBlank(const QTextBlock &block)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
+// The red marks are the only selections that colour the text.
+bool isRedMark(const QTextEdit::ExtraSelection &s)
+{
+    return s.format.hasProperty(QTextFormat::ForegroundBrush);
+}
+
 } // namespace
 
 InstructionEditor::InstructionEditor(QWidget *parent)
     : InstructionEditorBase(parent)
 {
+    // moving the cursor takes the red marks away
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &InstructionEditor::queueDescription);
+}
+
+bool InstructionEditor::isMarkedInvalid(int line) const
+{
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return false;
+    // a mark selects a stretch of lines, or stands at the start of its one line
+    const int first = block.position();
+    const int last = first + block.length() - 1;
+    for (const QTextEdit::ExtraSelection &s : extraSelections())
+        if (isRedMark(s) && s.cursor.selectionStart() <= last && s.cursor.selectionEnd() >= first)
+            return true;
+    return false;
+}
+
+QString InstructionEditor::reasonOf(int line) const
+{
+    const auto at = std::lower_bound(reasonLines.cbegin(), reasonLines.cend(), line);
+    if (at == reasonLines.cend() || *at != line)
+        return QString();
+    return reasons.value(at - reasonLines.cbegin());
+}
+
+QString InstructionEditor::invalidReasonAt(const QPoint &pos) const
+{
+    const QTextBlock block = cursorForPosition(pos).block();
+    if (!block.isValid())
+        return QString();
+    // on the line itself, not in the empty space below the last one
+    const QRectF lines = blockBoundingGeometry(block).translated(contentOffset());
+    if (pos.y() < lines.top() || pos.y() >= lines.bottom())
+        return QString();
+    if (!isMarkedInvalid(block.blockNumber()))
+        return QString();
+    return reasonOf(block.blockNumber());
+}
+
+void InstructionEditor::explainLines(const QList<int> &lines, const QStringList &why)
+{
+    reasonLines = lines;
+    reasons = why;
+    queueDescription();
+}
+
+bool InstructionEditor::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString why = invalidReasonAt(help->pos());
+        if (why.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), why, viewport());
+        }
+        return true;
+    }
+    return InstructionEditorBase::viewportEvent(event);
+}
+
+void InstructionEditor::queueDescription()
+{
+    if (describingQueued)
+        return;
+    describingQueued = true;
+    QTimer::singleShot(0, this, &InstructionEditor::describeInvalidLines);
+}
+
+void InstructionEditor::describeInvalidLines()
+{
+    describingQueued = false;
+    // The marks on screen are those of the run the reasons came from, all of
+    // them or none; the first few lines are told in full, the rest counted.
+    const QList<QTextEdit::ExtraSelection> shown = extraSelections();
+    if (std::none_of(shown.cbegin(), shown.cend(), isRedMark)) {
+        setAccessibleDescription(QString());
+        return;
+    }
+    constexpr qsizetype Told = 20;
+    QStringList lines;
+    for (qsizetype i = 0; i < reasonLines.size() && i < Told; ++i)
+        lines << QStringLiteral("Line ") + QString::number(reasonLines.at(i) + 1)
+                     + QStringLiteral(" is invalid: ") + reasons.value(i);
+    if (reasonLines.size() > Told)
+        lines << QStringLiteral("and ") + QString::number(reasonLines.size() - Told)
+                     + QStringLiteral(" more invalid lines");
+    setAccessibleDescription(lines.join(QLatin1Char('\n')));
 }
 
 void InstructionEditor::highlightLineByNumber(int num)

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <QTextEdit>
 
 #include "instructioneditorbase.h"
@@ -22,6 +24,12 @@ public:
     // The text colour of an invalid line: red, darker in high contrast.
     QColor invalidLineColor = QColor(Qt::red);
 
+    // Whether line `line` (from 0) shows as invalid now.
+    bool isMarkedInvalid(int line) const;
+    // Why the line under `pos` (in the viewport) is invalid, while it shows
+    // red; empty elsewhere. The line's tooltip.
+    QString invalidReasonAt(const QPoint &pos) const;
+
 public slots:
     // One invalid line: marked, and the text cursor moved to it.
     void highlightLineByNumber(int num);
@@ -29,9 +37,27 @@ public slots:
     // pass, while the text cursor and the view stay where they were, so that
     // a long file's thousands of lines cost one update of the editor.
     void highlightLinesByNumber(const QList<int> &lines);
+    // Why each invalid line of a run was refused (`why` in the order of
+    // `lines`, top to bottom), told once its lines are marked.
+    void explainLines(const QList<int> &lines, const QStringList &why);
     void MakeEditable() override;
+
+protected:
+    // A red line's tooltip names its reason.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     // Marks `lines`, in the order reported, and shows every mark.
     void markLines(const QList<int> &lines);
+
+    // The reasons of the last run's invalid lines; a line that no longer
+    // shows red is never told.
+    QList<int> reasonLines;
+    QStringList reasons;
+    QString reasonOf(int line) const;
+    // The accessible description lists the red lines and their reasons; it
+    // is brought up to date once the marks of a run are made.
+    bool describingQueued = false;
+    void queueDescription();
+    void describeInvalidLines();
 };

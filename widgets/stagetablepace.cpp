@@ -100,6 +100,7 @@ void StageTableWidget::showNextColumn()
     }
     diagramView->showColumns(cycle + 1, cellPointSize());
     markColumn(cycle);
+    showStatistics();
     // the column just revealed stays in view when the run is wider than the table
     if (cycle >= 0 && cycle < ptable->columnCount())
         ptable->scrollTo(ptable->model()->index(0, cycle));
@@ -114,6 +115,7 @@ void StageTableWidget::hideLastColumn()
     hidden.push_back(column);
     diagramView->showColumns(cycle, cellPointSize());
     markColumn(--run().Cycle);
+    showStatistics();
 }
 
 void StageTableWidget::dropHiddenColumns()

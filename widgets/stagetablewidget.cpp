@@ -38,6 +38,9 @@ StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent
     statisticsLabel->setFont(QFont(Look::fontFamily(), 12, QFont::DemiBold));
     statisticsLabel->setAccessibleName(QStringLiteral("Statistics of the run"));
     statisticsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // in a wide font a cut run's line folds rather than lose its end
+    statisticsLabel->setWordWrap(true);
+    statisticsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ptable->installEventFilter(this);
     diagramView = new DiagramView(this, ptable);
     diagramView->installEventFilter(this);
@@ -67,7 +70,28 @@ void StageTableWidget::placeStatisticsLine()
 {
     const QRect table = diagramView->isVisibleTo(this) ? diagramView->geometry() : ptable->geometry();
     statisticsLabel->setGeometry(table.left(), table.bottom() + StatisticsGap, table.width(),
-                                 statisticsLabel->sizeHint().height());
+                                 statisticsLineHeight(table.width()));
+}
+
+int StageTableWidget::statisticsLineHeight(int width)
+{
+    if (width != statisticsWidth) {
+        // As tall as the longest line it may show needs at this width, so
+        // that no reveal tick lays its text out again (several times the
+        // cost of the tick): a cut run's, with figures of three digits.
+        statisticsWidth = width;
+        RunStatistics longest;
+        longest.cycles = longest.instructions = longest.stallCycles = longest.forwarded = longest.flushed =
+            longest.bubbles = Bounds::Cycles;
+        longest.truncated = true;
+        QLabel measure;
+        measure.setFont(statisticsLabel->font());
+        measure.setWordWrap(true);
+        measure.setTextInteractionFlags(statisticsLabel->textInteractionFlags());
+        measure.setText(statisticsLine(longest));
+        statisticsHeight = measure.heightForWidth(width);
+    }
+    return statisticsHeight;
 }
 
 void StageTableWidget::setWidgetsBelow(const QList<QWidget *> &widgets)
@@ -105,7 +129,7 @@ void StageTableWidget::fitInstructionRows()
         if (frame && frame->isAncestorOf(this) && w->isVisibleTo(frame))
             bottom = qMin(bottom, mapFrom(frame, w->geometry().topLeft()).y());
     }
-    const int room = bottom - ptable->y() - 2 * StatisticsGap - statisticsLabel->sizeHint().height();
+    const int room = bottom - ptable->y() - 2 * StatisticsGap - statisticsLineHeight(ptable->width());
     diagramView->setHeight(qMax(ptable->height(), room));
 }
 
@@ -119,12 +143,24 @@ void StageTableWidget::clearVisibleCells()
 {
     removeCells();
     statisticsLabel->clear();
+    statisticsLabel->setAccessibleDescription(QString());
 }
 
 void StageTableWidget::runComputed()
 {
-    statisticsLabel->setText(statisticsLine(run().statistics()));
+    showStatistics();
     revealRestarted();
+}
+
+void StageTableWidget::showStatistics()
+{
+    const RunModel &m = run();
+    const QString line = statisticsLine(m.statisticsOfColumns(m.Cycle + 1), m.statistics());
+    if (line == statisticsLabel->text())
+        return;
+    statisticsLabel->setText(line);
+    // the label's name says what it is; a screen reader hears the figures here
+    statisticsLabel->setAccessibleDescription(line);
 }
 
 void StageTableWidget::startClock(int frameRate)

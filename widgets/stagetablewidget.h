@@ -40,7 +40,9 @@ public:
 
     QTableWidget *ptable;
     QBasicTimer timer;
-    // One line under the table: what the run just computed adds up to.
+    // One line under the table: what the columns revealed so far add up to,
+    // the whole run once they all are; its accessible description is the
+    // same line.
     QLabel *statisticsLabel;
     // The same run in instruction rows, revealed alongside; also what is
     // copied and exported, in whichever layout is shown.
@@ -163,6 +165,11 @@ private:
     // Between the table and the statistics line, and under that line.
     static constexpr int StatisticsGap = 5;
     void placeStatisticsLine();
+    // The line's height at `width`: that of the longest line it may show,
+    // worked out once per width.
+    int statisticsLineHeight(int width);
+    int statisticsWidth = -1;
+    int statisticsHeight = 0;
     void fitInstructionRows();
     // Room beside a cell's text, on top of the style's own margins.
     static constexpr int CellPadding = 6;
@@ -172,6 +179,8 @@ private:
     int widthFitting(int widestText, int cols) const;
 
     void apply(RevealPace::Action action);
+    // The statistics line of the columns revealed so far.
+    void showStatistics();
     void showNextColumn();
     void hideLastColumn();
     void markColumn(int column);

@@ -199,9 +199,18 @@ private slots:
         QTest::newRow("instruction rows explained")
             << (instructions + QStringList{"--forwarding"} + explain) << "load-use.s"
             << "load-use-forwarding-explain-instructions.txt";
+        // why each red line is refused, by each build's own validator
+        QTest::newRow("invalid lines explained") << explain << "invalid-lines.s"
+                                                 << "invalid-lines-explain.txt";
+        QTest::newRow("invalid lines explained, lite")
+            << (explain + QStringList{"--lite"}) << "invalid-lines.s"
+            << "invalid-lines-lite-explain.txt";
         // labels named like jumps are positions; what follows them runs
         QTest::newRow("labels named like jumps") << QStringList{} << "label-named-jump.s"
                                                  << "label-named-jump.txt";
+        // a run cut at the cycle limit says so
+        QTest::newRow("endless loop text") << QStringList{} << "endless-loop.s"
+                                           << "endless-loop.txt";
     }
 
     void golden()
@@ -290,6 +299,66 @@ private slots:
         const QJsonObject stats = QJsonDocument::fromJson(out).object().value("stats").toObject();
         QCOMPARE(stats.value("instructions").toInt(), 2);
         QCOMPARE(stats.value("stall_cycles").toInt(), 2);
+    }
+
+    // JSON says whether a run was cut at the cycle limit, and why each
+    // invalid line was refused, in the order of `invalid_lines`.
+    void cutAndReasons_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<bool>("truncated");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<QStringList>("reasons");
+        const QStringList json = {"--format", "json"};
+        QTest::newRow("endless loop")
+            << json << QByteArray("L:\nj L\n") << true << QList<int>{} << QStringList{};
+        QTest::newRow("ends by itself")
+            << json << QByteArray("add R1 R2 R3\n") << false << QList<int>{} << QStringList{};
+        QTest::newRow("invalid lines")
+            << json << QByteArray("add R1\nsub R1 R2 R3\nlw R1 4()\n") << false << QList<int>{0, 2}
+            << QStringList{"add takes 3 operands; the line has 1",
+                           "The memory operand 4() needs a base register in parentheses, as in 4($sp)"};
+        QTest::newRow("lite, invalid line")
+            << (json + QStringList{"--lite"}) << QByteArray("mult R1 R2 R3\nadd R1 R2 R3\n") << false
+            << QList<int>{0} << QStringList{"mult is not a known mnemonic"};
+        QTest::newRow("lite, too long for the table")
+            << (json + QStringList{"--lite"}) << QByteArray("add R1 R2 R3\n").repeated(96) << true
+            << QList<int>{} << QStringList{};
+    }
+
+    void cutAndReasons()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, program);
+        QFETCH(bool, truncated);
+        QFETCH(QList<int>, lines);
+        QFETCH(QStringList, reasons);
+        const Result r = runCli(args, program);
+        QCOMPARE(r.code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QVERIFY(o.value("stats").toObject().value("truncated").isBool());
+        QCOMPARE(o.value("stats").toObject().value("truncated").toBool(), truncated);
+        QList<int> gotLines;
+        for (const QJsonValue &v : o.value("invalid_lines").toArray())
+            gotLines << v.toInt();
+        QCOMPARE(gotLines, lines);
+        QVERIFY(o.value("invalid_reasons").isArray());
+        QStringList gotReasons;
+        for (const QJsonValue &v : o.value("invalid_reasons").toArray())
+            gotReasons << v.toString();
+        QCOMPARE(gotReasons, reasons);
+    }
+
+    // Each option set's row of --compare says whether its run was cut.
+    void compareSaysWhichRunsWereCut()
+    {
+        const Result r = runCli({"--compare", "--format", "json"}, "L:\nj L\n");
+        QCOMPARE(r.code, 0);
+        const QJsonArray rows = QJsonDocument::fromJson(r.out).object().value("option_sets").toArray();
+        QCOMPARE(rows.size(), 12);
+        for (const QJsonValue &row : rows)
+            QCOMPARE(row.toObject().value("stats").toObject().value("truncated").toBool(), true);
     }
 
     void errors_data()

@@ -92,6 +92,55 @@ private slots:
         QCOMPARE(run.model.invalidLines, invalid);
     }
 
+    // Why a line is refused, by the reduced build's own rules.
+    void reasons_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("unknown to this build") << "mult $t0 $t1 $t2"
+                                               << "mult is not a known mnemonic";
+        QTest::newRow("label and instruction") << "L: add $t0 $t1 $t2"
+                                               << "L: is a label, and a label stands alone on its line";
+        QTest::newRow("two operands") << "sub $t0 $t1"
+                                      << "sub takes 3 operands; the line has 2";
+        QTest::newRow("five tokens") << "add $t0 $t1 $t2 $t3"
+                                     << "add takes 3 operands; the line has 4 or more";
+        QTest::newRow("jump with two targets") << "j L M"
+                                               << "j takes 1 operand; the line has 2";
+        QTest::newRow("lui alone") << "lui"
+                                   << "lui takes 1 or 2 operands; the line has none";
+        QTest::newRow("lui with three") << "lui $t0 100 5"
+                                        << "lui takes 1 or 2 operands; the line has 3";
+        QTest::newRow("no offset")
+            << "lw $t0 ($sp)"
+            << "The memory operand ($sp) needs an offset before the parenthesis, as in 4($sp)";
+        QTest::newRow("no base")
+            << "sw $t0 4()"
+            << "The memory operand 4() needs a base register in parentheses, as in 4($sp)";
+    }
+
+    void reasons()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, why);
+        LiteRun run("add $t0 $t1 $t2\n" + line);
+        QCOMPARE(run.model.invalidLines, QList<int>{1});
+        QCOMPARE(run.model.invalidReasons, QStringList{why});
+    }
+
+    // The 101st line and every one after it: the table is full.
+    void reasonPastTheLastRecord()
+    {
+        QStringList lines;
+        for (int i = 0; i < 102; ++i)
+            lines << "add $t0 $t1 $t2";
+        LiteRun run(lines.join('\n'));
+        QCOMPARE(run.model.invalidLines, (QList<int>{100, 101}));
+        const QString full = "Only the first 100 instructions and labels of a program are kept; this line "
+                             "comes after them";
+        QCOMPARE(run.model.invalidReasons, (QStringList{full, full}));
+    }
+
     void records()
     {
         LiteRun run("lw $t0 4($sp)\nj loop\nloop:\n:x\nlui $t1, 100");

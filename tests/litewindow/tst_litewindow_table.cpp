@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -22,6 +24,7 @@ private slots:
     void otherTimersChangeNothing();
     void paceControlsDriveTheReveal();
     void startPlaysWhenPaused();
+    void statisticsLineCountsTheRevealedColumns();
     void cellsNeverCutShort_data();
     void cellsNeverCutShort();
 };
@@ -225,6 +228,43 @@ void TestLiteTableReveal::startPlaysWhenPaused()
     s.ticks(2);
     QCOMPARE(s.itemsInColumn(1), 5);
     QCOMPARE(s.table.ptable->item(0, 1)->text(), QString("sub"));
+}
+
+// The line under the table tells the columns shown so far, the whole run
+// once all are shown; a screen reader is given the same figures. A run too
+// long for the table says it was cut.
+void TestLiteTableReveal::statisticsLineCountsTheRevealedColumns()
+{
+    LiteSession s;
+    PaceControls &p = *s.w.paceControls;
+    QLabel *line = s.table.statisticsLabel;
+    auto description = [line] {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(line);
+        return a ? a->text(QAccessible::Description) : QStringLiteral("<no interface>");
+    };
+    s.run({"add $t0 $t1 $t2", "sub $t3 $t4 $t5", "or $t6 $t7 $t8"});
+    s.ticks(6);
+    const QString six = "Cycles: 6 of 7   Instructions: 2   CPI: 3.00   Stall cycles: 0   "
+                        "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    QCOMPARE(line->text(), six);
+    QCOMPARE(description(), six);
+    s.ticks(5);
+    const QString whole = "Cycles: 7   Instructions: 3   CPI: 2.33   Stall cycles: 0   "
+                          "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    QCOMPARE(line->text(), whole);
+    for (int i = 0; i < 4; ++i)
+        s.click(p.StepBack);
+    QCOMPARE(line->text(), QString("Cycles: 4 of 7   Instructions: 0   CPI: 0.00   Stall cycles: 0   "
+                                   "Forwarded operands: 0   Flushed: 0   Bubbles: 0"));
+    QCOMPARE(description(), line->text());
+    s.click(p.ShowAll);
+    QCOMPARE(description(), whole);
+
+    s.editor.clear();
+    s.run(repeated("sub $t0 $t1 $t2", 100));
+    s.click(p.ShowAll);
+    QCOMPARE(line->text(), QString("Cycles: 99 (stopped at the cycle limit)   Instructions: 95   CPI: 1.04   "
+                                   "Stall cycles: 0   Forwarded operands: 0   Flushed: 0   Bubbles: 0"));
 }
 
 // The 15-point cells are read whole however many columns a run takes; the

@@ -24,6 +24,12 @@ private slots:
     void recorded();
     void statistics_data();
     void statistics();
+    void truncated_data();
+    void truncated();
+    void revealedColumns_data();
+    void revealedColumns();
+    void revealedLine_data();
+    void revealedLine();
     void keptUntilCleared();
 };
 
@@ -129,6 +135,11 @@ void TestModelExplain::statisticsLine_data()
     QTest::newRow("loop") << loop
                           << "Cycles: 30   Instructions: 26   CPI: 1.15   Stall cycles: 0   "
                              "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    loop.truncated = true;
+    QTest::newRow("loop cut at the cycle limit")
+        << loop
+        << "Cycles: 30 (stopped at the cycle limit)   Instructions: 26   CPI: 1.15   Stall cycles: 0   "
+           "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
 }
 
 void TestModelExplain::statisticsLine()
@@ -245,11 +256,11 @@ bool isNop(const QString &text)
 // colours and the rows the cells stand for. Forwarded operands are not
 // readable from colours alone (a result cell may also receive), so they are
 // checked against the expectation only.
-RunStatistics readOffTable(const PipelineModel &m)
+RunStatistics readOffTable(const PipelineModel &m, int columns = Bounds::Cycles)
 {
     RunStatistics s;
     const QColor orange(255, 140, 0), purple(153, 50, 204);
-    for (int c = 0; c < Bounds::Cycles; ++c) {
+    for (int c = 0; c < columns; ++c) {
         for (int st = 0; st < Bounds::Stages; ++st)
             if (!m.cellText(st, c).isEmpty())
                 s.cycles = c + 1;
@@ -263,9 +274,9 @@ RunStatistics readOffTable(const PipelineModel &m)
             else if (!isNop(wb) && wb != QLatin1String("_"))
                 ++s.instructions;
         }
-        // held in ID: the same entry is not in EX one cycle later
+        // held in ID: the same placement was in ID the cycle before
         const QString id = m.cellText(1, c);
-        if (!id.isEmpty() && (m.cellText(2, c + 1) != id || m.cellRow(2, c + 1) != m.cellRow(1, c)))
+        if (!id.isEmpty() && c > 0 && m.cellPlacement(1, c) == m.cellPlacement(1, c - 1))
             ++s.stallCycles;
     }
     return s;
@@ -319,6 +330,8 @@ void TestModelExplain::statistics()
     QCOMPARE(got, expected);
     RunStatistics read = readOffTable(r->model);
     read.forwarded = s.forwarded;
+    // nor can a table tell whether more was to come (see truncated())
+    read.truncated = s.truncated;
     QCOMPARE(read, s);
     // every forwarded operand is told in the cell that receives it
     int told = 0;
@@ -326,6 +339,120 @@ void TestModelExplain::statistics()
         for (int c = 0; c < Bounds::Cycles; ++c)
             told += r->model.cellCause(st, c).kind == CauseKind::Forwarded;
     QCOMPARE(told, s.forwarded);
+}
+
+// A run cut at the cycle limit says so; one that ended by itself, even at
+// the limit, does not.
+void TestModelExplain::truncated_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<int>("cycles");
+    QTest::addColumn<bool>("truncated");
+
+    QStringList adds;
+    for (int i = 0; i < 26; ++i)
+        adds << QStringLiteral("add R%1 R%1 R%1").arg(i);
+    QTest::newRow("endless jump") << QStringList{"L:", "j L"} << "" << 30 << true;
+    QTest::newRow("endless jump, all options") << QStringList{"L:", "j L"} << "fwd+pred" << 30 << true;
+    QTest::newRow("endless branch") << QStringList{"L:", "or R5 R6 R7", "beq R1 R1 L"} << "" << 31 << true;
+    QTest::newRow("endless branch, delayed")
+        << QStringList{"L:", "or R5 R6 R7", "beq R1 R1 L"} << "delay" << 31 << true;
+    QTest::newRow("load-use") << QStringList{"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"} << "" << 9
+                              << false;
+    QTest::newRow("26 instructions end at the limit") << adds << "" << 30 << false;
+    QTest::newRow("then only a label") << (adds + QStringList{"End:"}) << "" << 30 << false;
+    QTest::newRow("a 27th instruction is cut") << (adds + QStringList{"sub R1 R2 R3"}) << "" << 30 << true;
+    QTest::newRow("a label named like one is cut")
+        << (adds + QStringList{"End:", "sub:"}) << "" << 30 << true;
+    QTest::newRow("jr at the limit ends it")
+        << (adds + QStringList{"jr R31", "sub R1 R2 R3"}) << "" << 30 << true;
+    QTest::newRow("empty") << QStringList{} << "" << 0 << false;
+}
+
+void TestModelExplain::truncated()
+{
+    QFETCH(QStringList, program);
+    QFETCH(QString, options);
+    QFETCH(int, cycles);
+    QFETCH(bool, truncated);
+    const auto r = runProgram(program, options);
+    QCOMPARE(r->model.statistics().cycles, cycles);
+    QCOMPARE(r->model.statistics().truncated, truncated);
+    QCOMPARE(statisticsToJson(r->model.statistics()).value("truncated").toBool(), truncated);
+    QCOMPARE(::statisticsLine(r->model.statistics()).contains("(stopped at the cycle limit)"), truncated);
+}
+
+// The figures of the first columns, as a reveal shows them, are what those
+// columns show: checked against a reading of the table cut to them.
+void TestModelExplain::revealedColumns_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<QString>("options");
+    const QStringList loadUse{"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"};
+    const QStringList taken{"sub R4 R5 R6", "beq R1 R1 L1", "add R7 R8 R9", "L1:", "or R10 R11 R12"};
+    QTest::newRow("load-use") << loadUse << "";
+    QTest::newRow("load-use, forwarding") << loadUse << "fwd";
+    QTest::newRow("chain, forwarding")
+        << QStringList{"add R1 R2 R3", "sub R4 R1 R5", "and R6 R4 R7"} << "fwd";
+    QTest::newRow("taken branch") << taken << "";
+    QTest::newRow("taken branch, predicted") << taken << "pred";
+    QTest::newRow("taken branch, delayed") << taken << "delay";
+    QTest::newRow("nop line") << QStringList{"add R1 R2 R3", "nop", "sub R4 R5 R6"} << "";
+    QTest::newRow("endless jump") << QStringList{"L:", "j L"} << "";
+}
+
+void TestModelExplain::revealedColumns()
+{
+    QFETCH(QStringList, program);
+    QFETCH(QString, options);
+    const auto r = runProgram(program, options);
+    const PipelineModel &m = r->model;
+    const RunStatistics whole = m.statistics();
+    for (int n = 0; n <= m.maxCycle; ++n) {
+        const RunStatistics shown = m.statisticsOfColumns(n);
+        if (n >= whole.cycles) {
+            QCOMPARE(shown, whole);
+            continue;
+        }
+        RunStatistics read = readOffTable(m, n);
+        read.cycles = n;
+        for (int c = 0; c < n; ++c)
+            for (int st = 0; st < Bounds::Stages; ++st)
+                read.forwarded += m.cellCause(st, c).kind == CauseKind::Forwarded;
+        QVERIFY2(shown == read, qPrintable(QStringLiteral("first %1 columns: %2 against %3")
+                                               .arg(n)
+                                               .arg(::statisticsLine(shown), ::statisticsLine(read))));
+        QVERIFY(!shown.truncated);
+    }
+}
+
+void TestModelExplain::revealedLine_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("line");
+    // the load-use example, 9 cycles: the add waits two cycles in ID (columns 4 and 5)
+    QTest::newRow("nothing shown") << 0
+                                   << "Cycles: 0 of 9   Instructions: 0   CPI: 0.00   Stall cycles: 0   "
+                                      "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    QTest::newRow("one stall shown") << 4
+                                     << "Cycles: 4 of 9   Instructions: 0   CPI: 0.00   Stall cycles: 1   "
+                                        "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    QTest::newRow("the lw through WB") << 6
+                                       << "Cycles: 6 of 9   Instructions: 1   CPI: 6.00   Stall cycles: 2   "
+                                          "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    const QString whole = "Cycles: 9   Instructions: 3   CPI: 3.00   Stall cycles: 2   "
+                          "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    QTest::newRow("the last entry's WB") << 9 << whole;
+    QTest::newRow("the empty column after it") << 10 << whole;
+}
+
+void TestModelExplain::revealedLine()
+{
+    QFETCH(int, columns);
+    QFETCH(QString, line);
+    const auto r = runProgram({"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"}, "");
+    QCOMPARE(::statisticsLine(r->model.statisticsOfColumns(columns), r->model.statistics()), line);
 }
 
 // The statistics outlive the end of the reveal, which empties the tables;
@@ -336,8 +463,12 @@ void TestModelExplain::keptUntilCleared()
     const RunStatistics s = r->model.statistics();
     QCOMPARE(s.cycles, 8);
     QVERIFY(r->model.cellCause(1, 3).kind == CauseKind::DataStall);
+    const RunStatistics firstFour = r->model.statisticsOfColumns(4);
+    QCOMPARE(firstFour.stallCycles, 1);
     r->model.StopAnimation();
     QVERIFY(r->model.statistics() == s);
+    // a view that steps back after the end still has the figures of its columns
+    QVERIFY(r->model.statisticsOfColumns(4) == firstFour);
     QVERIFY(r->model.cellCause(1, 3).kind == CauseKind::None);
     r->model.ClearTable();
     QVERIFY(r->model.statistics() == RunStatistics());

@@ -16,6 +16,8 @@ private slots:
     void recordColumns();
     void directValidation();
     void recordLimit();
+    void reason_data();
+    void reason();
     void classes_data();
     void classes();
 };
@@ -138,8 +140,13 @@ void TestModelValidation::line()
         QCOMPARE(m.instr_abstract_table[0][4], QString("0"));
         QCOMPARE(m.instr_abstract_table[0][5], QString());
         QCOMPARE(m.instr_abstract_table[0][6], QString());
+        QCOMPARE(m.invalidReasons, QStringList{});
     } else {
         QCOMPARE(m.invalidLines, outcome == "rejected" ? QList<int>{0} : QList<int>{});
+        // a refused line is told why, in one sentence
+        QCOMPARE(m.invalidReasons.size(), m.invalidLines.size());
+        for (const QString &why : m.invalidReasons)
+            QVERIFY(!why.isEmpty() && !why.contains(QLatin1Char('\n')));
         QCOMPARE(m.numValidInstructions, 0);
         QCOMPARE(recordText(m, 0), QString("|||"));
     }
@@ -230,6 +237,9 @@ void TestModelValidation::recordLimit()
     const RecordingModel &m = r->model;
     QCOMPARE(m.numValidInstructions, 100);
     QCOMPARE(m.invalidLines, (QList<int>{first, first + 2}));
+    const QString full = "Only the first 100 instructions and labels of a program are kept; this line comes "
+                         "after them";
+    QCOMPARE(m.invalidReasons, (QStringList{full, full}));
     QCOMPARE(m.labelcount, 1);
     QCOMPARE(m.instr_abstract_table[99][0], QString("add"));
     QCOMPARE(m.instr_abstract_table[99][1], QString("R99"));
@@ -238,6 +248,94 @@ void TestModelValidation::recordLimit()
     QCOMPARE(m.label_table[0][2], QString::number(lineOfRecord.at(50)));
     const QString broken = invariantProblems(m);
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
+}
+
+// Why a line is refused, as the validator decides it: one sentence each,
+// the same from a run that reads the document again and from one that
+// reuses the reading of the run before.
+void TestModelValidation::reason_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("why");
+
+    // no mnemonic, and more than a label
+    QTest::newRow("unknown mnemonic") << "mov $t0 $t1"
+                                      << "mov is not a known mnemonic";
+    QTest::newRow("label spaced from its colon") << "loop :"
+                                                 << "loop is not a known mnemonic";
+    QTest::newRow("label and instruction") << "loop: add $t0 $t1 $t2"
+                                           << "loop: is a label, and a label stands alone on its line";
+    QTest::newRow("label and jump") << "L: j L"
+                                    << "L: is a label, and a label stands alone on its line";
+    // the wrong number of operands
+    QTest::newRow("add two operands") << "add $t0 $t1"
+                                      << "add takes 3 operands; the line has 2";
+    QTest::newRow("add alone") << "add"
+                               << "add takes 3 operands; the line has none";
+    QTest::newRow("add four operands") << "add $t0 $t1 $t2 $t3"
+                                       << "add takes 3 operands; the line has 4 or more";
+    QTest::newRow("MULT keeps its case") << "MULT $t0 $t1"
+                                         << "MULT takes 3 operands; the line has 2";
+    QTest::newRow("comment cuts an operand") << "add $t0 $t1 # $t2"
+                                             << "add takes 3 operands; the line has 2";
+    QTest::newRow("j two targets") << "j a b"
+                                   << "j takes 1 operand; the line has 2";
+    QTest::newRow("jr alone") << "jr"
+                              << "jr takes 1 operand; the line has none";
+    QTest::newRow("lui one operand") << "lui $t0"
+                                     << "lui takes 2 operands; the line has 1";
+    QTest::newRow("lw one operand") << "lw $t0"
+                                    << "lw takes 2 operands; the line has 1";
+    QTest::newRow("sw three operands") << "sw $t0 4($sp) $t1"
+                                       << "sw takes 2 operands; the line has 3";
+    // the memory operand: its offset and its base register
+    QTest::newRow("no offset")
+        << "lw $t0 ($sp)"
+        << "The memory operand ($sp) needs an offset before the parenthesis, as in 4($sp)";
+    QTest::newRow("nothing but parentheses")
+        << "sw $t0 ()"
+        << "The memory operand () needs an offset before the parenthesis, "
+           "as in 4($sp)";
+    QTest::newRow("no base") << "lw $t0 4()"
+                             << "The memory operand 4() needs a base register in parentheses, as in 4($sp)";
+    QTest::newRow("no parentheses")
+        << "lw $t0 4"
+        << "The memory operand 4 needs a base register in parentheses, as in 4($sp)";
+    // labels that name none, or more than one
+    QTest::newRow("colon alone") << ":"
+                                 << ": names no label";
+    QTest::newRow("colons alone") << "::"
+                                  << ":: names no label";
+    QTest::newRow("two names") << "a:b"
+                               << "a:b names more than one label; a label line names exactly one";
+    QTest::newRow("three names") << "a:b:c"
+                                 << "a:b:c names more than one label; a label line names exactly one";
+}
+
+void TestModelValidation::reason()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, why);
+    const auto r = runProgram({"add R1 R2 R3", text, "sub R4 R5 R6"}, "");
+    RecordingModel &m = r->model;
+    QCOMPARE(m.invalidLines, QList<int>{1});
+    QCOMPARE(m.invalidReasons, QStringList{why});
+    QCOMPARE(describeRejection(LineRejection()), QString());
+
+    // a box ticked: the same document, read once before
+    m.invalidLines.clear();
+    m.invalidReasons.clear();
+    m.SetForwarding(Qt::Checked);
+    QCOMPARE(m.invalidLines, QList<int>{1});
+    QCOMPARE(m.invalidReasons, QStringList{why});
+
+    // the validator itself, called with the line's tokens
+    RecordingModel direct;
+    direct.ClearAbstractTable();
+    QStringList tokens = RunModel::tokenize(text);
+    LineRejection given;
+    QVERIFY(!direct.isInstructionValid(&tokens, 0, &given));
+    QCOMPARE(describeRejection(given), why);
 }
 
 // Class membership, one letter per predicate, '.' for not a member:

@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
 #include "largescreen.h"
+#include "pacecontrols.h"
 #include "programfiles.h"
 #include "windowdriver.h"
 
@@ -27,6 +29,10 @@ private slots:
     void hazardCellTellsWhy();
     void explanationOutlivesTheReveal();
     void statisticsLineFollowsTheRun();
+    void statisticsLineCountsTheRevealedColumns();
+    void cutRunSaysSoUnderTheTable();
+    void invalidLineTellsWhy_data();
+    void invalidLineTellsWhy();
     void compareWindow();
     void compareWindowClosesWithTheMainOne();
     void compareMarksTheWindowsOptions_data();
@@ -118,6 +124,7 @@ void TestWindowExplain::statisticsLineFollowsTheRun()
     QVERIFY(line->text().isEmpty());
 
     runProgram(w, workedExample);
+    t.showAll();
     QCOMPARE(line->text(), QString("Cycles: 9   Instructions: 3   CPI: 3.00   Stall cycles: 2   "
                                    "Forwarded operands: 0   Flushed: 0   Bubbles: 0"));
     // one line, right under the table, as wide as it, inside the table's widget
@@ -129,10 +136,161 @@ void TestWindowExplain::statisticsLineFollowsTheRun()
     QVERIFY(line->sizeHint().width() <= t.ptable->width());
 
     tickBox(w.Forwarding);
+    t.showAll();
     QCOMPARE(line->text(), QString("Cycles: 8   Instructions: 3   CPI: 2.67   Stall cycles: 1   "
                                    "Forwarded operands: 1   Flushed: 0   Bubbles: 0"));
     QTest::mouseClick(w.Clear.gb, Qt::LeftButton);
     QVERIFY(line->text().isEmpty());
+}
+
+namespace {
+// What a screen reader is given for a widget: its name and its description.
+QString accessibleText(QWidget *w, QAccessible::Text which)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(which) : QStringLiteral("<no interface>");
+}
+} // namespace
+
+// The line under the table tells the columns shown so far, not the answer;
+// "Step Back" takes figures back with the columns, and the whole run is told
+// once every column is shown. A screen reader hears the same figures.
+void TestWindowExplain::statisticsLineCountsTheRevealedColumns()
+{
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    PipeliningTable &t = w.pipeliningTable;
+    QLabel *line = t.statisticsLabel;
+    const QString whole = "Cycles: 9   Instructions: 3   CPI: 3.00   Stall cycles: 2   "
+                          "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+
+    runProgram(w, workedExample);
+    QCOMPARE(line->text(), QString("Cycles: 0 of 9   Instructions: 0   CPI: 0.00   Stall cycles: 0   "
+                                   "Forwarded operands: 0   Flushed: 0   Bubbles: 0"));
+    tick(t, 4); // columns 1 to 4: the add waits in ID in column 4
+    const QString fourColumns = "Cycles: 4 of 9   Instructions: 0   CPI: 0.00   Stall cycles: 1   "
+                                "Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    QCOMPARE(line->text(), fourColumns);
+    tick(t, 2); // the lw leaves WB in column 5
+    QCOMPARE(line->text(), QString("Cycles: 6 of 9   Instructions: 1   CPI: 6.00   Stall cycles: 2   "
+                                   "Forwarded operands: 0   Flushed: 0   Bubbles: 0"));
+    QCOMPARE(accessibleText(line, QAccessible::Name), QString("Statistics of the run"));
+    QCOMPARE(accessibleText(line, QAccessible::Description), line->text());
+
+    // to the end and past it: the model forgets its tables, the line stays
+    tick(t, t.maxCycle + 2);
+    QCOMPARE(line->text(), whole);
+    QCOMPARE(accessibleText(line, QAccessible::Description), whole);
+
+    // stepping back, as a user does, down to the first column
+    QPushButton *stepBack = w.paceControls->StepBack.gb;
+    for (int i = 0; i < 6; ++i)
+        press(stepBack);
+    QCOMPARE(t.ptable->item(0, 4), nullptr);
+    QCOMPARE(line->text(), fourColumns);
+    QCOMPARE(accessibleText(line, QAccessible::Description), fourColumns);
+    for (int i = 0; i < 3; ++i)
+        press(stepBack);
+    QCOMPARE(t.Cycle, 0);
+    QCOMPARE(line->text(), QString("Cycles: 1 of 9   Instructions: 0   CPI: 0.00   Stall cycles: 0   "
+                                   "Forwarded operands: 0   Flushed: 0   Bubbles: 0"));
+    press(w.paceControls->ShowAll.gb);
+    QCOMPARE(line->text(), whole);
+
+    QTest::mouseClick(w.Clear.gb, Qt::LeftButton);
+    QVERIFY(line->text().isEmpty());
+    QVERIFY(accessibleText(line, QAccessible::Description).isEmpty());
+}
+
+// A run cut at the cycle limit says so under the table once it is all shown.
+void TestWindowExplain::cutRunSaysSoUnderTheTable()
+{
+    TavrinWindow w(qApp);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    PipeliningTable &t = w.pipeliningTable;
+    runProgram(w, {"L:", "j L"});
+    tick(t, 10);
+    QVERIFY(!t.statisticsLabel->text().contains("cycle limit"));
+    tick(t, t.maxCycle);
+    const QString cut = "Cycles: 30 (stopped at the cycle limit)   Instructions: 26   CPI: 1.15   "
+                        "Stall cycles: 0   Forwarded operands: 0   Flushed: 0   Bubbles: 0";
+    QCOMPARE(t.statisticsLabel->text(), cut);
+    QCOMPARE(accessibleText(t.statisticsLabel, QAccessible::Description), cut);
+    // all of it in view, under the table
+    QVERIFY(t.statisticsLabel->isVisible());
+    QVERIFY(t.statisticsLabel->geometry().top() > t.ptable->geometry().bottom());
+    QVERIFY(t.statisticsLabel->height() >= t.statisticsLabel->heightForWidth(t.statisticsLabel->width()));
+    QVERIFY(t.rect().contains(t.statisticsLabel->geometry()));
+}
+
+// A red line's tooltip, where the pointer rests on it, and the editor's
+// accessible description say why the validator refused it.
+void TestWindowExplain::invalidLineTellsWhy_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("valid line: no tip") << 0 << "";
+    QTest::newRow("operands") << 1 << "add takes 3 operands; the line has 2";
+    QTest::newRow("memory operand")
+        << 2 << "The memory operand (R2) needs an offset before the parenthesis, as in 4($sp)";
+    QTest::newRow("label") << 3 << "a:b names more than one label; a label line names exactly one";
+    QTest::newRow("mnemonic") << 4 << "mov is not a known mnemonic";
+}
+
+void TestWindowExplain::invalidLineTellsWhy()
+{
+    QFETCH(int, line);
+    QFETCH(QString, why);
+    TavrinWindow w(qApp);
+    QVERIFY(showActive(&w.window));
+    runProgram(w, {"add R1 R2 R3", "add R1 R2", "lw R1 (R2)", "a:b", "mov R1 R2", "sub R4 R5 R6"});
+    InstructionEditor &e = w.instruction_editor;
+
+    // the middle of the line's first word, as the pointer finds it
+    QTextCursor onLine(e.document()->findBlockByNumber(line));
+    onLine.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 1);
+    const QPoint at = e.cursorRect(onLine).center();
+    QWidget *under = QApplication::widgetAt(e.viewport()->mapToGlobal(at));
+    QCOMPARE(under, e.viewport());
+    QCOMPARE(e.invalidReasonAt(at), why);
+    // a tip that is hidden keeps its text until it is gone
+    auto noTip = [] {
+        QToolTip::hideText();
+        return QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+    };
+    QVERIFY(noTip());
+    QHelpEvent help(QEvent::ToolTip, at, under->mapToGlobal(at));
+    QCoreApplication::sendEvent(under, &help);
+    if (why.isEmpty()) {
+        QVERIFY(!QToolTip::isVisible());
+        QVERIFY(QToolTip::text().isEmpty());
+    } else {
+        QTRY_COMPARE(QToolTip::text(), why);
+        QVERIFY(noTip());
+        // and after a real pointer move, once the tip's delay has passed
+        QTest::mouseMove(under, at + QPoint(1, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), why, 5000);
+        QVERIFY(noTip());
+    }
+
+    // what a screen reader is given: every red line with its reason
+    const QString told = "Line 2 is invalid: add takes 3 operands; the line has 2\n"
+                         "Line 3 is invalid: The memory operand (R2) needs an offset before the parenthesis, "
+                         "as in 4($sp)\n"
+                         "Line 4 is invalid: a:b names more than one label; a label line names exactly one\n"
+                         "Line 5 is invalid: mov is not a known mnemonic";
+    QTRY_COMPARE(accessibleText(&e, QAccessible::Description), told);
+
+    // the marks, and their reasons, outlive the end of the reveal
+    tick(w.pipeliningTable, w.pipeliningTable.maxCycle + 2);
+    QVERIFY(!e.isReadOnly());
+    QCOMPARE(e.invalidReasonAt(at), why);
+    // moving the cursor takes the marks away, and the reasons with them
+    e.moveCursor(QTextCursor::Start);
+    QCOMPARE(e.invalidReasonAt(at), QString());
+    QTRY_COMPARE(accessibleText(&e, QAccessible::Description), QString());
 }
 
 void TestWindowExplain::compareWindow()
