@@ -350,6 +350,103 @@ private slots:
         QCOMPARE(gotReasons, reasons);
     }
 
+    // The README's table of hazard rules, row by row: two or three lines,
+    // and the statistics line tavrin-cli prints for them, without and with
+    // forwarding.
+    void hazardRules_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QString>("stats");
+        auto line = [](int cycles, int instructions, int stalls, int forwarded) {
+            return QStringLiteral("Cycles: %1   Instructions: %2   CPI: %3   Stall cycles: %4   Forwarded "
+                                  "operands: %5   Flushed: 0   Bubbles: 0")
+                .arg(cycles)
+                .arg(instructions)
+                .arg(QString::number(double(cycles) / instructions, 'f', 2))
+                .arg(stalls)
+                .arg(forwarded);
+        };
+        // name, program, stalls without and with forwarding (instructions in
+        // a row, so the cycles are 4 + instructions + stalls)
+        struct Rule {
+            const char *name;
+            const char *program;
+            int instructions;
+            int stalls;
+            int stallsForwarded;
+        };
+        const Rule rules[] = {
+            {"ALU result read in EX", "add R1 R2 R3\nsub R4 R1 R5\n", 2, 1, 0},
+            {"immediate result read in EX", "addi R1 R2 4\nadd R3 R1 R4\n", 2, 1, 0},
+            {"ALU result as a load's base", "add R1 R2 R3\nlw R4 0(R1)\n", 2, 1, 0},
+            {"ALU result as a store's base", "add R1 R2 R3\nsw R5 0(R1)\n", 2, 1, 0},
+            {"loaded value read in EX", "lw R1 0(R2)\nadd R3 R1 R4\n", 2, 2, 1},
+            {"lui value read in EX", "lui R1 100\nadd R3 R1 R4\n", 2, 2, 1},
+            {"loaded value as a store's base", "lw R1 0(R2)\nsw R5 0(R1)\n", 2, 2, 1},
+            {"ALU result read by beq in ID", "add R1 R2 R3\nbeq R1 R6 L\nL:\n", 2, 2, 1},
+            {"ALU result read by jr in ID", "add R1 R2 R3\njr R1\n", 2, 2, 1},
+            {"loaded value read by bne in ID", "lw R1 0(R2)\nbne R1 R1 L\nL:\n", 2, 3, 2},
+            {"loaded value read by jr in ID", "lw R1 0(R2)\njr R1\n", 2, 3, 2},
+            {"producer two ahead", "lw R1 0(R2)\nor R9 R7 R8\nbeq R1 R6 L\nL:\n", 3, 0, 0},
+            {"the register a store stores", "add R1 R2 R3\nsw R1 0(R4)\n", 2, 0, 0},
+            {"lui after a write of its register", "lw R5 0(R7)\nlui R5 100\n", 2, 0, 0},
+            {"a store writes nothing", "sw R1 0(R2)\nadd R3 R1 R4\n", 2, 0, 0},
+            {"registers compared as written", "ADD R1 R2 R3\nsub R4 r1 R5\n", 2, 0, 0},
+        };
+        for (const Rule &r : rules) {
+            QTest::addRow("%s", r.name) << QStringList{} << QByteArray(r.program)
+                                        << line(4 + r.instructions + r.stalls, r.instructions, r.stalls, 0);
+            QTest::addRow("%s, forwarding", r.name)
+                << QStringList{"--forwarding"} << QByteArray(r.program)
+                << line(4 + r.instructions + r.stallsForwarded, r.instructions, r.stallsForwarded,
+                        r.stalls > r.stallsForwarded ? 1 : 0);
+        }
+
+        // branches are decided in EX; what each mode costs against the 7
+        // cycles of three instructions in a row
+        const QByteArray taken("sub R4 R5 R6\nbeq R1 R1 L\nadd R7 R8 R9\nL:\nor R10 R11 R12\n");
+        const QByteArray untaken("sub R4 R5 R6\nbeq R1 R2 L\nadd R7 R8 R9\nL:\nor R10 R11 R12\n");
+        const QString flushed =
+            "Cycles: 8   Instructions: 3   CPI: 2.67   Stall cycles: 0   Forwarded operands: "
+            "0   Flushed: 1   Bubbles: 0";
+        QTest::newRow("taken branch") << QStringList{} << taken << flushed;
+        QTest::newRow("taken branch, forwarding") << QStringList{"--forwarding"} << taken << flushed;
+        QTest::newRow("taken branch, predicted") << QStringList{"--branch-prediction"} << taken
+                                                 << "Cycles: 9   Instructions: 3   CPI: 3.00   Stall cycles: "
+                                                    "0   Forwarded operands: 0   Flushed: 1   "
+                                                    "Bubbles: 1";
+        QTest::newRow("taken branch, delayed") << QStringList{"--delayed-branch"} << taken
+                                               << "Cycles: 8   Instructions: 3   CPI: 2.67   Stall cycles: 0 "
+                                                  "  Forwarded operands: 0   Flushed: 0   "
+                                                  "Bubbles: 1";
+        const QString straight =
+            "Cycles: 8   Instructions: 4   CPI: 2.00   Stall cycles: 0   Forwarded operands: "
+            "0   Flushed: 0   Bubbles: 0";
+        QTest::newRow("untaken branch") << QStringList{} << untaken << straight;
+        QTest::newRow("untaken branch, predicted")
+            << QStringList{"--branch-prediction"} << untaken << straight;
+        QTest::newRow("untaken branch, delayed") << QStringList{"--delayed-branch"} << untaken
+                                                 << "Cycles: 9   Instructions: 4   CPI: 2.25   Stall cycles: "
+                                                    "0   Forwarded operands: 0   Flushed: 0   "
+                                                    "Bubbles: 1";
+        QTest::newRow("jump")
+            << QStringList{} << QByteArray("sub R4 R5 R6\nj L\nadd R7 R8 R9\nL:\nor R10 R11 R12\n")
+            << "Cycles: 7   Instructions: 3   CPI: 2.33   Stall cycles: 0   Forwarded operands: 0   "
+               "Flushed: 0   Bubbles: 0";
+    }
+
+    void hazardRules()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, program);
+        QFETCH(QString, stats);
+        const Result r = runCli(args, program);
+        QCOMPARE(r.code, 0);
+        const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(lines.size() - 1), stats);
+    }
+
     // Each option set's row of --compare says whether its run was cut.
     void compareSaysWhichRunsWereCut()
     {
