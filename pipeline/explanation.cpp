@@ -186,13 +186,17 @@ namespace {
 // The figures after "Cycles: ...", which tells the cycles its own way.
 QString statisticsLine(const QString &cycles, const RunStatistics &s)
 {
-    const QString gap = QStringLiteral("   ");
-    return QStringLiteral("Cycles: ") + cycles + gap + QStringLiteral("Instructions: ")
-           + QString::number(s.instructions) + gap + QStringLiteral("CPI: ") + cpiText(s) + gap
-           + QStringLiteral("Stall cycles: ") + QString::number(s.stallCycles) + gap
-           + QStringLiteral("Forwarded operands: ") + QString::number(s.forwarded) + gap
-           + QStringLiteral("Flushed: ") + QString::number(s.flushed) + gap + QStringLiteral("Bubbles: ")
-           + QString::number(s.bubbles);
+    // one buffer: a view shows a new line at every column it reveals
+    QString line;
+    line.reserve(160);
+    line.append(QLatin1String("Cycles: ")).append(cycles);
+    line.append(QLatin1String("   Instructions: ")).append(QString::number(s.instructions));
+    line.append(QLatin1String("   CPI: ")).append(cpiText(s));
+    line.append(QLatin1String("   Stall cycles: ")).append(QString::number(s.stallCycles));
+    line.append(QLatin1String("   Forwarded operands: ")).append(QString::number(s.forwarded));
+    line.append(QLatin1String("   Flushed: ")).append(QString::number(s.flushed));
+    line.append(QLatin1String("   Bubbles: ")).append(QString::number(s.bubbles));
+    return line;
 }
 
 } // namespace
