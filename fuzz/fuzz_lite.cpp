@@ -31,6 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RecordingLiteModel again;
     again.run(&doc);
     FUZZ_CHECK(again.maxCycle == m.maxCycle && again.invalidLines == m.invalidLines);
+    FUZZ_CHECK(again.invalidReasons == m.invalidReasons && m.invalidReasons.size() == m.invalidLines.size());
+    for (const QString &why : m.invalidReasons)
+        FUZZ_CHECK(!why.isEmpty());
+    // one instruction a cycle: cut only when the table had no room for more
+    const RunStatistics st = m.statistics();
+    FUZZ_CHECK(st.instructions == placed / 5);
+    FUZZ_CHECK(!st.truncated || placed / 5 == 95);
+    FUZZ_CHECK(m.statisticsOfColumns(m.maxCycle) == st);
     for (int s = 0; s < Bounds::Stages; ++s)
         for (int c = 0; c < Bounds::Cycles; ++c)
             FUZZ_CHECK(again.Abstract_Pipelining_Table[s][c] == m.Abstract_Pipelining_Table[s][c]);

@@ -41,6 +41,20 @@ void checkTable(const RecordingModel &m)
                && st.bubbles >= 0);
     FUZZ_CHECK(st.stallCycles <= st.cycles);
     FUZZ_CHECK(st.instructions + st.flushed + st.bubbles <= Bounds::Cycles);
+    // the figures of the first columns grow with them to the whole run's
+    RunStatistics before;
+    for (int n = 0; n <= m.maxCycle; ++n) {
+        const RunStatistics shown = m.statisticsOfColumns(n);
+        FUZZ_CHECK(shown.instructions >= before.instructions && shown.stallCycles >= before.stallCycles
+                   && shown.forwarded >= before.forwarded && shown.flushed >= before.flushed
+                   && shown.bubbles >= before.bubbles);
+        FUZZ_CHECK(n < st.cycles ? shown.cycles == n && !shown.truncated : shown == st);
+        before = shown;
+    }
+    // every invalid line has its reason, one sentence
+    FUZZ_CHECK(m.invalidReasons.size() == m.invalidLines.size());
+    for (const QString &why : m.invalidReasons)
+        FUZZ_CHECK(!why.isEmpty() && !why.contains(QLatin1Char('\n')));
 }
 
 bool sameTable(const RevealedTable &a, const RevealedTable &b)
@@ -92,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RecordingModel second;
     second.run(&doc, o);
     FUZZ_CHECK(sameTable(a, snapshot(second)));
+    FUZZ_CHECK(second.invalidReasons == first.invalidReasons);
+    FUZZ_CHECK(second.statistics() == first.statistics());
 
     // the listing holds every record once, reordered
     RecordingModel plain;
