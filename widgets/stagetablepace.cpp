@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 
 StageTableWidget::~StageTableWidget()

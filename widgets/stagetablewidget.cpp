@@ -41,6 +41,11 @@ StageTableWidget::StageTableWidget(const QStringList &rowLabels, QWidget *parent
     // in a wide font a cut run's line folds rather than lose its end
     statisticsLabel->setWordWrap(true);
     statisticsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // its twin, never shown and no child, measures the lines it is to hold
+    statisticsMeasure = std::make_unique<QLabel>();
+    statisticsMeasure->setFont(statisticsLabel->font());
+    statisticsMeasure->setWordWrap(true);
+    statisticsMeasure->setTextInteractionFlags(statisticsLabel->textInteractionFlags());
     ptable->installEventFilter(this);
     diagramView = new DiagramView(this, ptable);
     diagramView->installEventFilter(this);
@@ -75,23 +80,33 @@ void StageTableWidget::placeStatisticsLine()
 
 int StageTableWidget::statisticsLineHeight(int width)
 {
-    if (width != statisticsWidth) {
-        // As tall as the longest line it may show needs at this width, so
-        // that no reveal tick lays its text out again (several times the
-        // cost of the tick): a cut run's, with figures of three digits.
-        statisticsWidth = width;
-        RunStatistics longest;
-        longest.cycles = longest.instructions = longest.stallCycles = longest.forwarded = longest.flushed =
-            longest.bubbles = Bounds::Cycles;
-        longest.truncated = true;
-        QLabel measure;
-        measure.setFont(statisticsLabel->font());
-        measure.setWordWrap(true);
-        measure.setTextInteractionFlags(statisticsLabel->textInteractionFlags());
-        measure.setText(statisticsLine(longest));
-        statisticsHeight = measure.heightForWidth(width);
+    // As tall as the run's longest line needs, from its first column on, so
+    // that the line never grows under a table that has followed its newest
+    // cell; and as its own text needs, whatever was put there.
+    int height = statisticsHeightOf(statisticsLabel->text(), width);
+    for (const QString &line : std::as_const(statisticsLongest))
+        height = qMax(height, statisticsHeightOf(line, width));
+    return height;
+}
+
+int StageTableWidget::statisticsHeightOf(const QString &text, int width)
+{
+    // Laying a text out for its height costs several reveal ticks. The
+    // figures change every tick, but their digits are all of one width, so
+    // lines of figures of one length fold alike at one width.
+    if (text.contains(QLatin1Char('\n'))) {
+        statisticsMeasure->setText(text);
+        return statisticsMeasure->heightForWidth(width);
     }
-    return statisticsHeight;
+    const quint64 key = (quint64(quint32(width)) << 32) | quint32(text.size());
+    auto height = statisticsHeights.constFind(key);
+    if (height == statisticsHeights.constEnd()) {
+        if (statisticsHeights.size() > 256) // a few widths by a few lengths, as a rule
+            statisticsHeights.clear();
+        statisticsMeasure->setText(text);
+        height = statisticsHeights.insert(key, statisticsMeasure->heightForWidth(width));
+    }
+    return *height;
 }
 
 void StageTableWidget::setWidgetsBelow(const QList<QWidget *> &widgets)
@@ -144,11 +159,19 @@ void StageTableWidget::clearVisibleCells()
     removeCells();
     statisticsLabel->clear();
     statisticsLabel->setAccessibleDescription(QString());
+    statisticsLongest.clear();
 }
 
 void StageTableWidget::runComputed()
 {
+    // the longest lines of this run: the whole run's, and the columns' last
+    // but one (" of N" makes a line of the columns longer)
+    const RunModel &m = run();
+    statisticsLongest = {statisticsLine(m.statistics()),
+                         statisticsLine(m.statisticsOfColumns(m.statistics().cycles - 1), m.statistics())};
     showStatistics();
+    fitInstructionRows();
+    placeStatisticsLine();
     revealRestarted();
 }
 

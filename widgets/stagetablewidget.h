@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "revealpace.h"
@@ -165,11 +167,13 @@ private:
     // Between the table and the statistics line, and under that line.
     static constexpr int StatisticsGap = 5;
     void placeStatisticsLine();
-    // The line's height at `width`: that of the longest line it may show,
-    // worked out once per width.
+    // The line's height at `width`: enough for the run's longest lines and
+    // for its text now. Heights are kept by width and length of the text.
     int statisticsLineHeight(int width);
-    int statisticsWidth = -1;
-    int statisticsHeight = 0;
+    int statisticsHeightOf(const QString &text, int width);
+    QStringList statisticsLongest;
+    std::unique_ptr<QLabel> statisticsMeasure;
+    QHash<quint64, int> statisticsHeights;
     void fitInstructionRows();
     // Room beside a cell's text, on top of the style's own margins.
     static constexpr int CellPadding = 6;
