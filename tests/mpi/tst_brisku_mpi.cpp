@@ -118,6 +118,9 @@ private slots:
         // Ranges that cut a block of the graph's drawing in two.
         QTest::newRow("70,001 nodes, two graph blocks")
             << QStringList{"--nodes", "70001", "--degree", "4", "--seconds", "2", "--summary"};
+        // The warm-up's seconds are added up across processes and then left out.
+        QTest::newRow("1,001 nodes, warmed up") << QStringList{
+            "--nodes", "1001", "--degree", "6", "--drop-rate", "10", "--warmup", "3", "--seconds", "2"};
         QTest::newRow("repeats and a sweep") << QStringList{
             "--nodes",          "300",      "--degree", "8",        "--seconds", "3", "--sweep",
             "drop-rate=0:10:5", "--repeat", "2",        "--format", "csv"};
