@@ -609,6 +609,16 @@ private slots:
         QTest::newRow("sweep fractional nodes") << QStringList{"--sweep", "nodes=1:2:0.5"} << "--sweep";
         QTest::newRow("seconds negative") << QStringList{"--seconds", "-5"} << "--seconds";
         QTest::newRow("seed negative") << QStringList{"--seed", "-5"} << "--seed";
+        QTest::newRow("warm-up negative") << QStringList{"--warmup", "-1"} << "--warmup";
+        QTest::newRow("warm-up NaN") << QStringList{"--warmup", "nan"} << "--warmup";
+        QTest::newRow("warm-up a fraction") << QStringList{"--warmup", "1.5"} << "--warmup";
+        QTest::newRow("warm-up beyond the longest run") << QStringList{"--warmup", "10000001"} << "--warmup";
+        QTest::newRow("warm-up past 64 bits")
+            << QStringList{"--warmup", "99999999999999999999"} << "--warmup";
+        // The warm-up's switches count against a node's numbering too.
+        QTest::newRow("switch too often for the warm-up and the run")
+            << QStringList{"--switch-ms", "0:0.001", "--seconds", "5000", "--warmup", "5000"}
+            << "--switch-ms";
         QTest::newRow("missing value") << QStringList{"--nodes"} << "--nodes";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "--colour";
     }
