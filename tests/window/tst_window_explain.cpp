@@ -9,7 +9,6 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "largescreen.h"
 #include "pacecontrols.h"
 #include "programfiles.h"
 #include "windowdriver.h"
@@ -506,5 +505,5 @@ void TestWindowExplain::windowsOpenBesideTheMainOne()
     QVERIFY(!onScreen(&w.instructionResult).intersects(onScreen(&w.window)));
 }
 
-TAVRIN_TEST_MAIN_LARGE_SCREEN(TestWindowExplain)
+QTEST_MAIN(TestWindowExplain)
 #include "tst_window_explain.moc"

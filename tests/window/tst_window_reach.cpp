@@ -8,7 +8,6 @@
 #include "diagramcontrols.h"
 #include "diagramview.h"
 #include "inview.h"
-#include "largescreen.h"
 #include "litesession.h"
 #include "ownsettings.h"
 #include "pacecontrols.h"
@@ -188,6 +187,6 @@ void TestWindowReach::realPointerShowsEachRowsSentence()
     QToolTip::hideText();
 }
 
-TAVRIN_TEST_MAIN_LARGE_SCREEN(TestWindowReach)
+QTEST_MAIN(TestWindowReach)
 
 #include "tst_window_reach.moc"
