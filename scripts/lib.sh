@@ -38,5 +38,6 @@ configure_and_build() {
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] || [ $# -gt 0 ]; then
         cmake -S "$ROOT" -B "$BUILD_DIR" "$@"
     fi
-    cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+    # CMAKE_BUILD_PARALLEL_LEVEL, when set, bounds the jobs (a shared machine).
+    cmake --build "$BUILD_DIR" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 }
