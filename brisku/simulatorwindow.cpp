@@ -59,8 +59,11 @@ QLabel *foldingLabel(const QString &text)
 
 } // namespace
 
+// The driver is the window's child from the start: setTable shows it, and
+// without a parent that would open the grid of nodes as a window of its own,
+// for a moment, before the layout takes it in.
 SimulatorWindow::SimulatorWindow(RandomSource *random)
-    : SND(nullptr, random)
+    : SND(&window, random)
 {
     window.resize(Look::WindowSize);
     QPalette palette;

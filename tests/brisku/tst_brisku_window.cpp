@@ -26,6 +26,7 @@ class TestSimulatorWindow : public QObject
 
 private slots:
     void startupTextsAndControls();
+    void noOtherWindowAtStart();
     void fontsAndColours();
     void statusLabels_data();
     void statusLabels();
@@ -106,6 +107,40 @@ void TestSimulatorWindow::startupTextsAndControls()
     QVERIFY(!w.SND.timerON);
     QVERIFY(w.SND.autoFillBackground());
     QCOMPARE(w.SND.parentWidget(), &w.window);
+}
+
+namespace {
+
+// Every widget shown while it is a window of its own, as it is shown.
+class WindowShows : public QObject
+{
+public:
+    QList<QString> shown;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow())
+            shown << QString::fromLatin1(watched->metaObject()->className());
+        return false;
+    }
+};
+
+} // namespace
+
+// The grid of nodes is built into the window: it never opens as a window of
+// its own on the way, which a user would see flash on the screen (and which
+// the start paid a window of the display server for).
+void TestSimulatorWindow::noOtherWindowAtStart()
+{
+    WindowShows shows;
+    qApp->installEventFilter(&shows);
+    RandomSource random(21);
+    SimulatorWindow w(&random);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    qApp->removeEventFilter(&shows);
+    QCOMPARE(shows.shown, QList<QString>{QStringLiteral("QWidget")});
+    QVERIFY(!w.SND.isWindow());
 }
 
 void TestSimulatorWindow::fontsAndColours()
