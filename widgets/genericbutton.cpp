@@ -53,8 +53,7 @@ void GenericButton::setLabel(QString s)
 void GenericButton::GenericButtonChangeColor()
 {
     const QColor &c = Look::ButtonClickedBlue;
-    gb->setStyleSheet(
-        QStringLiteral("background-color: rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()));
+    setSheet(QStringLiteral("background-color: rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()));
 }
 
 void GenericButton::mouseMoveEvent(QMouseEvent * /*event*/)
@@ -71,12 +70,21 @@ QString GenericButton::backgroundStyle(const QColor &c)
            + QString::number(c.green()) + QLatin1Char(',') + QString::number(c.blue()) + QLatin1Char(')');
 }
 
+// A sheet set again, even the same, is parsed and polished again: every
+// window sets each button's colours twice at start (its own, then the
+// contrast's), and every move of the pointer over a button asks for one.
+void GenericButton::setSheet(const QString &sheet)
+{
+    if (gb->styleSheet() != sheet)
+        gb->setStyleSheet(sheet);
+}
+
 void GenericButton::showNormal()
 {
-    gb->setStyleSheet(backgroundStyle(normal));
+    setSheet(backgroundStyle(normal));
 }
 
 void GenericButton::showHover()
 {
-    gb->setStyleSheet(backgroundStyle(hover));
+    setSheet(backgroundStyle(hover));
 }

@@ -45,6 +45,7 @@ protected:
 
 private:
     static QString backgroundStyle(const QColor &c);
+    void setSheet(const QString &sheet);
     void showNormal();
     void showHover();
 

@@ -14,6 +14,7 @@ private slots:
     void looks_data();
     void looks();
     void hoverBeforeAnyColours();
+    void restyledOnlyWhenItsLookChanges();
     void labelGoesToThePushButtonOnly();
     void drawnAsWithoutTheKeptPalettes_data();
     void drawnAsWithoutTheKeptPalettes();
@@ -84,6 +85,51 @@ void TestGenericButton::hoverBeforeAnyColours()
     moveOverMargin(b);
     moveOverButton(b);
     QCOMPARE(b.gb->styleSheet(), QString("background-color: rgb(0,0,255)"));
+}
+
+namespace {
+
+// Counts the style changes a widget is told of: each one a style sheet
+// parsed and the widget polished again.
+class StyleChanges : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// Every move of the pointer asks for the look it is over; a look already
+// shown is not set again (the window's buttons are also given their colours
+// twice at start, the same both times).
+void TestGenericButton::restyledOnlyWhenItsLookChanges()
+{
+    GenericButton b;
+    b.setBColors(0, 0, 230, 255, 30, 144, 255, 255);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    moveOverMargin(b);
+    StyleChanges changes;
+    b.gb->installEventFilter(&changes);
+
+    b.setBColors(0, 0, 230, 255, 30, 144, 255, 255);
+    moveOverMargin(b);
+    QCOMPARE(changes.count, 0);
+    for (int i = 0; i < 3; ++i) {
+        moveOverButton(b);
+        QCOMPARE(b.gb->styleSheet(), QString("background-color: rgb(30,144,255)"));
+    }
+    QCOMPARE(changes.count, 1);
+    moveOverMargin(b);
+    moveOverMargin(b);
+    QCOMPARE(b.gb->styleSheet(), QString("background-color: rgb(0,0,230)"));
+    QCOMPARE(changes.count, 2);
 }
 
 void TestGenericButton::labelGoesToThePushButtonOnly()
