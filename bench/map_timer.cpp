@@ -2,8 +2,8 @@
 // display of $DISPLAY and prints, in microseconds, the time from its start
 // (just before exec) to the mapping of its first top-level window at least W
 // pixels wide and H high (any size without the option); then ends it. The
-// size tells the main window from a smaller one a program maps on its way
-// (brisku shows its grid of nodes on its own before placing it). No Qt: the
+// size tells the main window from any smaller one a program maps on its way
+// (brisku once showed its grid of nodes on its own before placing it). No Qt: the
 // yardstick must not share the program's start-up. scripts/startup runs it.
 
 #include <xcb/xcb.h>
