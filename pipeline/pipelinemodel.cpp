@@ -49,37 +49,57 @@ void PipelineModel::clearCounters()
 
 void PipelineModel::SetForwarding(int v)
 {
-    forwarding = (v == Qt::Checked);
-    StartAnimation();
+    RunOptions o = options();
+    o.forwarding = v == Qt::Checked;
+    runWith(o);
 }
 
 void PipelineModel::SetDependence(int v)
 {
-    datadependence = (v == Qt::Checked);
-    StartAnimation();
+    RunOptions o = options();
+    o.dependence = v == Qt::Checked;
+    runWith(o);
 }
 
 void PipelineModel::SetBranchPrediction(int v)
 {
-    if (v == Qt::Checked) {
+    const bool ticked = v == Qt::Checked;
+    if (ticked) {
+        // The view unticks the other box here, and the run its slot starts
+        // already sees this option on.
         branchprediction = true;
         news().uncheckDelayedBranch(false);
-        delayedbranch = false;
-    } else {
-        branchprediction = false;
     }
-    StartAnimation();
+    runWith(options().withBranchPrediction(ticked));
 }
 
 void PipelineModel::SetDelayedBranch(int v)
 {
-    if (v == Qt::Checked) {
+    const bool ticked = v == Qt::Checked;
+    if (ticked) {
         delayedbranch = true;
         news().uncheckPrediction(false);
-        branchprediction = false;
-    } else {
-        delayedbranch = false;
     }
+    runWith(options().withDelayedBranch(ticked));
+}
+
+RunOptions PipelineModel::options() const
+{
+    return {forwarding, branchprediction, delayedbranch, datadependence};
+}
+
+void PipelineModel::setOptions(const RunOptions &o)
+{
+    const RunOptions shown = o.asWindowLeavesIt();
+    forwarding = shown.forwarding;
+    branchprediction = shown.branchPrediction;
+    delayedbranch = shown.delayedBranch;
+    datadependence = shown.dependence;
+}
+
+void PipelineModel::runWith(const RunOptions &o)
+{
+    setOptions(o);
     StartAnimation();
 }
 

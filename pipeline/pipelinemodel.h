@@ -2,6 +2,7 @@
 
 #include "explanation.h"
 #include "runmodel.h"
+#include "runoptions.h"
 
 #include <QColor>
 #include <QPointer>
@@ -28,10 +29,18 @@ public:
     PipelineModel &operator=(const PipelineModel &) = delete;
 
     // --- run driver (starting, stopping and clearing are the shared ones) ---
+    // The option slots of the window's check boxes: `v` is a box's state,
+    // and only a ticked box (Qt::Checked) switches its option on. Each sets
+    // its option in options() and runs again; ticking one branch option
+    // first tells the view to untick the other.
     void SetForwarding(int v);
     void SetBranchPrediction(int v);
     void SetDependence(int v);
     void SetDelayedBranch(int v);
+    // The four option flags below as one value, and a set put in place at
+    // once (as the window leaves it, see RunOptions), without running.
+    RunOptions options() const;
+    void setOptions(const RunOptions &o);
     void UpdateFontSize(int fs);
 
     void processCode() override;
@@ -108,6 +117,8 @@ protected:
     void clearCounters() override;
 
 private:
+    void runWith(const RunOptions &o);
+
     // Scratch of the placement of one entry (a stage found its cell, a
     // forwarded operand, a delay slot or a predicted branch to follow), and
     // where a taken branch resumes (-1 for a label that does not exist).

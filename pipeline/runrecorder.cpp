@@ -6,16 +6,7 @@ void RecordingModel::run(QTextDocument *doc, const RunOptions &options)
 {
     invalidLines.clear();
     invalidReasons.clear();
-    if (options.forwarding)
-        SetForwarding(Qt::Checked);
-    if (options.branchPrediction)
-        SetBranchPrediction(Qt::Checked);
-    if (options.delayedBranch)
-        SetDelayedBranch(Qt::Checked);
-    if (options.dependence)
-        SetDependence(Qt::Checked);
-    invalidLines.clear();
-    invalidReasons.clear();
+    setOptions(options);
     SetContentString(doc);
     SetNumberOfLines(doc ? doc->blockCount() : 0);
     revealAll();

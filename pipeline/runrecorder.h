@@ -3,18 +3,12 @@
 #include "diagram.h"
 #include "litemodel.h"
 #include "pipelinemodel.h"
+#include "runoptions.h"
 
 #include <QList>
 #include <QStringList>
 
 class QTextDocument;
-
-struct RunOptions {
-    bool forwarding = false;
-    bool branchPrediction = false;
-    bool delayedBranch = false;
-    bool dependence = false;
-};
 
 // A model that keeps what a window would be told: the invalid lines, the
 // rearranged listing and how often the animation was reported stopped. Used
@@ -35,8 +29,9 @@ public:
     QList<bool> uncheckedPrediction;
     QList<bool> uncheckedDelayedBranch;
 
-    // Ticks the option boxes, then hands over the document and its line count
-    // as "Start Pipeline" does, and reveals every column as the timer would.
+    // Sets the options (as the window leaves them), then hands over the
+    // document and its line count as "Start Pipeline" does, and reveals every
+    // column as the timer would.
     void run(QTextDocument *doc, const RunOptions &options);
     // Applies the reveal's recolouring to columns 0 .. maxCycle - 1.
     void revealAll();
