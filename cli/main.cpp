@@ -4,6 +4,7 @@
 #include "diagramfile.h"
 #include "optioncompare.h"
 #include "programfile.h"
+#include "run.h"
 #include "runrecorder.h"
 #include "standardoutput.h"
 #include "tavrinversion.h"
@@ -255,7 +256,7 @@ int main(int argc, char **argv)
     doc.setPlainText(normalizeProgramText(read.text));
 
     if (compare) {
-        const QList<OptionSetResult> rows = compareOptionSets(&doc);
+        const QList<OptionSetResult> rows = compareOptionSets(programLines(&doc));
         if (format == QLatin1String("json"))
             return print(jsonForOutput(QJsonDocument(compareToJson(rows)).toJson(QJsonDocument::Indented)));
         return print(forOutput(format == QLatin1String("csv") ? compareToCsv(rows) : compareToText(rows)));

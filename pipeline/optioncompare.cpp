@@ -1,5 +1,7 @@
 #include "optioncompare.h"
 
+#include "run.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -37,14 +39,11 @@ QList<RunOptions> allOptionSets()
     return sets;
 }
 
-QList<OptionSetResult> compareOptionSets(QTextDocument *doc)
+QList<OptionSetResult> compareOptionSets(const QStringList &lines)
 {
     QList<OptionSetResult> rows;
-    for (const RunOptions &o : allOptionSets()) {
-        RecordingModel model;
-        model.run(doc, o);
-        rows.append(OptionSetResult{o, model.statistics()});
-    }
+    for (const RunOptions &o : allOptionSets())
+        rows.append(OptionSetResult{o, computeRun(lines, o).stats});
     return rows;
 }
 

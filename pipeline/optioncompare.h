@@ -1,13 +1,11 @@
 #pragma once
 
 #include "explanation.h"
-#include "runrecorder.h"
+#include "runoptions.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
-
-class QTextDocument;
 
 // What each option buys: one program run under every option set the window
 // allows (Forwarding off and on, times no branch option, "Branch Prediction"
@@ -21,8 +19,8 @@ struct OptionSetResult {
 // The twelve option sets, Forwarding first, then the branch mode, then
 // Dependence Detection, each off before on.
 QList<RunOptions> allOptionSets();
-// Runs the document's program once per option set, each on a model of its own.
-QList<OptionSetResult> compareOptionSets(QTextDocument *doc);
+// Runs the program (its editor lines) once per option set (computeRun).
+QList<OptionSetResult> compareOptionSets(const QStringList &lines);
 
 // The rows as people read them: headings, then one list of texts per row.
 QStringList compareHeadings();

@@ -2,6 +2,7 @@
 
 #include "besideplacement.h"
 #include "optioncompare.h"
+#include "run.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -25,20 +26,10 @@ CompareWindow::CompareWindow(QWidget *mainWindow)
     layout->addWidget(table);
 }
 
-namespace {
-
-bool sameOptions(const RunOptions &a, const RunOptions &b)
-{
-    return a.forwarding == b.forwarding && a.branchPrediction == b.branchPrediction
-           && a.delayedBranch == b.delayedBranch && a.dependence == b.dependence;
-}
-
-} // namespace
-
 void CompareWindow::showFor(QTextDocument *program, const RunOptions &current,
                             const QList<const QWidget *> &keepClear)
 {
-    const QList<OptionSetResult> rows = compareOptionSets(program);
+    const QList<OptionSetResult> rows = compareOptionSets(programLines(program));
     table->setRowCount(int(rows.size()));
     rowOptions.clear();
     for (int r = 0; r < rows.size(); ++r) {
@@ -72,7 +63,7 @@ void CompareWindow::markOptions(const RunOptions &current)
     table->clearSelection();
     marked = -1;
     for (int r = 0; r < table->rowCount() && r < rowOptions.size(); ++r) {
-        const bool mark = sameOptions(rowOptions[r], current);
+        const bool mark = rowOptions[r] == current;
         if (mark)
             marked = r;
         for (int c = 0; c < table->columnCount(); ++c)

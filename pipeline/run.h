@@ -1,0 +1,39 @@
+#pragma once
+
+// One run of a program as a plain call, for every front end that wants the
+// finished table rather than the window's reveal: the command line, the
+// Compare table, and any grader or server.
+//
+//     const RevealedTable run = computeRun(lines, options);
+//     toText(run), toJson(run), run.stats, run.cells[stage][cycle] ...
+//
+// The result is the table as the window shows it once every column has been
+// revealed, with the lines the run skipped (and why) and, with "Dependence
+// Detection", the rearranged listing. The window's option slots
+// (PipelineModel::SetForwarding and the others) are a thin layer over the
+// same options: each turns one check box's state into a RunOptions and runs
+// the live model again.
+
+#include "diagram.h"
+#include "runoptions.h"
+
+#include <QStringList>
+
+class QTextDocument;
+
+// Runs `lines` (the editor's lines, top to bottom, without their line ends)
+// under `options` on a model of its own, as "Start Pipeline" with those
+// boxes ticked would, and returns the revealed table. The reduced build
+// ignores the options. A set with both branch options runs as the window
+// leaves it (RunOptions::asWindowLeavesIt: "Delayed Branch" on). Any text is
+// taken: a line the model refuses is listed in invalidLines with its reason,
+// and a line holding a line break ("\r", U+2029) is split there, as the
+// editor splits it.
+RevealedTable computeRun(const QStringList &lines, const RunOptions &options = RunOptions(),
+                         PipelineBuild build = PipelineBuild::Full);
+
+// The lines of a program text as the editor holds them: split at "\n", a
+// "\r" before it dropped.
+QStringList programLines(const QString &text);
+// The lines of an editor's document, as a run reads them; none for null.
+QStringList programLines(const QTextDocument *doc);

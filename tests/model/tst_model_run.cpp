@@ -1,0 +1,286 @@
+// computeRun, the plain call beneath the option slots: for every option set
+// it gives the table the window's slots give, the reduced build ignores the
+// options, and the two branch options exclude each other as the boxes do.
+
+#include "optioncompare.h"
+#include "run.h"
+#include "runrecorder.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(RunOptions)
+
+namespace {
+
+// Everything a front end prints of a run: both JSON layouts (cells, colours,
+// causes, the skipped lines and their reasons, the listing, the statistics)
+// and the explained text.
+QString described(const RevealedTable &t)
+{
+    return QString::fromUtf8(
+               QJsonDocument(toJson(t, DiagramLayout::StageRows)).toJson(QJsonDocument::Compact))
+           + QLatin1Char('\n')
+           + QString::fromUtf8(
+               QJsonDocument(toJson(t, DiagramLayout::InstructionRows)).toJson(QJsonDocument::Compact))
+           + QLatin1Char('\n') + toText(t, DiagramLayout::StageRows, true);
+}
+
+// The window's way: the program is started, then the boxes of `options` are
+// ticked one by one, top to bottom, each tick running again on the live
+// document; the table is then revealed to its end. The editor marks the
+// invalid lines of the latest run, so only those are kept.
+RevealedTable throughTheSlots(const QStringList &lines, const RunOptions &options)
+{
+    QTextDocument doc;
+    doc.setPlainText(lines.join(QLatin1Char('\n')));
+    RecordingModel model;
+    model.SetContentString(&doc);
+    const auto latest = [&model](auto slot, int value) {
+        model.invalidLines.clear();
+        model.invalidReasons.clear();
+        (model.*slot)(value);
+    };
+    latest(&RecordingModel::SetNumberOfLines, doc.blockCount());
+    if (options.forwarding)
+        latest(&RecordingModel::SetForwarding, Qt::Checked);
+    if (options.branchPrediction)
+        latest(&RecordingModel::SetBranchPrediction, Qt::Checked);
+    if (options.delayedBranch)
+        latest(&RecordingModel::SetDelayedBranch, Qt::Checked);
+    if (options.dependence)
+        latest(&RecordingModel::SetDependence, Qt::Checked);
+    model.revealAll();
+    return snapshot(model);
+}
+
+const QList<QPair<const char *, QStringList>> &programs()
+{
+    static const QList<QPair<const char *, QStringList>> list{
+        {"load-use", {"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7"}},
+        {"taken branch", {"sub R4 R5 R6", "beq R1 R1 L1", "add R7 R8 R9", "L1:", "or R10 R11 R12"}},
+        {"untaken bne and a store",
+         {"lw R1 4($sp)", "bne R1 R1 end", "sw R1 8($sp)", "end:", "add R2 R1 R1"}},
+        {"endless loop", {"loop:", "addi R1 R1 1", "beq R1 R1 loop"}},
+        {"jr and jal", {"jal f", "add R1 R2 R3", "f:", "lw R31 0(R2)", "jr R31", "or R4 R5 R6"}},
+        {"reordered", {"lw R1 0(R2)", "add R3 R1 R4", "sub R5 R6 R7", "and R8 R9 R10", "lui R11 4"}},
+        {"invalid lines", {"add R1 R2", "bogus", "", "lw R1 ($sp)", "a:b", "add R1 R2 R3 # ok", "nop"}},
+        {"missing label", {"beq R1 R2 nowhere", "add R3 R4 R5"}},
+        {"empty", {}},
+    };
+    return list;
+}
+
+QString setName(const RunOptions &o)
+{
+    QStringList words;
+    if (o.forwarding)
+        words << QStringLiteral("fwd");
+    if (o.branchPrediction)
+        words << QStringLiteral("pred");
+    if (o.delayedBranch)
+        words << QStringLiteral("delay");
+    if (o.dependence)
+        words << QStringLiteral("dep");
+    return words.isEmpty() ? QStringLiteral("none") : words.join(QLatin1Char('+'));
+}
+
+} // namespace
+
+class TestModelRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); }
+
+    void twelveSets()
+    {
+        const QList<RunOptions> sets = allOptionSets();
+        QCOMPARE(sets.size(), 12);
+        for (int i = 0; i < sets.size(); ++i) {
+            QVERIFY2(sets[i].allowed(), qPrintable(setName(sets[i])));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(sets[i] != sets[j], qPrintable(setName(sets[i])));
+        }
+    }
+
+    void sameAsTheSlots_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<RunOptions>("options");
+        for (const auto &p : programs())
+            for (const RunOptions &o : allOptionSets())
+                QTest::addRow("%s, %s", p.first, qPrintable(setName(o))) << p.second << o;
+    }
+
+    // The call gives, cell for cell, what the window shows for the same
+    // program and boxes.
+    void sameAsTheSlots()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(RunOptions, options);
+        const RevealedTable window = throughTheSlots(lines, options);
+        const RevealedTable call = computeRun(lines, options);
+        QCOMPARE(call.invalidLines, window.invalidLines);
+        QCOMPARE(call.invalidReasons, window.invalidReasons);
+        QCOMPARE(call.rearranged, window.rearranged);
+        QCOMPARE(call.stats, window.stats);
+        QCOMPARE(described(call), described(window));
+    }
+
+    // The options change the table (or the sets above would prove nothing).
+    void optionsMatter()
+    {
+        const QStringList loadUse = programs().at(0).second;
+        const QStringList taken = programs().at(1).second;
+        RunOptions fwd;
+        fwd.forwarding = true;
+        QVERIFY(computeRun(loadUse, fwd).stats.cycles < computeRun(loadUse).stats.cycles);
+        const QString plain = described(computeRun(taken));
+        QVERIFY(described(computeRun(taken, RunOptions().withBranchPrediction(true))) != plain);
+        QVERIFY(described(computeRun(taken, RunOptions().withDelayedBranch(true))) != plain);
+    }
+
+    void compareUsesTheCall_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        for (const auto &p : programs())
+            QTest::newRow(p.first) << p.second;
+    }
+
+    // Each row of Compare holds the statistics the window shows under its set.
+    void compareUsesTheCall()
+    {
+        QFETCH(QStringList, lines);
+        const QList<OptionSetResult> rows = compareOptionSets(lines);
+        const QList<RunOptions> sets = allOptionSets();
+        QCOMPARE(rows.size(), sets.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].options, sets[i]);
+            QCOMPARE(rows[i].stats, throughTheSlots(lines, sets[i]).stats);
+        }
+    }
+
+    void liteIgnoresOptions_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        for (const auto &p : programs())
+            QTest::newRow(p.first) << p.second;
+    }
+
+    // The reduced build runs as its own model does, whatever the options.
+    void liteIgnoresOptions()
+    {
+        QFETCH(QStringList, lines);
+        QTextDocument doc;
+        doc.setPlainText(lines.join(QLatin1Char('\n')));
+        RecordingLiteModel model;
+        model.run(&doc);
+        const QString lite = described(snapshot(model));
+        RunOptions all{true, true, false, true};
+        for (const RunOptions &o : {RunOptions(), all, RunOptions().withDelayedBranch(true)})
+            QCOMPARE(described(computeRun(lines, o, PipelineBuild::Lite)), lite);
+    }
+
+    void exclusions_data()
+    {
+        QTest::addColumn<QString>("ticks"); // p/d: tick, P/D: untick, one letter a click
+        QTest::addColumn<bool>("prediction");
+        QTest::addColumn<bool>("delayed");
+        QTest::newRow("prediction") << "p" << true << false;
+        QTest::newRow("delayed") << "d" << false << true;
+        QTest::newRow("delayed after prediction") << "pd" << false << true;
+        QTest::newRow("prediction after delayed") << "dp" << true << false;
+        QTest::newRow("back and forth") << "pdp" << true << false;
+        QTest::newRow("unticking the other leaves it") << "pD" << true << false;
+        QTest::newRow("unticking the other, mirrored") << "dP" << false << true;
+        QTest::newRow("unticked again") << "pdD" << false << false;
+        QTest::newRow("both unticked") << "pPdD" << false << false;
+    }
+
+    // The value type's rules are the boxes': the same clicks leave the same
+    // options on the model and in the value, and never both branch options.
+    void exclusions()
+    {
+        QFETCH(QString, ticks);
+        QFETCH(bool, prediction);
+        QFETCH(bool, delayed);
+        const QStringList lines = programs().at(1).second;
+        QTextDocument doc;
+        doc.setPlainText(lines.join(QLatin1Char('\n')));
+        RecordingModel model;
+        model.SetContentString(&doc);
+        model.SetNumberOfLines(doc.blockCount());
+        RunOptions value;
+        for (const QChar c : ticks) {
+            model.invalidLines.clear();
+            model.invalidReasons.clear();
+            const bool on = c.isLower();
+            if (c.toLower() == QLatin1Char('p')) {
+                model.SetBranchPrediction(on ? Qt::Checked : Qt::Unchecked);
+                value = value.withBranchPrediction(on);
+            } else {
+                model.SetDelayedBranch(on ? Qt::Checked : Qt::Unchecked);
+                value = value.withDelayedBranch(on);
+            }
+            QVERIFY(value.allowed());
+            QCOMPARE(model.options(), value);
+        }
+        QCOMPARE(value.branchPrediction, prediction);
+        QCOMPARE(value.delayedBranch, delayed);
+        model.revealAll();
+        QCOMPARE(described(computeRun(lines, value)), described(snapshot(model)));
+    }
+
+    // A set with both branch options is none the window shows; the call runs
+    // it as the window leaves both boxes ticked top to bottom.
+    void bothBranchOptions()
+    {
+        RunOptions both;
+        both.branchPrediction = true;
+        both.delayedBranch = true;
+        QVERIFY(!both.allowed());
+        QCOMPARE(both.asWindowLeavesIt(), RunOptions().withDelayedBranch(true));
+        const QStringList lines = programs().at(1).second;
+        QCOMPARE(described(computeRun(lines, both)), described(throughTheSlots(lines, both)));
+        QCOMPARE(described(computeRun(lines, both)),
+                 described(computeRun(lines, RunOptions().withDelayedBranch(true))));
+
+        RecordingModel model;
+        model.setOptions(both);
+        QCOMPARE(model.options(), RunOptions().withDelayedBranch(true));
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << "" << QStringList{""};
+        QTest::newRow("line feeds") << "a\nb\n" << QStringList{"a", "b", ""};
+        QTest::newRow("carriage returns dropped before a line feed") << "a\r\nb\r\n"
+                                                                     << QStringList{"a", "b", ""};
+        QTest::newRow("a lone carriage return stays") << "a\rb" << QStringList{"a\rb"};
+    }
+
+    // A file's text and an editor's document give the lines a run reads.
+    void lines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(programLines(text), lines);
+        QTextDocument doc;
+        doc.setPlainText(lines.join(QLatin1Char('\n')));
+        // the editor splits a line at a lone carriage return too
+        QCOMPARE(programLines(&doc).join(QLatin1Char('\n')),
+                 QString(lines.join(QLatin1Char('\n'))).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        QCOMPARE(programLines(static_cast<const QTextDocument *>(nullptr)), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModelRun)
+#include "tst_model_run.moc"
