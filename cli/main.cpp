@@ -5,7 +5,6 @@
 #include "optioncompare.h"
 #include "programfile.h"
 #include "run.h"
-#include "runrecorder.h"
 #include "standardoutput.h"
 #include "tavrinversion.h"
 #include "trace.h"
@@ -18,10 +17,10 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QTextDocument>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -164,24 +163,41 @@ QString usageErrorOf(const QCommandLineParser &parser, const QStringList &argume
     return parser.errorText();
 }
 
-} // namespace
+// What the command line asks for, once its arguments are read.
+struct Request {
+    RunOptions options;
+    QString format;
+    QString layoutName;
+    bool layoutGiven = false;
+    QString file;
+    bool haveFile = false;
+    bool trace = false;
+    bool explain = false;
+    bool compare = false;
+    bool lite = false;
+};
 
-int main(int argc, char **argv)
+// A step either lets the program go on (no value) or ends it with this exit
+// status, its message already written.
+using Exit = std::optional<int>;
+
+QStringList argumentsOf(int argc, char **argv)
 {
-    StandardOutput::holdIfClosed();
-    QCoreApplication::setApplicationName(QStringLiteral("tavrin-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION_STRING));
-
-    // Read before the application exists: an SVG needs fonts, so a GUI one.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Reads the arguments into `request`. Asked for help or the version, the rest
+// of the line does not matter: that is printed and the program ends.
+Exit parse(const QStringList &arguments, Request *request)
+{
     QCommandLineParser parser;
     const Options o;
     o.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("FILE"), QString(), QStringLiteral("[FILE]"));
     const bool parsed = parser.parse(arguments);
-    // Asked for help or the version, the rest of the line does not matter.
     if (parser.isSet(o.help))
         return print(usage);
     if (parser.isSet(o.version))
@@ -189,37 +205,50 @@ int main(int argc, char **argv)
     if (!parsed)
         return fail(2, usageErrorOf(parser, arguments));
 
-    QString format, layoutName, error;
-    if (!lastValue(parser, o.format, formatNames(), QStringLiteral("text"), &format, &error)
-        || !lastValue(parser, o.layout, layoutNames(), QStringLiteral("stages"), &layoutName, &error))
+    QString error;
+    if (!lastValue(parser, o.format, formatNames(), QStringLiteral("text"), &request->format, &error)
+        || !lastValue(parser, o.layout, layoutNames(), QStringLiteral("stages"), &request->layoutName,
+                      &error))
         return fail(2, error);
 
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         return fail(2, QStringLiteral("only one FILE may be given"));
-    const QString file = files.value(0);
+    request->file = files.value(0);
+    request->haveFile = !files.isEmpty();
+    request->layoutGiven = parser.isSet(o.layout);
 
-    RunOptions options;
-    options.forwarding = parser.isSet(o.forwarding);
-    options.branchPrediction = parser.isSet(o.branchPrediction);
-    options.delayedBranch = parser.isSet(o.delayedBranch);
-    options.dependence = parser.isSet(o.dependence);
-    const bool trace = parser.isSet(o.trace);
-    const bool explain = parser.isSet(o.explain);
-    const bool compare = parser.isSet(o.compare);
-    const bool lite = parser.isSet(o.lite);
-    const bool haveFile = !files.isEmpty();
-    if (compare
+    request->options.forwarding = parser.isSet(o.forwarding);
+    request->options.branchPrediction = parser.isSet(o.branchPrediction);
+    request->options.delayedBranch = parser.isSet(o.delayedBranch);
+    request->options.dependence = parser.isSet(o.dependence);
+    request->trace = parser.isSet(o.trace);
+    request->explain = parser.isSet(o.explain);
+    request->compare = parser.isSet(o.compare);
+    request->lite = parser.isSet(o.lite);
+    return {};
+}
+
+// The options that do not go together.
+Exit validate(const Request &r)
+{
+    const RunOptions &options = r.options;
+    if (r.compare
         && (options.forwarding || options.branchPrediction || options.delayedBranch || options.dependence
-            || lite || explain || parser.isSet(o.layout)))
+            || r.lite || r.explain || r.layoutGiven))
         return fail(2, QStringLiteral("--compare runs every option set itself and takes no other option"));
-    if (compare && formatNames().indexOf(format) > 2)
+    if (r.compare && formatNames().indexOf(r.format) > 2)
         return fail(2, QStringLiteral("--compare writes text, csv or json"));
-    if (options.branchPrediction && options.delayedBranch && !lite)
+    if (!options.allowed() && !r.lite)
         return fail(2, QStringLiteral("--branch-prediction and --delayed-branch exclude each other"));
+    return {};
+}
 
+// The application the output needs: an SVG needs fonts, so a GUI one.
+std::unique_ptr<QCoreApplication> startApplication(const Request &r, int &argc, char **argv)
+{
     std::unique_ptr<QCoreApplication> app;
-    if (format == QLatin1String("svg")) {
+    if (r.format == QLatin1String("svg")) {
         // Nothing is shown, whatever display there is, and the platform's
         // notes on starting up are no news for the user.
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -232,52 +261,50 @@ int main(int argc, char **argv)
 
     // The model's issue trace is off unless asked for (here, or with
     // QT_LOGGING_RULES="tavrin.pipeline.debug=true").
-    if (trace)
+    if (r.trace)
         QLoggingCategory::setFilterRules(QStringLiteral("tavrin.pipeline.debug=true"));
+    return app;
+}
 
-    // Read as the windows read a file: at most their limit, UTF-8 only. A
-    // pipe or a named FIFO is read like standard input.
+// Reads the program as the windows read a file: at most their limit, UTF-8
+// only. A pipe or a named FIFO is read like standard input.
+Exit readProgram(const Request &r, QStringList *lines)
+{
     QFile in;
-    const bool fromStdin = !haveFile || file == QLatin1String("-");
-    const QString shown = fromStdin ? QStringLiteral("-") : file;
-    if (!fromStdin && file.isEmpty())
+    const bool fromStdin = !r.haveFile || r.file == QLatin1String("-");
+    const QString shown = fromStdin ? QStringLiteral("-") : r.file;
+    if (!fromStdin && r.file.isEmpty())
         return fail(1, QStringLiteral("cannot read '': the file name is empty"));
-    if (!fromStdin && QFileInfo(file).isDir())
+    if (!fromStdin && QFileInfo(r.file).isDir())
         return fail(1, QStringLiteral("cannot read '%1': it is a folder, not a file").arg(shown));
     const bool opened = fromStdin ? in.open(stdin, QIODevice::ReadOnly)
-                                  : (in.setFileName(file), in.open(QIODevice::ReadOnly));
+                                  : (in.setFileName(r.file), in.open(QIODevice::ReadOnly));
     if (!opened)
         return fail(1, QStringLiteral("cannot read '%1': %2").arg(shown, in.errorString()));
     const ProgramFile::ReadResult read = ProgramFile::read(in);
     if (!read.ok)
         return fail(1, QStringLiteral("cannot read '%1': %2").arg(shown, read.error));
+    *lines = programLines(read.text);
+    return {};
+}
 
-    QTextDocument doc;
-    doc.setPlainText(normalizeProgramText(read.text));
+int printComparison(const Request &r, const QList<OptionSetResult> &rows)
+{
+    if (r.format == QLatin1String("json"))
+        return print(jsonForOutput(QJsonDocument(compareToJson(rows)).toJson(QJsonDocument::Indented)));
+    return print(forOutput(r.format == QLatin1String("csv") ? compareToCsv(rows) : compareToText(rows)));
+}
 
-    if (compare) {
-        const QList<OptionSetResult> rows = compareOptionSets(programLines(&doc));
-        if (format == QLatin1String("json"))
-            return print(jsonForOutput(QJsonDocument(compareToJson(rows)).toJson(QJsonDocument::Indented)));
-        return print(forOutput(format == QLatin1String("csv") ? compareToCsv(rows) : compareToText(rows)));
-    }
-
-    RevealedTable table;
-    if (lite) {
-        RecordingLiteModel model;
-        model.run(&doc);
-        table = snapshot(model);
-    } else {
-        RecordingModel model;
-        model.run(&doc, options);
-        table = snapshot(model);
-    }
-
-    const DiagramLayout layout = layoutName == QLatin1String("instructions") ? DiagramLayout::InstructionRows
-                                                                             : DiagramLayout::StageRows;
+int printRun(const Request &r, const RevealedTable &table)
+{
+    const DiagramLayout layout = r.layoutName == QLatin1String("instructions")
+                                     ? DiagramLayout::InstructionRows
+                                     : DiagramLayout::StageRows;
     // The documents carry the legend of the colours the build uses.
-    const DiagramDocument document{diagramGrid(table, layout), lite ? QList<LegendEntry>() : pipelineLegend(),
+    const DiagramDocument document{diagramGrid(table, layout),
+                                   r.lite ? QList<LegendEntry>() : pipelineLegend(),
                                    statisticsLine(table.stats)};
+    const QString &format = r.format;
     if (format == QLatin1String("svg")) {
         QBuffer svg;
         if (!svg.open(QIODevice::WriteOnly) || !DiagramPicture::writeSvg(&svg, document))
@@ -292,5 +319,30 @@ int main(int argc, char **argv)
         return print(forOutput(toHtmlDocument(document)));
     if (format == QLatin1String("markdown"))
         return print(forOutput(toMarkdown(document)));
-    return print(forOutput(toText(table, layout, explain)));
+    return print(forOutput(toText(table, layout, r.explain)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    StandardOutput::holdIfClosed();
+    QCoreApplication::setApplicationName(QStringLiteral("tavrin-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION_STRING));
+
+    // Read before the application exists, which may need to know the format.
+    Request request;
+    if (const Exit done = parse(argumentsOf(argc, argv), &request))
+        return *done;
+    if (const Exit refused = validate(request))
+        return *refused;
+    const std::unique_ptr<QCoreApplication> app = startApplication(request, argc, argv);
+
+    QStringList lines;
+    if (const Exit unread = readProgram(request, &lines))
+        return *unread;
+    if (request.compare)
+        return printComparison(request, compareOptionSets(lines));
+    return printRun(request, computeRun(lines, request.options,
+                                        request.lite ? PipelineBuild::Lite : PipelineBuild::Full));
 }

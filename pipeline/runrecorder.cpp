@@ -42,12 +42,3 @@ RevealedTable snapshot(const RecordingLiteModel &model)
     t.invalidReasons = model.invalidReasons;
     return t;
 }
-
-QString normalizeProgramText(const QString &text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    return lines.join(QLatin1Char('\n'));
-}

@@ -83,7 +83,3 @@ private:
 // lines the run skipped and its rearranged listing.
 RevealedTable snapshot(const RecordingModel &model);
 RevealedTable snapshot(const RecordingLiteModel &model);
-
-// Lines of a program text as the editor would hold them: split at "\n", a
-// "\r" before it dropped.
-QString normalizeProgramText(const QString &text);
