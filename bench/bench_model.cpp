@@ -48,14 +48,7 @@ void runProgram(benchmark::State &state, const QString &text, const RunOptions &
 {
     QTextDocument doc(text);
     RecordingModel model;
-    if (options.forwarding)
-        model.SetForwarding(Qt::Checked);
-    if (options.branchPrediction)
-        model.SetBranchPrediction(Qt::Checked);
-    if (options.delayedBranch)
-        model.SetDelayedBranch(Qt::Checked);
-    if (options.dependence)
-        model.SetDependence(Qt::Checked);
+    model.setOptions(options);
     model.SetContentString(&doc);
     const int lines = doc.blockCount();
     for (auto _ : state) {
