@@ -75,6 +75,14 @@ const QList<QPair<const char *, QStringList>> &programs()
     return list;
 }
 
+// One row per program of the table above.
+void programRows()
+{
+    QTest::addColumn<QStringList>("lines");
+    for (const auto &p : programs())
+        QTest::newRow(p.first) << p.second;
+}
+
 QString setName(const RunOptions &o)
 {
     QStringList words;
@@ -146,12 +154,7 @@ private slots:
         QVERIFY(described(computeRun(taken, RunOptions().withDelayedBranch(true))) != plain);
     }
 
-    void compareUsesTheCall_data()
-    {
-        QTest::addColumn<QStringList>("lines");
-        for (const auto &p : programs())
-            QTest::newRow(p.first) << p.second;
-    }
+    void compareUsesTheCall_data() { programRows(); }
 
     // Each row of Compare holds the statistics the window shows under its set.
     void compareUsesTheCall()
@@ -166,12 +169,7 @@ private slots:
         }
     }
 
-    void liteIgnoresOptions_data()
-    {
-        QTest::addColumn<QStringList>("lines");
-        for (const auto &p : programs())
-            QTest::newRow(p.first) << p.second;
-    }
+    void liteIgnoresOptions_data() { programRows(); }
 
     // The reduced build runs as its own model does, whatever the options.
     void liteIgnoresOptions()
