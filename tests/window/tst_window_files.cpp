@@ -221,12 +221,15 @@ void TestWindowFiles::unsavedChanges()
     } else if (action == "close") {
         went = s.w.window.close();
     } else {
-        QTimer::singleShot(0, s.w.Exit.gb, [&s] { QTest::mouseClick(s.w.Exit.gb, Qt::LeftButton); });
-        // A quit ends the loop at once; the loop still running after this means no quit.
+        // A quit ends the loop at once; the loop still running 300 ms after the click has been
+        // handled means no quit. The wait starts only then, so a slow machine cannot pass it first.
         QTimer noQuit;
         noQuit.setSingleShot(true);
         QObject::connect(&noQuit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
-        noQuit.start(300);
+        QTimer::singleShot(0, s.w.Exit.gb, [&s, &noQuit] {
+            QTest::mouseClick(s.w.Exit.gb, Qt::LeftButton);
+            noQuit.start(300);
+        });
         went = QCoreApplication::exec() == 0;
     }
 
