@@ -15,43 +15,6 @@ using namespace presence;
 
 namespace briskucli {
 
-const char usage[] =
-    "Usage: brisku-cli [--nodes N] [--degree K | --buddy-prob P] [--drop-rate R] [--seconds S]\n"
-    "                  [--warmup S] [--seed X] [--switch-ms A:B] [--latency SPEC] [--format text|csv|json]\n"
-    "                  [--summary] [--repeat K] [--sweep NAME=FROM:TO:STEP] [--progress] [--no-timing]\n"
-    "\n"
-    "Simulates a presence network in virtual time: N nodes, each pair buddies with probability P,\n"
-    "every node switching between online and offline and telling its buddies, some messages lost.\n"
-    "\n"
-    "  --nodes N          nodes, 0 to 100000000 (default 100)\n"
-    "  --degree K         expected buddies per node: P = K / (N - 1), at most 1\n"
-    "  --buddy-prob P     each pair are buddies with probability P, 0 to 1 (default 0.5)\n"
-    "  --drop-rate R      percent of messages lost, each on its own, 0 to 100 (default 5)\n"
-    "  --seconds S        simulated seconds (default 60)\n"
-    "  --warmup S         seconds simulated first and left out of every figure (default 0)\n"
-    "  --seed X           seed of every random stream (default 1)\n"
-    "  --switch-ms A:B    time between a node's switches, uniform in [A, B) ms (default 0:4000)\n"
-    "  --latency SPEC     travel time of a message: const:MS, uniform:A:B or exp:MEAN (default "
-    "uniform:5:50)\n"
-    "  --format FORMAT    text (default), csv or json\n"
-    "  --summary          print only the summary\n"
-    "  --repeat K         run seeds X to X+K-1 and add their mean and standard deviation\n"
-    "  --sweep NAME=FROM:TO:STEP\n"
-    "                     one summary per value of drop-rate, nodes, degree or seconds,\n"
-    "                     at most 10001 values; with --repeat at most 100000 runs in all\n"
-    "  --progress         report progress and the time left on standard error (the default when\n"
-    "                     it is a terminal)\n"
-    "  --no-timing        leave the wall-clock figures out of the summary\n"
-    "  --help, --version\n"
-    "\n"
-    "A run that needs more memory than this process may get (its ulimit -v, the memory\n"
-    "the machine has available) is refused before anything runs.\n"
-    "\n"
-    "A run starts as if the network had always been running (each node's state and first switch\n"
-    "drawn from the steady state of its switching, every view current). The percentiles of\n"
-    "delay_ms are interpolated within histogram buckets under 0.8 % wide: never more than 0.8 %\n"
-    "from the exact percentile of the delays delivered, exact below 0.000256 ms.\n";
-
 namespace {
 
 // v to `decimals` places.
@@ -106,39 +69,391 @@ bool parseNumber(const std::string &text, double *out)
     return true;
 }
 
-// The parameters of one run: the options with the swept value put in.
+// The values of --sweep: FROM + k STEP up to TO, at most MaxSweepValues.
+std::string readSweepRange(const std::string &range, std::vector<double> *values)
+{
+    const auto c1 = range.find(':');
+    const auto c2 = c1 == std::string::npos ? c1 : range.find(':', c1 + 1);
+    double from = 0, to = 0, step = 0;
+    if (c2 == std::string::npos || !parseNumber(range.substr(0, c1), &from)
+        || !parseNumber(range.substr(c1 + 1, c2 - c1 - 1), &to) || !parseNumber(range.substr(c2 + 1), &step))
+        return "'" + range + "' is not FROM:TO:STEP";
+    if (step <= 0 || from > to)
+        return "needs FROM <= TO and a STEP above 0";
+    // The values FROM + k STEP up to TO, a rounding error past it included.
+    const double steps = std::floor((to - from) / step + 1e-9);
+    if (!(steps < static_cast<double>(MaxSweepValues)))
+        return "more than " + std::to_string(MaxSweepValues) + " values";
+    values->clear();
+    // 0 + 3 x 0.1 is 0.30000000000000004: the value meant is 0.3, the sum to
+    // as many decimals as FROM and STEP have, when they have at most 15.
+    const int decimals = std::max(decimalsOf(from), decimalsOf(step));
+    const bool decimal = decimalsOf(from) >= 0 && decimalsOf(step) >= 0;
+    const long long count = static_cast<long long>(steps) + 1;
+    for (long long k = 0; k < count; ++k) {
+        const double sum = from + static_cast<double>(k) * step;
+        double x = decimal ? rounded(sum, decimals) : sum;
+        // A few units in the last place past TO is TO, rounded up on the way
+        // (0.4 + 3 * 33.2 is 100.00000000000001).
+        if (x > to && x - to <= 4 * (std::nextafter(to, HUGE_VAL) - to))
+            x = to;
+        const double before = k == 0 ? from : values->back();
+        if (k == 0 ? from + step == from : !(x > before))
+            return "the step " + sweepLabel(step) + " does not move the value from " + sweepLabel(before);
+        values->push_back(x);
+    }
+    return {};
+}
+
+const Option *sweptOption(const std::string &name)
+{
+    for (const Option &row : optionTable())
+        if (row.swept && name == row.swept)
+            return &row;
+    return nullptr;
+}
+
+// "drop-rate, nodes, degree or seconds"
+std::string sweptNames()
+{
+    std::vector<const Option *> rows;
+    for (const Option &row : optionTable())
+        if (row.swept)
+            rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Option *a, const Option *b) { return a->sweepOrder < b->sweepOrder; });
+    std::string names;
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        names += (k == 0 ? "" : k + 1 == rows.size() ? " or " : ", ") + std::string(rows[k]->swept);
+    return names;
+}
+
+std::string readSweep(Options &o, const std::string &v)
+{
+    const auto e = v.find('=');
+    if (e == std::string::npos || !sweptOption(v.substr(0, e)))
+        return "'" + v + "' is not NAME=FROM:TO:STEP with NAME " + sweptNames();
+    std::string why = readSweepRange(v.substr(e + 1), &o.sweepValues);
+    if (why.empty())
+        o.sweepName = v.substr(0, e);
+    return why;
+}
+
+std::string readSeed(Options &o, const std::string &v)
+{
+    if (v.empty() || v.size() > 20 || v.find_first_not_of("0123456789") != std::string::npos)
+        return "'" + v + "' is not a whole number of 0 or more";
+    errno = 0;
+    const unsigned long long s = std::strtoull(v.c_str(), nullptr, 10);
+    if (errno != 0)
+        return "'" + v + "' is too large";
+    o.params.seed = s;
+    return {};
+}
+
+std::string readSwitching(Options &o, const std::string &v)
+{
+    Latency range;
+    if (!range.parse("uniform:" + v))
+        return "'" + v + "' is not " + SwitchRangeRule;
+    o.params.switchLow = range.low;
+    o.params.switchHigh = range.high;
+    return range.high > 0 ? std::string() : SwitchAboveZero;
+}
+
+std::string readLatency(Options &o, const std::string &v)
+{
+    if (!o.params.latency.parse(v))
+        return "'" + v + "' is not const:MS, uniform:A:B (A <= B) or exp:MEAN (MEAN > 0)";
+    return {};
+}
+
+const char *const formatNames[] = {"text", "csv", "json"}; // in the order of Format
+
+std::string readFormat(Options &o, const std::string &v)
+{
+    for (const Format f : {Format::Text, Format::Csv, Format::Json})
+        if (v == formatNames[static_cast<int>(f)]) {
+            o.format = f;
+            return {};
+        }
+    return "'" + v + "' is not text, csv or json";
+}
+
+// A row of the table as it is written: a kind and its values, then what
+// sets it apart.
+struct Row : Option {
+    Row(Kind k, const char *n, const char *v, std::string h)
+    {
+        kind = k;
+        name = n;
+        value = v;
+        help = std::move(h);
+    }
+    Row &listingRange()
+    {
+        listsRange = true;
+        return *this;
+    }
+    Row &defaultUnlisted()
+    {
+        listsDefault = false;
+        return *this;
+    }
+    Row &inUsageAs(const char *v)
+    {
+        usageValue = v;
+        return *this;
+    }
+    Row &excluding(const char *other)
+    {
+        excludes = other;
+        return *this;
+    }
+    Row &sweptAs(const char *sweepName, int order)
+    {
+        swept = sweepName;
+        sweepOrder = order;
+        return *this;
+    }
+};
+
+using Setter = void (*)(Options &, double);
+using Getter = double (*)(const Options &);
+using Reader = std::string (*)(Options &, const std::string &);
+using Shower = std::string (*)(const Options &);
+
+Row numeric(Option::Kind kind, const char *name, const char *value, std::string help, double low, double high,
+            const char *what, Setter set, Getter get)
+{
+    Row row(kind, name, value, std::move(help));
+    row.low = low;
+    row.high = high;
+    row.what = what;
+    row.set = set;
+    row.get = get;
+    return row;
+}
+
+Row whole(const char *name, const char *value, std::string help, double low, double high, Setter set,
+          Getter get)
+{
+    return numeric(Option::Whole, name, value, std::move(help), low, high, "a whole number", set, get);
+}
+
+Row number(const char *name, const char *value, std::string help, double low, double high, const char *what,
+           Setter set, Getter get)
+{
+    return numeric(Option::Number, name, value, std::move(help), low, high, what, set, get);
+}
+
+Row text(const char *name, const char *value, std::string help, Reader read, Shower shown)
+{
+    Row row(Option::Text, name, value, std::move(help));
+    row.read = read;
+    row.shown = shown;
+    return row;
+}
+
+Row flag(const char *name, std::string help, void (*on)(Options &))
+{
+    Row row(Option::Flag, name, "", std::move(help));
+    row.on = on;
+    return row;
+}
+
+Row answer(const char *name, std::string (*what)(), const char *alias = nullptr)
+{
+    Row row(Option::Answer, name, "", "");
+    row.answer = what;
+    row.alias = alias;
+    return row;
+}
+
+std::vector<Option> buildTable()
+{
+    const double maxNodes = static_cast<double>(Parameters::MaxNodes);
+    const double maxSeconds = static_cast<double>(Parameters::MaxSeconds);
+    return {
+        whole(
+            "--nodes", "N", "nodes", 0, maxNodes,
+            [](Options &o, double v) { o.params.nodes = static_cast<std::int64_t>(v); },
+            [](const Options &o) { return static_cast<double>(o.params.nodes); })
+            .listingRange()
+            .sweptAs("nodes", 2),
+        number(
+            "--degree", "K", "expected buddies per node: P = K / (N - 1), at most 1", 0, HUGE_VAL, "a number",
+            [](Options &o, double v) { o.degree = v; }, nullptr)
+            .sweptAs("degree", 3),
+        number(
+            "--buddy-prob", "P", "each pair are buddies with probability P", 0, 1, "a probability",
+            [](Options &o, double v) { o.params.buddyProb = v; },
+            [](const Options &o) { return o.params.buddyProb; })
+            .listingRange()
+            .excluding("--degree"),
+        number(
+            "--drop-rate", "R", "percent of messages lost, each on its own", 0, 100, "a percentage",
+            [](Options &o, double v) { o.params.dropRate = v; },
+            [](const Options &o) { return o.params.dropRate; })
+            .listingRange()
+            .sweptAs("drop-rate", 1),
+        whole(
+            "--seconds", "S", "simulated seconds", 0, maxSeconds,
+            [](Options &o, double v) { o.params.seconds = static_cast<std::int64_t>(v); },
+            [](const Options &o) { return static_cast<double>(o.params.seconds); })
+            .sweptAs("seconds", 4),
+        whole(
+            "--warmup", "S", "seconds simulated first and left out of every figure", 0, maxSeconds,
+            [](Options &o, double v) { o.params.warmup = static_cast<std::int64_t>(v); },
+            [](const Options &o) { return static_cast<double>(o.params.warmup); }),
+        text("--seed", "X", "seed of every random stream", readSeed,
+             [](const Options &o) { return std::to_string(o.params.seed); }),
+        text("--switch-ms", "A:B", "time between a node's switches, uniform in [A, B) ms", readSwitching,
+             [](const Options &o) {
+                 return millisText(o.params.switchLow) + ":" + millisText(o.params.switchHigh);
+             }),
+        text("--latency", "SPEC", "travel time of a message: const:MS, uniform:A:B or exp:MEAN", readLatency,
+             [](const Options &o) { return o.params.latency.text(); }),
+        text("--format", "FORMAT", "text (default), csv or json", readFormat,
+             [](const Options &o) { return std::string(formatNames[static_cast<int>(o.format)]); })
+            .defaultUnlisted()
+            .inUsageAs("text|csv|json"),
+        flag("--summary", "print only the summary", [](Options &o) { o.summaryOnly = true; }),
+        whole(
+            "--repeat", "K", "run seeds X to X+K-1 and add their mean and standard deviation", 1,
+            static_cast<double>(MaxRuns), [](Options &o, double v) { o.repeat = static_cast<long long>(v); },
+            [](const Options &o) { return static_cast<double>(o.repeat); })
+            .defaultUnlisted(),
+        text("--sweep", "NAME=FROM:TO:STEP",
+             "one summary per value of {swept},\nat most " + std::to_string(MaxSweepValues)
+                 + " values; with --repeat at most " + std::to_string(MaxRuns) + " runs in all",
+             readSweep, nullptr),
+        flag("--progress",
+             "report progress and the time left on standard error (the default when\nit is a terminal)",
+             [](Options &o) { o.progress = true; }),
+        flag("--no-timing", "leave the wall-clock figures out of the summary",
+             [](Options &o) { o.timing = false; }),
+        answer("--help", usage, "-h"),
+        answer("--version", [] { return std::string("brisku-cli ") + TAVRIN_VERSION_STRING + "\n"; }),
+    };
+}
+
+// The option an argument names, or null.
+const Option *named(const std::string &name)
+{
+    for (const Option &row : optionTable())
+        if (name == row.name || (row.alias && name == row.alias))
+            return &row;
+    return nullptr;
+}
+
+std::size_t indexOf(const Option &row)
+{
+    return static_cast<std::size_t>(&row - optionTable().data());
+}
+
+// One argument: "--nodes=5" is the option --nodes and the value 5.
+struct Argument {
+    std::string name;
+    std::string value;
+    bool hasValue = false;
+};
+
+Argument split(const std::string &text)
+{
+    const auto eq = text.find('=');
+    if (text.rfind("--", 0) != 0 || eq == std::string::npos)
+        return {text, {}, false};
+    return {text.substr(0, eq), text.substr(eq + 1), true};
+}
+
+// Puts the value of a Whole, Number or Text option in, or says why not.
+std::string readValue(const Option &row, const std::string &v, Options &o)
+{
+    if (row.kind == Option::Text) {
+        const std::string why = row.read(o, v);
+        return why.empty() ? why : row.name + std::string(": ") + why;
+    }
+    long long n = 0;
+    double d = 0;
+    const bool read = row.kind == Option::Whole ? parseInteger(v, &n) : parseNumber(v, &d);
+    if (row.kind == Option::Whole)
+        d = static_cast<double>(n);
+    if (!read || !row.allows(d))
+        return notWithin(row.name, v, row.what, row.low, row.high);
+    row.set(o, d);
+    return {};
+}
+
+// The rules between options, once all are read.
+std::string checkTogether(Options &o, const std::vector<bool> &given)
+{
+    for (const Option &row : optionTable())
+        if (row.excludes && given[indexOf(row)] && given[indexOf(*named(row.excludes))])
+            return row.excludes + std::string(" and ") + row.name + " exclude each other";
+    const long long points = o.sweepName.empty() ? 1 : static_cast<long long>(o.sweepValues.size());
+    if (points * o.repeat > MaxRuns)
+        return "--sweep/--repeat: " + std::to_string(points) + " values times " + std::to_string(o.repeat)
+               + " repeats are " + std::to_string(points * o.repeat) + " runs, more than the "
+               + std::to_string(MaxRuns) + " allowed";
+    for (const Option &row : optionTable()) {
+        const Option *other = row.excludes ? named(row.excludes) : nullptr;
+        if (other && other->swept && o.sweepName == other->swept && given[indexOf(row)])
+            return "--sweep: " + o.sweepName + " cannot be swept with " + row.name;
+    }
+    if (!given[indexOf(*named("--progress"))])
+        o.progress = isatty(STDERR_FILENO) != 0;
+    return {};
+}
+
+std::string readArguments(int argc, const char *const *argv, Options &o, std::string *answer)
+{
+    std::vector<bool> given(optionTable().size());
+    for (int i = 1; i < argc; ++i) {
+        const Argument a = split(argv[i]);
+        const Option *row = named(a.name);
+        if (!row)
+            return (a.name.empty() ? "''" : a.name) + ": unknown option";
+        given[indexOf(*row)] = true;
+        if (row->kind == Option::Flag || row->kind == Option::Answer) {
+            if (a.hasValue)
+                return a.name + ": takes no value ('" + a.name + "=" + a.value + "' given)";
+            if (row->kind == Option::Answer) {
+                *answer = row->answer();
+                return {};
+            }
+            row->on(o);
+            continue;
+        }
+        if (!a.hasValue && i + 1 >= argc)
+            return a.name + ": needs a value";
+        const std::string why = readValue(*row, a.hasValue ? a.value : argv[++i], o);
+        if (!why.empty())
+            return why;
+    }
+    return checkTogether(o, given);
+}
+
+// The parameters of one run: the options with the swept value put in, that
+// value checked as the option's own would be.
 std::string runParameters(const Options &o, std::optional<double> swept, const MemoryRoom &room,
                           Parameters *out)
 {
-    Parameters p = o.params;
-    std::optional<double> degree = o.degree;
+    Options run = o;
     if (swept) {
+        const Option &row = *sweptOption(o.sweepName);
         const double v = *swept;
-        if (o.sweepName == "drop-rate")
-            p.dropRate = v;
-        else if (o.sweepName == "degree")
-            degree = v;
-        else if (v != std::floor(v))
-            return "--sweep: " + o.sweepName + " takes whole numbers";
-        // Whole numbers within the option's range convert exactly.
-        else if (o.sweepName == "nodes" && !(v >= 0 && v <= static_cast<double>(Parameters::MaxNodes)))
-            return "--nodes: " + sweepLabel(v) + " is outside 0 to 100000000 (in --sweep)";
-        else if (o.sweepName == "seconds" && !(v >= 0 && v <= static_cast<double>(Parameters::MaxSeconds)))
-            return "--seconds: " + sweepLabel(v) + " is outside 0 to 10000000 (in --sweep)";
-        else if (o.sweepName == "nodes")
-            p.nodes = static_cast<std::int64_t>(v);
-        else
-            p.seconds = static_cast<std::int64_t>(v);
+        if (!row.allows(v))
+            return notWithin(row.name, sweepLabel(v), row.what, row.low, row.high) + " (in --sweep)";
+        row.set(run, v);
     }
-    if (degree) {
-        if (*degree < 0) // only a swept one: --degree itself is read as 0 or more
-            return "--degree: " + sweepLabel(*degree) + " is below 0 (in --sweep)";
-        p.buddyProb = Parameters::probabilityForDegree(*degree, p.nodes);
-    }
+    Parameters &p = run.params;
+    if (run.degree)
+        p.buddyProb = Parameters::probabilityForDegree(*run.degree, p.nodes);
     std::string why = p.check(room);
     // The pairs come from the buddy probability when no degree is given.
     const std::string pairs = "--nodes/--degree:";
-    if (!degree && why.compare(0, pairs.size(), pairs) == 0)
+    if (!run.degree && why.compare(0, pairs.size(), pairs) == 0)
         why.replace(0, pairs.size(), "--nodes/--buddy-prob:");
     if (!why.empty())
         return swept ? why + " (in --sweep)" : why;
@@ -146,181 +461,73 @@ std::string runParameters(const Options &o, std::optional<double> swept, const M
     return {};
 }
 
-std::string readArguments(int argc, const char *const *argv, Options &o, std::string *answer)
+// The usage line: every option but the answers, an option and the one it
+// excludes in one bracket, wrapped within UsageWidth.
+constexpr std::size_t UsageWidth = 101;
+
+std::string usageLine()
 {
-    bool haveProb = false;
-    bool progressSet = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string value;
-        bool hasValue = false;
-        const auto eq = a.find('=');
-        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = a.substr(eq + 1);
-            a = a.substr(0, eq);
-            hasValue = true;
-        }
-        const auto take = [&](std::string *v) -> bool {
-            if (hasValue) {
-                *v = value;
-                return true;
-            }
-            if (i + 1 >= argc)
-                return false;
-            *v = argv[++i];
-            return true;
-        };
-        static const char *const flags[] = {"--help",    "-h",         "--version",
-                                            "--summary", "--progress", "--no-timing"};
-        for (const char *f : flags)
-            if (hasValue && a == f)
-                return a + ": takes no value ('" + a + "=" + value + "' given)";
-        if (a == "--help" || a == "-h") {
-            *answer = usage;
-            return {};
-        }
-        if (a == "--version") {
-            *answer = std::string("brisku-cli ") + TAVRIN_VERSION_STRING + "\n";
-            return {};
-        }
-        if (a == "--summary") {
-            o.summaryOnly = true;
+    const std::string start = "Usage: brisku-cli ";
+    std::vector<std::string> items;
+    const Option *before = nullptr;
+    for (const Option &row : optionTable()) {
+        if (row.kind == Option::Answer)
             continue;
-        }
-        if (a == "--progress") {
-            o.progress = progressSet = true;
-            continue;
-        }
-        if (a == "--no-timing") {
-            o.timing = false;
-            continue;
-        }
-        static const char *const valued[] = {"--nodes",   "--degree", "--buddy-prob", "--drop-rate",
-                                             "--seconds", "--seed",   "--switch-ms",  "--latency",
-                                             "--format",  "--repeat", "--sweep",      "--warmup"};
-        bool known = false;
-        for (const char *k : valued)
-            known = known || a == k;
-        if (!known)
-            return (a.empty() ? "''" : a) + ": unknown option";
-        std::string v;
-        if (!take(&v))
-            return a + ": needs a value";
-        long long n = 0;
-        double d = 0;
-        if (a == "--nodes") {
-            if (!parseInteger(v, &n) || n < 0 || n > Parameters::MaxNodes)
-                return "--nodes: '" + v + "' is not a whole number from 0 to 100000000";
-            o.params.nodes = n;
-        } else if (a == "--degree") {
-            if (!parseNumber(v, &d) || d < 0)
-                return "--degree: '" + v + "' is not a number of 0 or more";
-            o.degree = d;
-        } else if (a == "--buddy-prob") {
-            if (!parseNumber(v, &d) || d < 0 || d > 1)
-                return "--buddy-prob: '" + v + "' is not a probability from 0 to 1";
-            o.params.buddyProb = d;
-            haveProb = true;
-        } else if (a == "--drop-rate") {
-            if (!parseNumber(v, &d) || d < 0 || d > 100)
-                return "--drop-rate: '" + v + "' is not a percentage from 0 to 100";
-            o.params.dropRate = d;
-        } else if (a == "--seconds") {
-            if (!parseInteger(v, &n) || n < 0 || n > 10000000)
-                return "--seconds: '" + v + "' is not a whole number from 0 to 10000000";
-            o.params.seconds = n;
-        } else if (a == "--warmup") {
-            if (!parseInteger(v, &n) || n < 0 || n > Parameters::MaxSeconds)
-                return "--warmup: '" + v + "' is not a whole number from 0 to 10000000";
-            o.params.warmup = n;
-        } else if (a == "--seed") {
-            if (v.empty() || v.size() > 20 || v.find_first_not_of("0123456789") != std::string::npos)
-                return "--seed: '" + v + "' is not a whole number of 0 or more";
-            errno = 0;
-            const unsigned long long s = std::strtoull(v.c_str(), nullptr, 10);
-            if (errno != 0)
-                return "--seed: '" + v + "' is too large";
-            o.params.seed = s;
-        } else if (a == "--switch-ms") {
-            Latency range;
-            if (!range.parse("uniform:" + v))
-                return "--switch-ms: '" + v + "' is not A:B with 0 <= A <= B (milliseconds)";
-            o.params.switchLow = range.low;
-            o.params.switchHigh = range.high;
-            if (range.high <= 0)
-                return "--switch-ms: the upper bound must be above 0";
-        } else if (a == "--latency") {
-            if (!o.params.latency.parse(v))
-                return "--latency: '" + v + "' is not const:MS, uniform:A:B (A <= B) or exp:MEAN (MEAN > 0)";
-        } else if (a == "--format") {
-            if (v == "text")
-                o.format = Format::Text;
-            else if (v == "csv")
-                o.format = Format::Csv;
-            else if (v == "json")
-                o.format = Format::Json;
-            else
-                return "--format: '" + v + "' is not text, csv or json";
-        } else if (a == "--repeat") {
-            if (!parseInteger(v, &n) || n < 1 || n > 100000)
-                return "--repeat: '" + v + "' is not a whole number from 1 to 100000";
-            o.repeat = n;
-        } else if (a == "--sweep") {
-            const auto e = v.find('=');
-            const std::string name = v.substr(0, e);
-            if (e == std::string::npos
-                || (name != "drop-rate" && name != "nodes" && name != "degree" && name != "seconds"))
-                return "--sweep: '" + v
-                       + "' is not NAME=FROM:TO:STEP with NAME drop-rate, nodes, degree or seconds";
-            const std::string range = v.substr(e + 1);
-            const auto c1 = range.find(':');
-            const auto c2 = c1 == std::string::npos ? c1 : range.find(':', c1 + 1);
-            double from = 0, to = 0, step = 0;
-            if (c2 == std::string::npos || !parseNumber(range.substr(0, c1), &from)
-                || !parseNumber(range.substr(c1 + 1, c2 - c1 - 1), &to)
-                || !parseNumber(range.substr(c2 + 1), &step))
-                return "--sweep: '" + range + "' is not FROM:TO:STEP";
-            if (step <= 0 || from > to)
-                return "--sweep: needs FROM <= TO and a STEP above 0";
-            // The values FROM + k STEP up to TO, a rounding error past it included.
-            const double steps = std::floor((to - from) / step + 1e-9);
-            if (!(steps < static_cast<double>(MaxSweepValues)))
-                return "--sweep: more than 10001 values";
-            o.sweepName = name;
-            o.sweepValues.clear();
-            // 0 + 3 x 0.1 is 0.30000000000000004: the value meant is 0.3, the
-            // sum to as many decimals as FROM and STEP have, when they have
-            // at most 15.
-            const int decimals = std::max(decimalsOf(from), decimalsOf(step));
-            const bool decimal = decimalsOf(from) >= 0 && decimalsOf(step) >= 0;
-            const long long count = static_cast<long long>(steps) + 1;
-            for (long long k = 0; k < count; ++k) {
-                const double sum = from + static_cast<double>(k) * step;
-                double x = decimal ? rounded(sum, decimals) : sum;
-                // A few units in the last place past TO is TO, rounded up on
-                // the way (0.4 + 3 * 33.2 is 100.00000000000001).
-                if (x > to && x - to <= 4 * (std::nextafter(to, HUGE_VAL) - to))
-                    x = to;
-                const double before = k == 0 ? from : o.sweepValues.back();
-                if (k == 0 ? from + step == from : !(x > before))
-                    return "--sweep: the step " + sweepLabel(step) + " does not move the value from "
-                           + sweepLabel(before);
-                o.sweepValues.push_back(x);
-            }
-        }
+        std::string item = row.name;
+        if (*row.value)
+            item += std::string(" ") + (row.usageValue ? row.usageValue : row.value);
+        if (row.excludes && before && std::strcmp(row.excludes, before->name) == 0)
+            items.back().insert(items.back().size() - 1, " | " + item);
+        else
+            items.push_back("[" + item + "]");
+        before = &row;
     }
-    if (haveProb && o.degree)
-        return "--degree and --buddy-prob exclude each other";
-    const long long points = o.sweepName.empty() ? 1 : static_cast<long long>(o.sweepValues.size());
-    if (points * o.repeat > MaxRuns)
-        return "--sweep/--repeat: " + std::to_string(points) + " values times " + std::to_string(o.repeat)
-               + " repeats are " + std::to_string(points * o.repeat) + " runs, more than the "
-               + std::to_string(MaxRuns) + " allowed";
-    if (!o.sweepName.empty() && o.sweepName == "degree" && haveProb)
-        return "--sweep: degree cannot be swept with --buddy-prob";
-    if (!progressSet)
-        o.progress = isatty(STDERR_FILENO) != 0;
-    return {};
+    std::string out, line = start;
+    for (const std::string &item : items) {
+        if (line.size() > start.size() && line.size() + 1 + item.size() > UsageWidth) {
+            out += line + "\n";
+            line = std::string(start.size(), ' ');
+        }
+        line += (line.size() > start.size() ? " " : "") + item;
+    }
+    return out + line + "\n";
+}
+
+// The list of options: each with its value, then its help from HelpColumn
+// on, with its range and default; the options with no help (--help,
+// --version) together on one line.
+constexpr std::size_t HelpColumn = 21;
+
+std::string optionList()
+{
+    std::string out, bare;
+    for (const Option &row : optionTable()) {
+        const std::string label = row.name + std::string(*row.value ? " " : "") + row.value;
+        if (row.help.empty()) {
+            bare += (bare.empty() ? "" : ", ") + label;
+            continue;
+        }
+        if (!bare.empty())
+            out += "  " + bare + "\n";
+        bare.clear();
+        std::string help = row.help;
+        const auto swept = help.find("{swept}");
+        if (swept != std::string::npos)
+            help.replace(swept, 7, sweptNames());
+        if (row.listsRange)
+            help += ", " + rangeText(row.low, row.high);
+        if (row.listsDefault && !row.defaultText().empty())
+            help += " (default " + row.defaultText() + ")";
+        std::string text = "  " + label;
+        if (text.size() < HelpColumn)
+            text.resize(HelpColumn, ' ');
+        else
+            text += "\n" + std::string(HelpColumn, ' ');
+        for (const char c : help)
+            text += c == '\n' ? "\n" + std::string(HelpColumn, ' ') : std::string(1, c);
+        out += text + "\n";
+    }
+    return bare.empty() ? out : out + "  " + bare + "\n";
 }
 
 // The length of the UTF-8 sequence at `at` when it is a character that
@@ -371,6 +578,45 @@ std::string printable(const std::string &text)
 
 } // namespace
 
+bool Option::allows(double v) const
+{
+    return (kind != Whole || v == std::floor(v)) && v >= low && v <= high;
+}
+
+std::string Option::defaultText() const
+{
+    if (shown)
+        return shown(Options{});
+    if (!get)
+        return {};
+    const double v = get(Options{});
+    return kind == Whole ? std::to_string(static_cast<long long>(v)) : report::exact(v);
+}
+
+const std::vector<Option> &optionTable()
+{
+    static const std::vector<Option> table = buildTable();
+    return table;
+}
+
+std::string usage()
+{
+    return usageLine()
+           + "\n"
+             "Simulates a presence network in virtual time: N nodes, each pair buddies with probability P,\n"
+             "every node switching between online and offline and telling its buddies, some messages lost.\n"
+             "\n"
+           + optionList()
+           + "\n"
+             "A run that needs more memory than this process may get (its ulimit -v, the memory\n"
+             "the machine has available) is refused before anything runs.\n"
+             "\n"
+             "A run starts as if the network had always been running (each node's state and first switch\n"
+             "drawn from the steady state of its switching, every view current). The percentiles of\n"
+             "delay_ms are interpolated within histogram buckets under 0.8 % wide: never more than 0.8 %\n"
+             "from the exact percentile of the delays delivered, exact below 0.000256 ms.\n";
+}
+
 std::string parse(int argc, const char *const *argv, Options &o, std::string *answer)
 {
     return printable(readArguments(argc, argv, o, answer));
@@ -383,9 +629,12 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
         points->push_back(std::nullopt);
     else
         points->assign(o.sweepValues.begin(), o.sweepValues.end());
+    // Each point's options, the sweep's values left out of the copy.
+    Options base = o;
+    std::vector<double>().swap(base.sweepValues);
     for (const auto &point : *points) {
         Parameters p;
-        const std::string bad = runParameters(o, point, room, &p);
+        const std::string bad = runParameters(base, point, room, &p);
         if (!bad.empty())
             return bad;
         for (long long k = 0; k < o.repeat; ++k) {

@@ -18,8 +18,6 @@ namespace briskucli {
 constexpr long long MaxSweepValues = 10001;
 constexpr long long MaxRuns = 100000;
 
-extern const char usage[];
-
 struct Options {
     presence::Parameters params;
     std::optional<double> degree; // else params.buddyProb
@@ -31,6 +29,62 @@ struct Options {
     bool progress = false;
     bool timing = true;
 };
+
+// One option of the command line. The table of them (optionTable()) is what
+// reads the arguments, checks the values --sweep puts in, and lists the
+// options in --help; a new option is one more row there.
+struct Option {
+    enum Kind {
+        Flag,   // no value: set() turns it on
+        Answer, // --help, --version: the program answers and ends
+        Whole,  // a whole number within [low, high]
+        Number, // a decimal number within [low, high]
+        Text,   // a value of its own form, read by read()
+    };
+
+    const char *name = "";  // "--nodes"
+    const char *value = ""; // the value as --help lists it, "N"; empty for a flag
+    Kind kind = Flag;
+    std::string help;         // its lines in --help ('\n' between); empty: listed beside the next one
+    double low = 0, high = 0; // Whole and Number: the values allowed; high may be infinite
+    const char *what = "";    // Whole and Number: "a whole number", "a percentage"
+    // Whole and Number: puts a value allowed in.
+    void (*set)(Options &, double) = nullptr;
+    void (*on)(Options &) = nullptr;   // Flag
+    std::string (*answer)() = nullptr; // Answer: what is printed
+    // Text: puts the value in; an empty string, or why it is refused,
+    // without the option's name ("'x' is not text, csv or json").
+    std::string (*read)(Options &, const std::string &) = nullptr;
+    // The option's value in `o` as it would be given (its default, for
+    // Options{}), or none: Whole and Number through get, Text through shown.
+    double (*get)(const Options &) = nullptr;
+    std::string (*shown)(const Options &) = nullptr;
+
+    // How --help lists it: its range after its help (", 0 to 100"), and its
+    // default ("(default 100)") unless told not to. In the help, {swept}
+    // stands for the names --sweep takes.
+    bool listsRange = false;
+    bool listsDefault = true;
+    const char *usageValue = nullptr; // the value in the usage line, when not `value`
+    const char *alias = nullptr;      // "-h"
+    // The option it cannot be given with, listed just before it: each is
+    // refused with the other, and that one cannot be swept with it.
+    const char *excludes = nullptr;
+    // The name --sweep knows it by, and its place in --sweep's list.
+    const char *swept = nullptr;
+    int sweepOrder = 0;
+
+    // Whole and Number: whether v is of the kind and within the range.
+    bool allows(double v) const;
+    // Its default as it would be given, or empty when it has none.
+    std::string defaultText() const;
+};
+
+// The options in the order --help lists them.
+const std::vector<Option> &optionTable();
+
+// What --help prints.
+std::string usage();
 
 // Reads argv[1] to argv[argc - 1]. An empty string, or a one-line reason
 // that begins with the option at fault. Fills `answer` for --help and

@@ -1,5 +1,7 @@
 #include "parameters.h"
 
+#include "report.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -31,7 +33,9 @@ bool parseMillis(const std::string &text, Nanos *out)
     return true;
 }
 
-std::string millis(Nanos ns)
+} // namespace
+
+std::string millisText(Nanos ns)
 {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(ns) / 1e6);
@@ -42,6 +46,8 @@ std::string millis(Nanos ns)
         s.pop_back();
     return s;
 }
+
+namespace {
 
 std::string amount(double bytes)
 {
@@ -90,13 +96,13 @@ std::string Latency::text() const
 {
     switch (kind) {
     case Constant:
-        return "const:" + millis(low);
+        return "const:" + millisText(low);
     case Uniform:
-        return "uniform:" + millis(low) + ":" + millis(high);
+        return "uniform:" + millisText(low) + ":" + millisText(high);
     case Exponential:
         break;
     }
-    return "exp:" + millis(mean);
+    return "exp:" + millisText(mean);
 }
 
 double Latency::meanNanos() const
@@ -203,20 +209,23 @@ double Parameters::estimatedBytes() const
 
 std::string Parameters::check(const MemoryRoom &room) const
 {
+    const auto whole = [](std::int64_t v) { return std::to_string(v); };
+    const auto max = [](std::int64_t v) { return static_cast<double>(v); };
     if (nodes < 0 || nodes > MaxNodes)
-        return "--nodes: " + std::to_string(nodes) + " is outside 0 to 100000000";
+        return notWithin("--nodes", whole(nodes), "a whole number", 0, max(MaxNodes));
     if (!(buddyProb >= 0.0 && buddyProb <= 1.0))
-        return "--buddy-prob: must be between 0 and 1";
+        return notWithin("--buddy-prob", report::exact(buddyProb), "a probability", 0, 1);
     if (!(dropRate >= 0.0 && dropRate <= 100.0))
-        return "--drop-rate: must be between 0 and 100";
+        return notWithin("--drop-rate", report::exact(dropRate), "a percentage", 0, 100);
     if (seconds < 0 || seconds > MaxSeconds)
-        return "--seconds: " + std::to_string(seconds) + " is outside 0 to 10000000";
+        return notWithin("--seconds", whole(seconds), "a whole number", 0, max(MaxSeconds));
     if (warmup < 0 || warmup > MaxSeconds)
-        return "--warmup: " + std::to_string(warmup) + " is outside 0 to 10000000";
+        return notWithin("--warmup", whole(warmup), "a whole number", 0, max(MaxSeconds));
     if (switchLow < 0 || switchLow > switchHigh)
-        return "--switch-ms: the lower bound is above the upper bound";
+        return "--switch-ms: '" + millisText(switchLow) + ":" + millisText(switchHigh) + "' is not "
+               + SwitchRangeRule;
     if (switchHigh <= 0)
-        return "--switch-ms: the upper bound must be above 0 (a node would switch forever at one instant)";
+        return std::string("--switch-ms: ") + SwitchAboveZero;
     // A node's switches are numbered in 32 bits.
     const double meanSwitch = (static_cast<double>(switchLow) + static_cast<double>(switchHigh)) / 2.0;
     if (static_cast<double>(seconds + warmup) * static_cast<double>(Second) / meanSwitch > 2e9)
@@ -241,6 +250,26 @@ std::string Parameters::check(const MemoryRoom &room) const
                                           : std::string())
                + ", more than the " + amount(room.available) + " available on this machine";
     return {};
+}
+
+std::string rangeText(double low, double high)
+{
+    // Whole bounds in full: 100000000, not 1e+08.
+    const auto bound = [](double v) {
+        if (v != std::floor(v) || std::fabs(v) >= 0x1p53)
+            return report::exact(v);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return std::string(buf);
+    };
+    return std::isinf(high) ? bound(low) + " or more" : bound(low) + " to " + bound(high);
+}
+
+std::string notWithin(const std::string &option, const std::string &value, const std::string &what,
+                      double low, double high)
+{
+    return option + ": '" + value + "' is not " + what + (std::isinf(high) ? " of " : " from ")
+           + rangeText(low, high);
 }
 
 MemoryRoom memoryRoom(double machineShare, double processShare)

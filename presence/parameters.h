@@ -79,6 +79,22 @@ struct Parameters {
     std::string check(const MemoryRoom &room = {}) const;
 };
 
+// How brisku-cli's reading of its options and Parameters::check() word a
+// refusal, so that one rule reads the same wherever it is met.
+//
+// A range as stated: "0 to 100000000", "0.5 to 1", or "0 or more" when high
+// is infinite.
+std::string rangeText(double low, double high);
+// "--nodes: '-1' is not a whole number from 0 to 100000000" for the option,
+// the value as given, what it must be ("a whole number") and its range.
+std::string notWithin(const std::string &option, const std::string &value, const std::string &what,
+                      double low, double high);
+// Milliseconds as given: 4000, 0.5.
+std::string millisText(Nanos ns);
+// The rules of --switch-ms that a range of it breaks.
+constexpr const char *SwitchRangeRule = "A:B with 0 <= A <= B (milliseconds)";
+constexpr const char *SwitchAboveZero = "the upper bound must be above 0";
+
 // Memory the figures of estimatedBytes() are made of.
 namespace footprint {
 constexpr double PerNode = 48;     // offsets, version, agreeing views, next switch, stream, messages sent

@@ -665,13 +665,20 @@ private slots:
                      "the 100000 allowed");
         QTest::newRow("swept nodes beyond a long")
             << QStringList{"--sweep", "nodes=1e20:1e20:1e5"} << 0 << 2
-            << exact("brisku-cli: --nodes: 1e+20 is outside 0 to 100000000 (in --sweep)");
+            << exact("brisku-cli: --nodes: '1e+20' is not a whole number from 0 to 100000000 (in --sweep)");
         QTest::newRow("swept nodes below a long")
             << QStringList{"--sweep", "nodes=-1e19:-1e19:1e5"} << 0 << 2
-            << exact("brisku-cli: --nodes: -1e+19 is outside 0 to 100000000 (in --sweep)");
+            << exact("brisku-cli: --nodes: '-1e+19' is not a whole number from 0 to 100000000 (in --sweep)");
         QTest::newRow("swept seconds beyond a long")
             << QStringList{"--sweep", "seconds=1e19:1e19:1e5"} << 0 << 2
-            << exact("brisku-cli: --seconds: 1e+19 is outside 0 to 10000000 (in --sweep)");
+            << exact("brisku-cli: --seconds: '1e+19' is not a whole number from 0 to 10000000 (in --sweep)");
+        // A swept value is refused in the words of its option given alone.
+        QTest::newRow("swept drop rate above 100")
+            << QStringList{"--sweep", "drop-rate=90:110:10"} << 0 << 2
+            << exact("brisku-cli: --drop-rate: '110' is not a percentage from 0 to 100 (in --sweep)");
+        QTest::newRow("swept nodes not whole")
+            << QStringList{"--sweep", "nodes=1:2:0.5"} << 0 << 2
+            << exact("brisku-cli: --nodes: '1.5' is not a whole number from 0 to 100000000 (in --sweep)");
         QTest::newRow("flag given a value: summary")
             << QStringList{"--summary=no"} << 0 << 2
             << exact("brisku-cli: --summary: takes no value ('--summary=no' given)");
@@ -696,8 +703,9 @@ private slots:
                                                  << exact("brisku-cli: --\\xc2\\x9b2J: unknown option");
         QTest::newRow("empty argument")
             << QStringList{""} << 0 << 2 << exact("brisku-cli: '': unknown option");
-        QTest::newRow("swept degree below 0") << QStringList{"--sweep", "degree=-1:1:1"} << 0 << 2
-                                              << exact("brisku-cli: --degree: -1 is below 0 (in --sweep)");
+        QTest::newRow("swept degree below 0")
+            << QStringList{"--sweep", "degree=-1:1:1"} << 0 << 2
+            << exact("brisku-cli: --degree: '-1' is not a number of 0 or more (in --sweep)");
         QTest::newRow("more memory than is available")
             << QStringList{"--nodes", "100000000", "--degree", "5000"} << 0 << 2
             << "brisku-cli: --nodes/--degree: the run needs about [0-9.]+ GiB, more than the [0-9.]+ [GM]iB "
