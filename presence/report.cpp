@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "jsonwriter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -101,46 +103,36 @@ std::string seedText(const Summary &s)
     return std::to_string(s.seed);
 }
 
-// A JSON object of the fields, with "a.b" names nested under "a".
-std::string jsonObject(const std::vector<std::pair<std::string, std::string>> &head,
-                       const std::vector<Field> &fields)
+// The fields as a JSON object on one line, "a.b" names nested under "a",
+// after the seed when there is one.
+void writeFields(JsonWriter &w, const std::vector<Field> &fields, const std::string &seed = {})
 {
-    std::string out = "{";
-    bool first = true;
-    const auto sep = [&] {
-        if (!first)
-            out += ", ";
-        first = false;
-    };
-    for (const auto &[k, v] : head) {
-        sep();
-        out += "\"" + k + "\": " + v;
+    w.beginObject();
+    if (!seed.empty()) {
+        w.key("seed");
+        w.number(seed);
     }
-    std::string open; // the nested object being written
+    std::string_view open; // the nested object being written
     for (const Field &fd : fields) {
-        const auto dot = fd.name.find('.');
-        const std::string outer = dot == std::string::npos ? std::string() : fd.name.substr(0, dot);
+        const std::string_view name = fd.name;
+        const auto dot = name.find('.');
+        const std::string_view outer =
+            dot == std::string_view::npos ? std::string_view() : name.substr(0, dot);
         if (outer != open && !open.empty()) {
-            out += "}";
-            open.clear();
+            w.end();
+            open = {};
         }
         if (!outer.empty() && outer != open) {
-            sep();
-            out += "\"" + outer + "\": {";
+            w.key(outer);
+            w.beginObject();
             open = outer;
-            out += "\"" + fd.name.substr(dot + 1) + "\": " + number(fd.value, fd.decimals);
-            continue;
         }
-        if (!open.empty()) {
-            out += ", \"" + fd.name.substr(dot + 1) + "\": " + number(fd.value, fd.decimals);
-            continue;
-        }
-        sep();
-        out += "\"" + fd.name + "\": " + number(fd.value, fd.decimals);
+        w.key(open.empty() ? name : name.substr(dot + 1));
+        w.number(number(fd.value, fd.decimals));
     }
     if (!open.empty())
-        out += "}";
-    return out + "}";
+        w.end();
+    w.end();
 }
 
 constexpr int TextWidth = 11;
@@ -212,27 +204,6 @@ std::pair<std::vector<Field>, std::vector<Field>> aggregate(const std::vector<st
 
 } // namespace
 
-std::string rowsHeader(Format f)
-{
-    if (f == Format::Json)
-        return "{\"seconds\": [\n";
-    const auto n = names(rowFields(SecondRow()));
-    return line(f, n, n);
-}
-
-std::string row(Format f, const SecondRow &r, bool first)
-{
-    const auto fields = rowFields(r);
-    if (f == Format::Json)
-        return std::string(first ? "  " : ",\n  ") + jsonObject({}, fields);
-    return line(f, values(fields), names(fields));
-}
-
-std::string rowsFooter(Format f)
-{
-    return f == Format::Json ? "\n]" : "";
-}
-
 std::string csvTable(const std::vector<SecondRow> &rows, const std::string &delayName)
 {
     const auto n = names(rowFields(SecondRow(), delayName));
@@ -244,49 +215,123 @@ std::string csvTable(const std::vector<SecondRow> &rows, const std::string &dela
 
 std::string single(Format f, const std::vector<SecondRow> &rows, const Summary &s, bool withRows, bool timing)
 {
+    using Layout = JsonWriter::Layout;
     std::string out;
     const auto fields = summaryFields(s, timing);
-    if (withRows) {
-        out += rowsHeader(f);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            out += row(f, rows[i], i == 0);
-        out += rowsFooter(f);
+    if (f == Format::Json) {
+        JsonWriter w(out);
+        w.beginObject(Layout::onLines(0));
+        if (withRows) {
+            w.key("seconds");
+            w.beginArray(Layout::onLines(2));
+            for (const SecondRow &r : rows)
+                writeFields(w, rowFields(r));
+            w.end();
+        }
+        w.key("summary");
+        writeFields(w, fields, seedText(s));
+        w.end();
+        return out + "\n";
     }
-    switch (f) {
-    case Format::Json:
-        out += withRows ? ",\n\"summary\": " : "{\"summary\": ";
-        out += jsonObject({{"seed", seedText(s)}}, fields) + "}\n";
-        break;
-    case Format::Csv: {
-        if (withRows)
-            out += "\n";
+    if (withRows) {
+        const auto n = names(rowFields(SecondRow()));
+        out += line(f, n, n);
+        for (const SecondRow &r : rows)
+            out += line(f, values(rowFields(r)), n);
+        out += "\n";
+    }
+    if (f == Format::Csv) {
         auto n = names(fields);
         auto v = values(fields);
         n.insert(n.begin(), "seed");
         v.insert(v.begin(), seedText(s));
-        out += line(f, n, n) + line(f, v, n);
-        break;
+        return out + line(f, n, n) + line(f, v, n);
     }
-    case Format::Text:
-        if (withRows)
-            out += "\n";
-        out += "summary\n";
-        out += "  seed                " + seedText(s) + "\n";
-        for (const Field &fd : fields) {
-            std::string name = flat(fd.name);
-            name.resize(std::max<std::size_t>(name.size() + 1, 20), ' ');
-            out += "  " + name + number(fd.value, fd.decimals) + "\n";
-        }
-        break;
+    out += "summary\n";
+    out += "  seed                " + seedText(s) + "\n";
+    for (const Field &fd : fields) {
+        std::string name = flat(fd.name);
+        name.resize(std::max<std::size_t>(name.size() + 1, 20), ' ');
+        out += "  " + name + number(fd.value, fd.decimals) + "\n";
     }
     return out;
 }
 
+namespace {
+
+// A group of `repeat` runs (a sweep's point): its first run's index, the
+// fields of each run, and their mean and standard deviation when more than
+// one. One group at a time, so that 100000 runs' fields are never all held.
+struct Group {
+    std::size_t first = 0;
+    std::vector<std::vector<Field>> runs;
+    bool aggregated = false;
+    std::pair<std::vector<Field>, std::vector<Field>> meanAndSd;
+};
+
+Group groupAt(const std::vector<Entry> &runs, std::size_t first, std::size_t repeat, bool timing)
+{
+    Group group;
+    group.first = first;
+    for (std::size_t k = first; k < std::min(runs.size(), first + repeat); ++k)
+        group.runs.push_back(summaryFields(runs[k].summary, timing));
+    group.aggregated = group.runs.size() > 1;
+    if (group.aggregated)
+        group.meanAndSd = aggregate(group.runs);
+    return group;
+}
+
+// {"runs": [...], "mean": {...}, "stddev": {...}}, or for a sweep
+// {"sweep": NAME, "points": [{"value": V, "runs": [...], ...}, ...]}.
+std::string jsonSummaries(const std::string &sweepName, const std::vector<Entry> &runs, std::size_t repeat,
+                          bool timing)
+{
+    using Layout = JsonWriter::Layout;
+    const bool sweeping = !sweepName.empty();
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject(sweeping ? Layout::inLine() : Layout::onLines(2));
+    if (sweeping) {
+        w.key("sweep");
+        w.string(sweepName);
+        w.key("points");
+        w.beginArray(Layout::onLines(0));
+    }
+    for (std::size_t g = 0; g < runs.size(); g += repeat) {
+        const Group group = groupAt(runs, g, repeat, timing);
+        if (sweeping) {
+            w.beginObject(Layout::onLines(2));
+            w.key("value");
+            w.number(runs[group.first].label);
+        }
+        w.key("runs");
+        w.beginArray(Layout::onLines(4, 2));
+        for (std::size_t k = 0; k < group.runs.size(); ++k)
+            writeFields(w, group.runs[k], seedText(runs[group.first + k].summary));
+        w.end();
+        if (group.aggregated) {
+            w.key("mean");
+            writeFields(w, group.meanAndSd.first);
+            w.key("stddev");
+            writeFields(w, group.meanAndSd.second);
+        }
+        if (sweeping)
+            w.end();
+    }
+    if (sweeping)
+        w.end();
+    w.end();
+    return out + "\n";
+}
+
+} // namespace
+
 std::string summaries(Format f, const std::string &sweepName, const std::vector<Entry> &runs, int repeat,
                       bool timing)
 {
-    if (repeat < 1)
-        repeat = 1;
+    const auto groupSize = static_cast<std::size_t>(std::max(repeat, 1));
+    if (f == Format::Json)
+        return jsonSummaries(sweepName, runs, groupSize, timing);
     const bool sweeping = !sweepName.empty();
     std::string out;
     std::vector<std::string> header;
@@ -295,59 +340,29 @@ std::string summaries(Format f, const std::string &sweepName, const std::vector<
         header.insert(header.begin(), "seed");
         if (sweeping)
             header.insert(header.begin(), sweepName);
-    }
-    if (f == Format::Json)
-        out += sweeping ? "{\"sweep\": \"" + sweepName + "\", \"points\": [\n" : "{";
-    else if (!runs.empty())
         out += line(f, header, header);
-
-    for (std::size_t g = 0; g < runs.size(); g += static_cast<std::size_t>(repeat)) {
-        const std::size_t end = std::min(runs.size(), g + static_cast<std::size_t>(repeat));
-        std::vector<std::vector<Field>> group;
-        std::string jsonRuns;
-        for (std::size_t k = g; k < end; ++k) {
-            const Entry &e = runs[k];
-            group.push_back(summaryFields(e.summary, timing));
-            if (f == Format::Json) {
-                jsonRuns += std::string(k == g ? "" : ",\n    ")
-                            + jsonObject({{"seed", seedText(e.summary)}}, group.back());
-                continue;
-            }
-            auto cells = values(group.back());
-            cells.insert(cells.begin(), seedText(e.summary));
+    }
+    for (std::size_t g = 0; g < runs.size(); g += groupSize) {
+        const Group group = groupAt(runs, g, groupSize, timing);
+        const std::string &label = runs[group.first].label;
+        for (std::size_t k = 0; k < group.runs.size(); ++k) {
+            auto cells = values(group.runs[k]);
+            cells.insert(cells.begin(), seedText(runs[group.first + k].summary));
             if (sweeping)
-                cells.insert(cells.begin(), e.label);
+                cells.insert(cells.begin(), label);
             out += line(f, cells, header);
         }
-        const bool aggregated = end - g > 1;
-        std::pair<std::vector<Field>, std::vector<Field>> ms;
-        if (aggregated)
-            ms = aggregate(group);
-        if (f == Format::Json) {
-            std::string point = "\"runs\": [\n    " + jsonRuns + "\n  ]";
-            if (aggregated)
-                point += ",\n  \"mean\": " + jsonObject({}, ms.first)
-                         + ",\n  \"stddev\": " + jsonObject({}, ms.second);
-            if (sweeping)
-                out +=
-                    std::string(g == 0 ? "" : ",\n") + "{\"value\": " + runs[g].label + ",\n  " + point + "}";
-            else
-                out += point;
+        if (!group.aggregated)
             continue;
-        }
-        if (!aggregated)
-            continue;
-        for (const auto &[label, fields] :
-             {std::make_pair("mean", ms.first), std::make_pair("stddev", ms.second)}) {
+        for (const auto &[name, fields] : {std::make_pair("mean", group.meanAndSd.first),
+                                           std::make_pair("stddev", group.meanAndSd.second)}) {
             auto cells = values(fields, 3);
-            cells.insert(cells.begin(), label);
+            cells.insert(cells.begin(), name);
             if (sweeping)
-                cells.insert(cells.begin(), runs[g].label);
+                cells.insert(cells.begin(), label);
             out += line(f, cells, header);
         }
     }
-    if (f == Format::Json)
-        out += sweeping ? "\n]}\n" : "}\n";
     return out;
 }
 

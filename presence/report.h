@@ -16,11 +16,6 @@ namespace report {
 // The shortest text that reads back as v: 0.125 as "0.125", 5 as "5".
 std::string exact(double v);
 
-// The per-second table: header, rows, and the table's end.
-std::string rowsHeader(Format f);
-std::string row(Format f, const SecondRow &r, bool first);
-std::string rowsFooter(Format f);
-
 // Summaries: one run, or many (a repeat or a sweep) with their mean and
 // standard deviation. `timing` false leaves out the wall-clock figures, the
 // only ones that differ between two runs of the same arguments.
