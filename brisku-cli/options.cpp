@@ -388,8 +388,9 @@ std::string readValue(const Option &row, const std::string &v, Options &o)
 // The rules between options, once all are read.
 std::string checkTogether(Options &o, const std::vector<bool> &given)
 {
+    const auto excluded = [](const Option &row) { return row.excludes ? named(row.excludes) : nullptr; };
     for (const Option &row : optionTable())
-        if (row.excludes && given[indexOf(row)] && given[indexOf(*named(row.excludes))])
+        if (excluded(row) && given[indexOf(row)] && given[indexOf(*excluded(row))])
             return row.excludes + std::string(" and ") + row.name + " exclude each other";
     const long long points = o.sweepName.empty() ? 1 : static_cast<long long>(o.sweepValues.size());
     if (points * o.repeat > MaxRuns)
@@ -397,7 +398,7 @@ std::string checkTogether(Options &o, const std::vector<bool> &given)
                + " repeats are " + std::to_string(points * o.repeat) + " runs, more than the "
                + std::to_string(MaxRuns) + " allowed";
     for (const Option &row : optionTable()) {
-        const Option *other = row.excludes ? named(row.excludes) : nullptr;
+        const Option *other = excluded(row);
         if (other && other->swept && o.sweepName == other->swept && given[indexOf(row)])
             return "--sweep: " + o.sweepName + " cannot be swept with " + row.name;
     }

@@ -32,7 +32,10 @@ public:
         static Layout onLines(int indent, int closeIndent = 0) { return {true, indent, closeIndent}; }
     };
 
-    explicit JsonWriter(std::string &out) : text(out) {}
+    explicit JsonWriter(std::string &out)
+        : text(out)
+    {
+    }
 
     void beginObject(Layout layout = Layout::inLine());
     void beginArray(Layout layout = Layout::inLine());

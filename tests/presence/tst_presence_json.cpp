@@ -31,7 +31,8 @@ private slots:
         QTest::newRow("newline, tab, return")
             << std::string("a\nb\tc\rd") << std::string("\"a\\nb\\tc\\rd\"");
         QTest::newRow("backspace, form feed") << std::string("\b\f") << std::string("\"\\b\\f\"");
-        QTest::newRow("other controls") << std::string("\x01\x1b\x1f", 3) << std::string("\"\\u0001\\u001b\\u001f\"");
+        QTest::newRow("other controls")
+            << std::string("\x01\x1b\x1f", 3) << std::string("\"\\u0001\\u001b\\u001f\"");
         QTest::newRow("NUL") << std::string("a\0b", 3) << std::string("\"a\\u0000b\"");
         QTest::newRow("DEL and UTF-8 as they are")
             << std::string("\x7f\xc2\xb5s") << std::string("\"\x7f\xc2\xb5s\"");
@@ -53,24 +54,22 @@ private slots:
     {
         QTest::addColumn<std::function<void(JsonWriter &)>>("write");
         QTest::addColumn<std::string>("written");
-        QTest::newRow("one line, nested")
-            << std::function<void(JsonWriter &)>([](JsonWriter &w) {
-                   w.beginObject();
-                   w.key("a");
-                   w.number("1");
-                   w.key("b");
-                   w.beginObject();
-                   w.key("c");
-                   w.string("x");
-                   w.end();
-                   w.key("d");
-                   w.beginArray();
-                   w.number("2");
-                   w.number("3");
-                   w.end();
-                   w.end();
-               })
-            << std::string("{\"a\": 1, \"b\": {\"c\": \"x\"}, \"d\": [2, 3]}");
+        QTest::newRow("one line, nested") << std::function<void(JsonWriter &)>([](JsonWriter &w) {
+            w.beginObject();
+            w.key("a");
+            w.number("1");
+            w.key("b");
+            w.beginObject();
+            w.key("c");
+            w.string("x");
+            w.end();
+            w.key("d");
+            w.beginArray();
+            w.number("2");
+            w.number("3");
+            w.end();
+            w.end();
+        }) << std::string("{\"a\": 1, \"b\": {\"c\": \"x\"}, \"d\": [2, 3]}");
         QTest::newRow("members after the first on lines")
             << std::function<void(JsonWriter &)>([](JsonWriter &w) {
                    w.beginObject(Layout::onLines(2));
@@ -100,15 +99,13 @@ private slots:
                    w.end();
                })
             << std::string("{\"runs\": [\n    {\"seed\": 1},\n    {\"seed\": 2}\n  ],\n  \"mean\": 1.5}");
-        QTest::newRow("an empty array on lines")
-            << std::function<void(JsonWriter &)>([](JsonWriter &w) {
-                   w.beginObject();
-                   w.key("points");
-                   w.beginArray(Layout::onLines(0));
-                   w.end();
-                   w.end();
-               })
-            << std::string("{\"points\": [\n\n]}");
+        QTest::newRow("an empty array on lines") << std::function<void(JsonWriter &)>([](JsonWriter &w) {
+            w.beginObject();
+            w.key("points");
+            w.beginArray(Layout::onLines(0));
+            w.end();
+            w.end();
+        }) << std::string("{\"points\": [\n\n]}");
         QTest::newRow("empty object") << std::function<void(JsonWriter &)>([](JsonWriter &w) {
             w.beginObject();
             w.end();
