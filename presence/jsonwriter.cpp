@@ -61,7 +61,7 @@ void JsonWriter::beginValue()
 void JsonWriter::key(std::string_view name)
 {
     beginValue();
-    text += quoted(name);
+    appendQuoted(text, name);
     text += ": ";
     afterKey = true;
 }
@@ -75,13 +75,18 @@ void JsonWriter::number(std::string_view written)
 void JsonWriter::string(std::string_view value)
 {
     beginValue();
-    text += quoted(value);
+    appendQuoted(text, value);
 }
 
 std::string JsonWriter::quoted(std::string_view value)
 {
     std::string out;
-    out.reserve(value.size() + 2);
+    appendQuoted(out, value);
+    return out;
+}
+
+void JsonWriter::appendQuoted(std::string &out, std::string_view value)
+{
     out += '"';
     for (const char c : value) {
         switch (c) {
@@ -117,7 +122,6 @@ std::string JsonWriter::quoted(std::string_view value)
         }
     }
     out += '"';
-    return out;
 }
 
 } // namespace presence

@@ -51,6 +51,7 @@ public:
     // `value` between double quotes, escaped as JSON requires: quote,
     // backslash and the control characters below U+0020.
     static std::string quoted(std::string_view value);
+    static void appendQuoted(std::string &out, std::string_view value);
 
 private:
     struct Level {

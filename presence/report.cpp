@@ -202,6 +202,15 @@ std::pair<std::vector<Field>, std::vector<Field>> aggregate(const std::vector<st
     return {mean, sd};
 }
 
+// A long run's table is most of what is printed: room for all its rows at
+// once, at the last one's length (the longest second) and an eighth more, so
+// that the text does not grow by doubling, which at its last step holds both
+// copies.
+void roomForRows(std::string &out, std::size_t rowLength, std::size_t rows)
+{
+    out.reserve(out.size() + rows * (rowLength + rowLength / 8) + 1024);
+}
+
 } // namespace
 
 std::string csvTable(const std::vector<SecondRow> &rows, const std::string &delayName)
@@ -224,6 +233,12 @@ std::string single(Format f, const std::vector<SecondRow> &rows, const Summary &
         if (withRows) {
             w.key("seconds");
             w.beginArray(Layout::onLines(2));
+            if (!rows.empty()) {
+                std::string last;
+                JsonWriter alone(last);
+                writeFields(alone, rowFields(rows.back()));
+                roomForRows(out, last.size() + 4, rows.size());
+            }
             for (const SecondRow &r : rows)
                 writeFields(w, rowFields(r));
             w.end();
@@ -231,11 +246,14 @@ std::string single(Format f, const std::vector<SecondRow> &rows, const Summary &
         w.key("summary");
         writeFields(w, fields, seedText(s));
         w.end();
-        return out + "\n";
+        out += "\n";
+        return out;
     }
     if (withRows) {
         const auto n = names(rowFields(SecondRow()));
         out += line(f, n, n);
+        if (!rows.empty())
+            roomForRows(out, line(f, values(rowFields(rows.back())), n).size(), rows.size());
         for (const SecondRow &r : rows)
             out += line(f, values(rowFields(r)), n);
         out += "\n";
@@ -245,7 +263,9 @@ std::string single(Format f, const std::vector<SecondRow> &rows, const Summary &
         auto v = values(fields);
         n.insert(n.begin(), "seed");
         v.insert(v.begin(), seedText(s));
-        return out + line(f, n, n) + line(f, v, n);
+        out += line(f, n, n);
+        out += line(f, v, n);
+        return out;
     }
     out += "summary\n";
     out += "  seed                " + seedText(s) + "\n";
@@ -321,7 +341,8 @@ std::string jsonSummaries(const std::string &sweepName, const std::vector<Entry>
     if (sweeping)
         w.end();
     w.end();
-    return out + "\n";
+    out += "\n";
+    return out;
 }
 
 } // namespace
