@@ -30,12 +30,14 @@ struct Options {
     bool timing = true;
 };
 
-// One option of the command line. The table of them (optionTable()) is what
-// reads the arguments, checks the values --sweep puts in, and lists the
-// options in --help; a new option is one more row there.
+// One option of the command line. The table of them (optionTable(), its rows
+// in buildTable() in options.cpp) is what reads the arguments, checks the
+// values --sweep puts in, and lists the options in --help; a new option is
+// one more row there, and one more entry in the manual page's list, which a
+// test holds to the table.
 struct Option {
     enum Kind {
-        Flag,   // no value: set() turns it on
+        Flag,   // no value: on() turns it on
         Answer, // --help, --version: the program answers and ends
         Whole,  // a whole number within [low, high]
         Number, // a decimal number within [low, high]
@@ -45,7 +47,7 @@ struct Option {
     const char *name = "";  // "--nodes"
     const char *value = ""; // the value as --help lists it, "N"; empty for a flag
     Kind kind = Flag;
-    std::string help;         // its lines in --help ('\n' between); empty: listed beside the next one
+    std::string help;         // its lines in --help ('\n' between); empty: on one line with the others so
     double low = 0, high = 0; // Whole and Number: the values allowed; high may be infinite
     const char *what = "";    // Whole and Number: "a whole number", "a percentage"
     // Whole and Number: puts a value allowed in.
