@@ -451,6 +451,41 @@ private slots:
                  qPrintable(QString::number(s.value("degree").toDouble())));
     }
 
+    // Runs of the plain model keep their bytes as the model grows: each
+    // file was printed by brisku-cli before servers, fan-out and
+    // mitigations were added, and none of those options is given here.
+    void plainModelBytesKept_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("text") << "default-text.txt"
+                              << QStringList{"--nodes", "300",         "--degree", "12",       "--seconds",
+                                             "4",       "--drop-rate", "10",       "--format", "text"};
+        QTest::newRow("csv, exp, warm-up")
+            << "exp-warmup.csv" << QStringList{"--nodes",   "300",    "--degree", "12", "--seconds", "4",
+                                               "--latency", "exp:20", "--warmup", "2",  "--format",  "csv"};
+        QTest::newRow("json, switching")
+            << "switching.json"
+            << QStringList{"--nodes", "200", "--seconds", "3", "--switch-ms", "100:900", "--format", "json"};
+        QTest::newRow("sweep with repeat")
+            << "sweep-repeat.csv"
+            << QStringList{"--nodes",           "150",      "--seconds", "3",        "--sweep",
+                           "drop-rate=0:20:10", "--repeat", "2",         "--format", "csv"};
+        QTest::newRow("sweep of nodes")
+            << "sweep-nodes.json" << QStringList{"--nodes",         "150",      "--seconds", "3", "--sweep",
+                                                 "nodes=50:150:50", "--format", "json"};
+    }
+    void plainModelBytesKept()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, args);
+        QFile f(QStringLiteral(BRISKU_GOLDEN "/") + file);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        const Result r = run(args + QStringList{"--no-timing"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, f.readAll());
+    }
+
     void sameSeedSameBytes()
     {
         const QStringList args = quick + QStringList{"--no-timing", "--drop-rate", "5"};
