@@ -1,5 +1,6 @@
 #include "parameters.h"
 
+#include "randomstream.h"
 #include "report.h"
 
 #include <algorithm>
@@ -12,10 +13,7 @@
 
 namespace presence {
 
-namespace {
-
-// A finite, non-negative number of milliseconds, as whole nanoseconds.
-bool parseMillis(const std::string &text, Nanos *out)
+bool parseDuration(const std::string &text, double unit, Nanos *out)
 {
     if (text.empty() || text.size() > 30)
         return false;
@@ -23,22 +21,20 @@ bool parseMillis(const std::string &text, Nanos *out)
     char *end = nullptr;
     errno = 0;
     const double ms = std::strtod(begin, &end);
-    if (errno != 0 || end != begin + text.size() || !std::isfinite(ms) || ms < 0 || ms > 1e12)
+    if (errno != 0 || end != begin + text.size() || !std::isfinite(ms) || ms < 0 || ms * unit > 1e18)
         return false;
     // strtod also takes "inf", hex and leading blanks; only plain decimals here.
     for (const char c : text)
         if (!((c >= '0' && c <= '9') || c == '.'))
             return false;
-    *out = static_cast<Nanos>(std::llround(ms * 1e6));
+    *out = static_cast<Nanos>(std::llround(ms * unit));
     return true;
 }
 
-} // namespace
-
-std::string millisText(Nanos ns)
+std::string durationText(Nanos ns, double unit)
 {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(ns) / 1e6);
+    std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(ns) / unit);
     std::string s = buf;
     while (s.back() == '0')
         s.pop_back();
@@ -47,7 +43,27 @@ std::string millisText(Nanos ns)
     return s;
 }
 
+std::string millisText(Nanos ns)
+{
+    return durationText(ns, 1e6);
+}
+
+std::uint64_t dropThreshold(double percent)
+{
+    if (percent >= 100.0)
+        return UINT64_MAX;
+    if (percent > 0.0)
+        return static_cast<std::uint64_t>(percent / 100.0 * 18446744073709551616.0);
+    return 0;
+}
+
 namespace {
+
+// A finite, non-negative number of milliseconds, as whole nanoseconds.
+bool parseMillis(const std::string &text, Nanos *out)
+{
+    return parseDuration(text, 1e6, out);
+}
 
 std::string amount(double bytes)
 {
@@ -118,6 +134,152 @@ double Latency::meanNanos() const
     return static_cast<double>(mean);
 }
 
+Nanos Latency::draw(RandomStream &s) const
+{
+    switch (kind) {
+    case Constant:
+        return low;
+    case Uniform:
+        if (high <= low)
+            return low;
+        return low + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(high - low)));
+    case Exponential:
+        break;
+    }
+    const double d = -static_cast<double>(mean) * std::log(s.unitOpenBelow());
+    // Capped at about eleven days, far past any run's end.
+    return d < 1e15 ? static_cast<Nanos>(d) : static_cast<Nanos>(1e15);
+}
+
+bool ServiceTime::parse(const std::string &text)
+{
+    constexpr double Micro = 1e3;
+    const auto colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string kindText = text.substr(0, colon);
+    const std::string rest = text.substr(colon + 1);
+    ServiceTime t;
+    if (kindText == "erlang") {
+        const auto second = rest.find(':');
+        const std::string k = rest.substr(0, second);
+        if (second == std::string::npos || k.empty() || k.size() > 4
+            || k.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        t.kind = Erlang;
+        t.stages = std::atoi(k.c_str());
+        if (t.stages < 1 || t.stages > 1000 || !parseDuration(rest.substr(second + 1), Micro, &t.mean)
+            || t.mean <= 0)
+            return false;
+        *this = t;
+        return true;
+    }
+    // The other forms read like a latency, in microseconds.
+    if (kindText == "const") {
+        t.kind = Constant;
+        if (!parseDuration(rest, Micro, &t.low))
+            return false;
+        t.high = t.low;
+    } else if (kindText == "uniform") {
+        t.kind = Uniform;
+        const auto second = rest.find(':');
+        if (second == std::string::npos || !parseDuration(rest.substr(0, second), Micro, &t.low)
+            || !parseDuration(rest.substr(second + 1), Micro, &t.high) || t.low > t.high)
+            return false;
+    } else if (kindText == "exp") {
+        t.kind = Exponential;
+        if (!parseDuration(rest, Micro, &t.mean) || t.mean <= 0)
+            return false;
+    } else {
+        return false;
+    }
+    if (t.kind != Exponential)
+        t.mean = 0;
+    *this = t;
+    return true;
+}
+
+std::string ServiceTime::text() const
+{
+    switch (kind) {
+    case Constant:
+        return "const:" + durationText(low, 1e3);
+    case Uniform:
+        return "uniform:" + durationText(low, 1e3) + ":" + durationText(high, 1e3);
+    case Exponential:
+        return "exp:" + durationText(mean, 1e3);
+    case Erlang:
+        break;
+    }
+    return "erlang:" + std::to_string(stages) + ":" + durationText(mean, 1e3);
+}
+
+double ServiceTime::meanNanos() const
+{
+    switch (kind) {
+    case Constant:
+        return static_cast<double>(low);
+    case Uniform:
+        return (static_cast<double>(low) + static_cast<double>(high)) / 2.0;
+    case Exponential:
+    case Erlang:
+        break;
+    }
+    return static_cast<double>(mean);
+}
+
+Nanos ServiceTime::draw(RandomStream &s) const
+{
+    switch (kind) {
+    case Constant:
+        return low;
+    case Uniform:
+        if (high <= low)
+            return low;
+        return low + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(high - low)));
+    case Exponential:
+    case Erlang:
+        break;
+    }
+    // K stages of mean MEAN / K each: minus the logarithm of the product of
+    // K uniforms, the product taken afresh before it could underflow.
+    const int k = kind == Erlang ? stages : 1;
+    double sum = 0, product = 1;
+    for (int i = 0; i < k; ++i) {
+        product *= s.unitOpenBelow();
+        if (product < 1e-280) {
+            sum -= std::log(product);
+            product = 1;
+        }
+    }
+    sum -= std::log(product);
+    const double d = static_cast<double>(mean) / k * sum;
+    return d < 1e15 ? static_cast<Nanos>(d) : static_cast<Nanos>(1e15);
+}
+
+Nanos Parameters::drawSwitchDelay(RandomStream &s) const
+{
+    if (switchHigh <= switchLow)
+        return switchLow;
+    return switchLow + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(switchHigh - switchLow)));
+}
+
+// The time to a node's next switch seen from a moment at random in a long
+// run: the residual life of its switching, of density (1 - F(x)) / mean for
+// delays of distribution F. For F uniform in [A, B): x uniform in [0, A) with
+// probability A / mean, else B - (B - A) sqrt(1 - w), w uniform, from the
+// inverse of that density's distribution function with one draw.
+Nanos Parameters::drawFirstSwitch(RandomStream &s) const
+{
+    const double a = static_cast<double>(switchLow);
+    const double b = static_cast<double>(switchHigh);
+    const double mean = (a + b) / 2.0;
+    const double x = s.unit() * mean;
+    const double r = x < a ? x : b - (b - a) * std::sqrt(1.0 - (x - a) / (mean - a));
+    const Nanos n = static_cast<Nanos>(r);
+    return n < switchHigh ? n : switchHigh - 1;
+}
+
 double Parameters::probabilityForDegree(double degree, std::int64_t n)
 {
     if (n < 2 || degree <= 0)
@@ -164,6 +326,23 @@ Footprint footprintOf(const Parameters &p)
         std::min(p.latency.meanNanos(), static_cast<double>(p.seconds) * static_cast<double>(Second));
     f.inFlight = footprint::PerInFlight * sentPerNano * travel * (1.0 - p.dropRate / 100.0);
     f.rows = footprint::PerSecond * static_cast<double>(p.seconds);
+    if (p.load.active()) {
+        // The load model keeps more per node and per view (the time each
+        // view went stale), and a message is an event and a record.
+        f.nodes += footprint::LoadPerNode * static_cast<double>(p.nodes);
+        f.pairs += footprint::LoadPerPair * pairs;
+        f.inFlight *= footprint::LoadPerInFlight / footprint::PerInFlight;
+        // Servers offered more than they serve keep the excess queued when
+        // nothing bounds their queues.
+        const double service = p.load.service.meanNanos();
+        if (p.load.servers > 0 && p.load.queueLimit == 0 && service > 0) {
+            const double offered = sentPerNano * 2.0; // each message passes up to two servers
+            const double served = static_cast<double>(p.load.servers) / service;
+            if (offered > served)
+                f.inFlight += footprint::LoadPerInFlight * (offered - served) * static_cast<double>(p.seconds)
+                              * static_cast<double>(Second);
+        }
+    }
     return f;
 }
 
@@ -202,6 +381,29 @@ double mappedBytes()
 
 } // namespace
 
+std::string Parameters::checkLoad() const
+{
+    const LoadModel &m = load;
+    if (m.servers < 0 || m.servers > LoadModel::MaxServers)
+        return "--servers: " + std::to_string(m.servers) + " is outside 1 to 100000";
+    if (m.servers == 0 && m.queueLimit > 0)
+        return "--queue-limit: needs --servers (there is no queue without a server)";
+    if (m.servers == 0 && m.batch > 0)
+        return "--batch-ms: needs --servers (servers send the batches)";
+    if (m.queueLimit < 0 || m.queueLimit > LoadModel::MaxQueueLimit)
+        return "--queue-limit: " + std::to_string(m.queueLimit) + " is outside 1 to 1000000000";
+    if (m.rateLimit < 0 || m.rateLimit > LoadModel::MaxRateLimit)
+        return "--rate-limit: " + std::to_string(m.rateLimit) + " is outside 1 to 1000000000";
+    const std::pair<Nanos, const char *> windows[] = {
+        {m.coalesce, "--coalesce-ms"}, {m.deferOffline, "--defer-offline-ms"}, {m.batch, "--batch-ms"}};
+    for (const auto &[w, name] : windows)
+        if (w < 0 || w > LoadModel::MaxWindow)
+            return std::string(name) + ": must be from 0 to 3600000 ms (an hour)";
+    if (m.service.meanNanos() > 1e12 || m.service.high > 1000 * Second)
+        return "--service-us: a service time above 1000 s";
+    return {};
+}
+
 double Parameters::estimatedBytes() const
 {
     return footprintOf(*this).total();
@@ -231,6 +433,8 @@ std::string Parameters::check(const MemoryRoom &room) const
     if (static_cast<double>(seconds + warmup) * static_cast<double>(Second) / meanSwitch > 2e9)
         return "--switch-ms: a node would switch more than 2000000000 times in "
                + std::to_string(seconds + warmup) + " seconds";
+    if (const std::string why = checkLoad(); !why.empty())
+        return why;
     // The network is split among the processes; each keeps the rows of its own.
     const Footprint f = footprintOf(*this);
     const double need = f.total();

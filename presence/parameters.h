@@ -10,6 +10,18 @@ using Nanos = std::int64_t;
 constexpr Nanos Millisecond = 1000000;
 constexpr Nanos Second = 1000000000;
 
+class RandomStream;
+
+// A finite, non-negative decimal number of `unit` nanoseconds (a millisecond,
+// a microsecond), as whole nanoseconds; false for anything else.
+bool parseDuration(const std::string &text, double unit, Nanos *out);
+// `ns` in `unit`, in the shortest decimals (six at most).
+std::string durationText(Nanos ns, double unit);
+
+// The draw below which a message is lost at `percent` percent, UINT64_MAX
+// for all of them.
+std::uint64_t dropThreshold(double percent);
+
 // How long a delivered message travels.
 struct Latency {
     enum Kind { Constant, Uniform, Exponential };
@@ -26,6 +38,56 @@ struct Latency {
     Nanos lowerBound() const { return kind == Exponential ? 0 : low; }
     // The mean travel time, for the memory estimate.
     double meanNanos() const;
+    // One travel time from `s` (none drawn for a constant one).
+    Nanos draw(RandomStream &s) const;
+};
+
+// How long a server takes to handle one message: the latency forms and
+// Erlang-K (the sum of K exponential stages), in microseconds.
+struct ServiceTime {
+    enum Kind { Constant, Uniform, Exponential, Erlang };
+    Kind kind = Exponential;
+    Nanos low = 0;          // Constant: the value; Uniform: the lower bound
+    Nanos high = 0;         // Uniform: the upper bound (exclusive unless equal to low)
+    Nanos mean = 50 * 1000; // Exponential, Erlang: the mean
+    int stages = 1;         // Erlang: K, 1 to 1000
+
+    // "const:US", "uniform:A:B", "exp:MEAN" or "erlang:K:MEAN", microseconds.
+    // Returns false and leaves *this alone for a malformed text.
+    bool parse(const std::string &text);
+    std::string text() const;
+    double meanNanos() const;
+    Nanos draw(RandomStream &s) const;
+};
+
+// The model of servers, fan-out and mitigations; every part off by default,
+// and with all of them off a run is the plain model's (Simulation) to the byte.
+struct LoadModel {
+    static constexpr std::int64_t MaxServers = 100000;
+    static constexpr std::int64_t MaxQueueLimit = 1000000000;
+    static constexpr std::int64_t MaxRateLimit = 1000000000;
+    static constexpr Nanos MaxWindow = 3600 * std::int64_t(1000000000); // an hour
+
+    // Servers, each a FIFO queue with one server; 0 for none (the messages
+    // only travel).
+    std::int64_t servers = 0;
+    enum Homing { HomeUniform, HomeBlock };
+    Homing homing = HomeUniform; // a node's server: drawn, or by its block of IDs
+    ServiceTime service;
+    std::int64_t queueLimit = 0; // messages at a server, the one served included; 0 without bound
+    enum Fanout { FanoutAll, FanoutOnline };
+    Fanout fanout = FanoutAll;
+    bool fanoutGiven = false;   // --fanout all runs this model too, to set it beside --fanout online
+    Nanos coalesce = 0;         // a node's changes within this window send one update
+    Nanos deferOffline = 0;     // going offline is announced this much later, unless it comes back
+    std::int64_t rateLimit = 0; // most updates a second to one receiver; 0 without limit
+    Nanos batch = 0;            // a server's messages to another server go together per window
+
+    bool active() const
+    {
+        return servers > 0 || fanoutGiven || fanout != FanoutAll || coalesce > 0 || deferOffline > 0
+               || rateLimit > 0 || batch > 0;
+    }
 };
 
 // The memory a run may take: what the machine has available and what this
@@ -64,10 +126,17 @@ struct Parameters {
     // every node ONLINE and its switching just begun, every view OFFLINE.
     enum Start { Steady, AllOnline };
     Start start = Steady;
+    LoadModel load;
 
     // The buddy probability that gives an expected degree K: K / (N - 1),
     // at most 1 (a complete graph).
     static double probabilityForDegree(double degree, std::int64_t nodes);
+
+    // A node's time to its next switch, one draw of its switching stream.
+    Nanos drawSwitchDelay(RandomStream &s) const;
+    // The time to its first switch in the steady start: the residual life
+    // of its switching.
+    Nanos drawFirstSwitch(RandomStream &s) const;
 
     double expectedPairs() const;
     // Bytes a run of these parameters needs at its peak, about.
@@ -77,6 +146,8 @@ struct Parameters {
     // one-line reason that begins with the option at fault (for want of
     // memory, the option whose part of the estimate is the largest).
     std::string check(const MemoryRoom &room = {}) const;
+    // The load model's part of check().
+    std::string checkLoad() const;
 };
 
 // How brisku-cli's reading of its options and Parameters::check() word a
@@ -101,6 +172,10 @@ constexpr double PerNode = 48;     // offsets, version, agreeing views, next swi
 constexpr double PerPair = 16;     // both ends: the buddy's id and the version it last applied
 constexpr double PerInFlight = 32; // a message that crosses a second's boundary
 constexpr double PerSecond = 352;  // a second's row, kept to the end of the run, and its printed text
+// The load model's instead (LoadSimulation), beyond the figures above:
+constexpr double LoadPerNode = 40;     // published version, flags, rate-limit slot, server, its event
+constexpr double LoadPerPair = 16;     // both ends: the time the view went stale
+constexpr double LoadPerInFlight = 96; // a message's record and its events
 } // namespace footprint
 
 } // namespace presence

@@ -46,44 +46,17 @@ Partition::Partition(const Parameters &p, NodeId first, NodeId last, const Buddy
 
 Nanos Partition::drawSwitchDelay(RandomStream &s) const
 {
-    if (params.switchHigh <= params.switchLow)
-        return params.switchLow;
-    return params.switchLow
-           + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(params.switchHigh - params.switchLow)));
+    return params.drawSwitchDelay(s);
 }
 
-// The time to a node's next switch seen from a moment at random in a long
-// run: the residual life of its switching, of density (1 - F(x)) / mean for
-// delays of distribution F. For F uniform in [A, B): x uniform in [0, A) with
-// probability A / mean, else B - (B - A) sqrt(1 - w), w uniform, from the
-// inverse of that density's distribution function with one draw.
 Nanos Partition::drawFirstSwitch(RandomStream &s) const
 {
-    const double a = static_cast<double>(params.switchLow);
-    const double b = static_cast<double>(params.switchHigh);
-    const double mean = (a + b) / 2.0;
-    const double x = s.unit() * mean;
-    const double r = x < a ? x : b - (b - a) * std::sqrt(1.0 - (x - a) / (mean - a));
-    const Nanos n = static_cast<Nanos>(r);
-    return n < params.switchHigh ? n : params.switchHigh - 1;
+    return params.drawFirstSwitch(s);
 }
 
 Nanos Partition::drawLatency(RandomStream &s) const
 {
-    const Latency &l = params.latency;
-    switch (l.kind) {
-    case Latency::Constant:
-        return l.low;
-    case Latency::Uniform:
-        if (l.high <= l.low)
-            return l.low;
-        return l.low + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(l.high - l.low)));
-    case Latency::Exponential:
-        break;
-    }
-    const double d = -static_cast<double>(l.mean) * std::log(s.unitOpenBelow());
-    // Capped at about eleven days, far past any run's end.
-    return d < 1e15 ? static_cast<Nanos>(d) : static_cast<Nanos>(1e15);
+    return params.latency.draw(s);
 }
 
 int Partition::viewOf(NodeId u, NodeId v) const
@@ -115,12 +88,7 @@ void Partition::switchNode(NodeId u)
 void Partition::setDropRate(double percent)
 {
     params.dropRate = percent;
-    if (percent >= 100.0)
-        dropThreshold = UINT64_MAX;
-    else if (percent > 0.0)
-        dropThreshold = static_cast<std::uint64_t>(percent / 100.0 * 18446744073709551616.0);
-    else
-        dropThreshold = 0;
+    dropThreshold = presence::dropThreshold(percent);
 }
 
 bool Partition::dropsMessage(NodeId u)

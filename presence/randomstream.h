@@ -26,6 +26,11 @@ enum StreamPurpose : std::uint64_t {
     DropStream = 0x64726F70,    // "drop"
     LatencyStream = 0x6C617465, // "late"
     GraphStream = 0x67726170,   // "grap"
+    // The load model's (LoadSimulation): a server's service times, a node's
+    // server, the travel times of a pair of servers' batches.
+    ServiceStream = 0x73657276, // "serv"
+    HomeStream = 0x686F6D65,    // "home"
+    BatchStream = 0x62617463,   // "batc"
 };
 
 constexpr std::uint64_t Golden = 0x9E3779B97F4A7C15ull;

@@ -58,6 +58,31 @@ void addDelay(std::vector<Field> &f, const DelaySummary &d, const std::string &n
     f.push_back({name + ".p99", d.p99, 3});
 }
 
+// The load model's figures, after the plain model's.
+void addLoad(std::vector<Field> &f, const std::optional<LoadFigures> &load)
+{
+    if (!load)
+        return;
+    const LoadFigures &l = *load;
+    f.push_back({"notify", static_cast<double>(l.notify), 0});
+    f.push_back({"probe", static_cast<double>(l.probe), 0});
+    f.push_back({"probe_reply", static_cast<double>(l.probeReply), 0});
+    f.push_back({"updates", static_cast<double>(l.updates), 0});
+    f.push_back({"overload_dropped", static_cast<double>(l.overloadDropped), 0});
+    f.push_back({"rate_deferred", static_cast<double>(l.rateDeferred), 0});
+    f.push_back({"batches", static_cast<double>(l.batches), 0});
+    f.push_back({"wait_ms", l.waitMs, 3});
+    f.push_back({"service_ms", l.serviceMs, 3});
+    f.push_back({"link_ms", l.linkMs, 3});
+    f.push_back({"utilisation.mean", l.utilisationMean, 6});
+    f.push_back({"utilisation.max", l.utilisationMax, 6});
+    f.push_back({"queue.mean", l.queueMean, 3});
+    f.push_back({"queue.max", static_cast<double>(l.queueMax), 0});
+    f.push_back({"peak_arrivals_100ms", static_cast<double>(l.peakArrivals), 0});
+    f.push_back({"stale_ms.mean", l.stale.mean, 3});
+    f.push_back({"stale_ms.p99", l.stale.p99, 3});
+}
+
 std::vector<Field> rowFields(const SecondRow &r, const std::string &delayName = "delay_ms")
 {
     std::vector<Field> f;
@@ -70,6 +95,7 @@ std::vector<Field> rowFields(const SecondRow &r, const std::string &delayName = 
     f.push_back({"rate_per_minute", r.ratePerMinute, 2});
     addDelay(f, r.delay, delayName);
     f.push_back({"stale_share", r.staleShare, 6});
+    addLoad(f, r.load);
     return f;
 }
 
@@ -91,6 +117,7 @@ std::vector<Field> summaryFields(const Summary &s, bool timing)
     f.push_back({"rate_per_minute", s.ratePerMinute, 2});
     addDelay(f, s.delay);
     f.push_back({"stale_share", s.staleShare, 6});
+    addLoad(f, s.load);
     if (timing) {
         f.push_back({"wall_seconds", s.wallSeconds, 3});
         f.push_back({"events_per_second", s.eventsPerSecond, 0});
@@ -215,7 +242,10 @@ void roomForRows(std::string &out, std::size_t rowLength, std::size_t rows)
 
 std::string csvTable(const std::vector<SecondRow> &rows, const std::string &delayName)
 {
-    const auto n = names(rowFields(SecondRow(), delayName));
+    SecondRow blank;
+    if (!rows.empty())
+        blank.load = rows.front().load;
+    const auto n = names(rowFields(blank, delayName));
     std::string out = line(Format::Csv, n, n);
     for (const SecondRow &r : rows)
         out += line(Format::Csv, values(rowFields(r, delayName)), n);
@@ -250,7 +280,10 @@ std::string single(Format f, const std::vector<SecondRow> &rows, const Summary &
         return out;
     }
     if (withRows) {
-        const auto n = names(rowFields(SecondRow()));
+        SecondRow blank;
+        if (s.load)
+            blank.load = LoadFigures();
+        const auto n = names(rowFields(blank));
         out += line(f, n, n);
         if (!rows.empty())
             roomForRows(out, line(f, values(rowFields(rows.back())), n).size(), rows.size());

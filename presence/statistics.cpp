@@ -123,9 +123,11 @@ DelaySummary summarise(const DelayHistogram &h, std::uint64_t count, std::uint64
     return d;
 }
 
-SecondRow RunTally::close(const SecondCounts &c, double elapsedSeconds)
+SecondRow RunTally::close(const SecondCounts &c, double elapsedSeconds,
+                          const std::optional<LoadFigures> &load)
 {
     SecondRow row;
+    row.load = load;
     row.second = static_cast<std::int64_t>(history.size()) + 1;
     row.online = c.online;
     row.switches = c.switches;

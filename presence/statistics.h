@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace presence {
@@ -90,6 +91,22 @@ struct DelaySummary {
     double mean = 0, p50 = 0, p95 = 0, p99 = 0; // ms
 };
 
+// The figures of the servers, fan-out and mitigations (LoadSimulation), for a
+// second or a whole run; only runs of that model have them.
+struct LoadFigures {
+    std::uint64_t notify = 0, probe = 0, probeReply = 0; // messages sent, by kind
+    std::uint64_t updates = 0;                           // times a node told its buddies its state
+    std::uint64_t overloadDropped = 0;                   // refused by a full queue
+    std::uint64_t rateDeferred = 0;                      // held back by the rate limit
+    std::uint64_t batches = 0;                           // messages between servers that carried a batch
+    double waitMs = 0, serviceMs = 0, linkMs = 0;        // means over the delivered: waiting, service, travel
+    double utilisationMean = 0, utilisationMax = 0;      // busy share of a server, mean and busiest
+    double queueMean = 0;           // messages at a server, the one served included, time-averaged
+    std::uint64_t queueMax = 0;     // the most at one server at once
+    std::uint64_t peakArrivals = 0; // the most arrivals at one server within 100 ms
+    DelaySummary stale;             // how long views that became current again had been stale
+};
+
 // One printed row: a second, or (in a Summary) the whole run.
 struct SecondRow {
     std::int64_t second = 0; // 1 for the first second
@@ -101,6 +118,7 @@ struct SecondRow {
     double ratePerMinute = 0; // delivered per minute since the start
     DelaySummary delay;
     double staleShare = 0;
+    std::optional<LoadFigures> load;
 };
 
 DelaySummary summarise(const DelayHistogram &h, std::uint64_t count, std::uint64_t sum);
@@ -123,6 +141,7 @@ struct Summary {
     double staleShare = 0; // mean of the seconds' shares
     double wallSeconds = 0;
     double eventsPerSecond = 0; // switches and messages handled per second of wall time
+    std::optional<LoadFigures> load;
 };
 
 // Turns the merged counts of each second into rows and keeps the run's totals.
@@ -131,7 +150,8 @@ class RunTally
 public:
     // The row's rate divides the deliveries since the start by
     // `elapsedSeconds`, the row's second unless given (the window's wall clock).
-    SecondRow close(const SecondCounts &counts, double elapsedSeconds = 0);
+    SecondRow close(const SecondCounts &counts, double elapsedSeconds = 0,
+                    const std::optional<LoadFigures> &load = std::nullopt);
     Summary summary(const Parameters &p, std::uint64_t edges, double wallSeconds) const;
     const std::vector<SecondRow> &rows() const { return history; }
     std::uint64_t totalDropped() const { return dropped; }
