@@ -2,6 +2,7 @@
 // graph alone, and a million nodes of degree 50 for a simulated minute.
 
 #include "buddygraph.h"
+#include "loadsimulation.h"
 #include "parameters.h"
 #include "simulation.h"
 
@@ -76,6 +77,44 @@ void BM_Presence_Million60s(benchmark::State &state)
     state.counters["peak_over_stated"] = peakResidentBytes() / p.estimatedBytes();
 }
 BENCHMARK(BM_Presence_Million60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The load model at a million nodes of degree 50: 8 servers (homed by
+// blocks), updates to online buddies only with a probe of every buddy at each
+// login, a service time short enough (exp, mean 0.05 us) that the servers are
+// loaded about half. Two seconds of warm-up, then `range(0)` seconds counted.
+Parameters loadedMillion(std::int64_t seconds)
+{
+    Parameters p = network(1000000, 50, seconds);
+    p.warmup = 2;
+    p.load.servers = 8;
+    p.load.homing = presence::LoadModel::HomeBlock;
+    p.load.fanout = presence::LoadModel::FanoutOnline;
+    p.load.service.parse("exp:0.05");
+    return p;
+}
+
+void BM_PresenceLoad_MillionServersOnline(benchmark::State &state)
+{
+    const Parameters p = loadedMillion(state.range(0));
+    std::uint64_t delivered = 0;
+    double utilisation = 0;
+    for (auto _ : state) {
+        presence::LoadSimulation sim(p);
+        const presence::RunResult r = sim.run();
+        delivered += r.summary.delivered;
+        utilisation = r.summary.load->utilisationMean;
+        benchmark::DoNotOptimize(r.rows.data());
+    }
+    state.counters["delivered_per_s"] =
+        benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
+    state.counters["utilisation"] = utilisation;
+    state.counters["peak_MiB"] = peakResidentBytes() / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PresenceLoad_MillionServersOnline)
+    ->Arg(3)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 

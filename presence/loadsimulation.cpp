@@ -323,7 +323,8 @@ void LoadSimulation::deliver(std::uint32_t m, Nanos at)
 
 void LoadSimulation::joinBatch(std::uint32_t m, std::uint32_t from, std::uint32_t to, Nanos at)
 {
-    const std::uint64_t pair = static_cast<std::uint64_t>(from) * static_cast<std::uint64_t>(model.servers) + to;
+    const std::uint64_t pair =
+        static_cast<std::uint64_t>(from) * static_cast<std::uint64_t>(model.servers) + to;
     auto it = lanes.find(pair);
     if (it == lanes.end()) {
         BatchLane lane;
@@ -360,7 +361,8 @@ void LoadSimulation::sendBatch(std::uint32_t b, Nanos at)
 {
     const Batch &batch = batches[b];
     const std::uint32_t from = home[messages[batch.first].from];
-    BatchLane &lane = lanes[static_cast<std::uint64_t>(from) * static_cast<std::uint64_t>(model.servers) + batch.server];
+    BatchLane &lane =
+        lanes[static_cast<std::uint64_t>(from) * static_cast<std::uint64_t>(model.servers) + batch.server];
     if (lane.open == b)
         lane.open = UINT32_MAX;
     std::uint32_t m = batch.first;
@@ -486,7 +488,6 @@ LoadFigures LoadSimulation::closeSecond()
 
 RunResult LoadSimulation::run()
 {
-    const auto started = std::chrono::steady_clock::now();
     RunTally tally;
     const std::int64_t seconds = params.warmup + params.seconds;
     std::uint64_t delivered = 0;
@@ -538,7 +539,7 @@ RunResult LoadSimulation::run()
         f.queueMean = areaSum / static_cast<double>(params.seconds);
     }
     f.stale = summarise(allStaleTimes, allStaleTimes.count(), totalStale);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count();
     RunResult r{tally.rows(), tally.summary(params, edges(), wall)};
     r.summary.load = f;
     return r;

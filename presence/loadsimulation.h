@@ -1,13 +1,14 @@
 #pragma once
 
 #include "buddygraph.h"
+#include "calendarqueue.h"
 #include "parameters.h"
 #include "randomstream.h"
 #include "serverqueue.h"
 #include "simulation.h"
 
+#include <chrono>
 #include <functional>
-#include <queue>
 #include <unordered_map>
 #include <vector>
 
@@ -135,6 +136,8 @@ private:
     void openSecond(Nanos from);
     LoadFigures closeSecond();
 
+    // Wall time counts from here, the graph's drawing included, as Simulation's.
+    std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
     Parameters params;
     const LoadModel &model;
     BuddyGraph graph;
@@ -146,12 +149,12 @@ private:
     std::vector<RandomStream> switching;
     std::vector<std::uint64_t> messagesSent;
     std::vector<std::uint32_t> home;
-    std::vector<std::uint8_t> coalescing;  // a window is open
-    std::vector<std::uint8_t> deferring;   // an offline is waiting to be told
-    std::vector<Nanos> deferredUntil;      // when
-    std::vector<Nanos> nextSlot;           // per receiver, under the rate limit
-    std::vector<std::uint32_t> applied;    // per list entry: the version the buddy holds
-    std::vector<Nanos> staleSince;         // per list entry
+    std::vector<std::uint8_t> coalescing; // a window is open
+    std::vector<std::uint8_t> deferring;  // an offline is waiting to be told
+    std::vector<Nanos> deferredUntil;     // when
+    std::vector<Nanos> nextSlot;          // per receiver, under the rate limit
+    std::vector<std::uint32_t> applied;   // per list entry: the version the buddy holds
+    std::vector<Nanos> staleSince;        // per list entry
     std::uint64_t stale = 0, onlineNodes = 0;
 
     std::vector<ServerQueue> servers;
@@ -161,7 +164,7 @@ private:
 
     std::vector<Message> messages;
     std::vector<std::uint32_t> freeMessages;
-    std::priority_queue<Event, std::vector<Event>, Later> events;
+    CalendarQueue<Event, Later> events;
     std::uint64_t planned = 0;
 
     // This second's figures.

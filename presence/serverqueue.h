@@ -57,8 +57,8 @@ private:
 
     RandomStream service;
     std::uint64_t drawn = 0;
-    std::deque<Job> jobs;      // ends ascending
-    std::deque<Nanos> recent;  // arrivals within the last PeakWindow
+    std::deque<Job> jobs;     // ends ascending
+    std::deque<Nanos> recent; // arrivals within the last PeakWindow
     Nanos stretchEnd = 0;
     Nanos busyTime = 0, areaTime = 0;
     std::uint64_t most = 0, peak = 0;

@@ -1,6 +1,9 @@
 #include "simulation.h"
 
+#include "loadsimulation.h"
+
 #include <chrono>
+#include <stdexcept>
 
 namespace presence {
 
@@ -15,6 +18,10 @@ Simulation::Simulation(const Parameters &p, int partitions, const BuddyGraph::Pr
     : params(p)
     , created(std::chrono::steady_clock::now())
 {
+    if (p.load.active()) {
+        loaded = std::make_unique<LoadSimulation>(p, drawing);
+        return;
+    }
     if (partitions < 1)
         partitions = 1;
     for (int k = 0; k < partitions; ++k) {
@@ -32,12 +39,22 @@ Simulation::Simulation(const Parameters &p, Peers &others, const BuddyGraph::Pro
     , created(std::chrono::steady_clock::now())
     , peers(&others)
 {
+    if (p.load.active()) {
+        if (others.count() != 1)
+            throw std::invalid_argument("the load model runs in one process");
+        loaded = std::make_unique<LoadSimulation>(p, drawing);
+        return;
+    }
     const auto range = partitionRange(p.nodes, others.index(), others.count());
     parts.push_back(std::make_unique<Partition>(p, range.first, range.second, drawing));
 }
 
+Simulation::~Simulation() = default;
+
 std::uint64_t Simulation::edges() const
 {
+    if (loaded)
+        return loaded->edges();
     // Each pair appears in two lists; a list entry whose buddy lies in
     // another partition is counted once by each side.
     std::uint64_t entries = 0;
@@ -50,6 +67,11 @@ std::uint64_t Simulation::edges() const
 
 RunResult Simulation::run()
 {
+    if (loaded) {
+        loaded->onSecond = onSecond;
+        loaded->onWarmup = onWarmup;
+        return loaded->run();
+    }
     RunTally tally;
     SecondCounts merged;
     const std::int64_t total = params.warmup + params.seconds;

@@ -36,6 +36,11 @@ public:
 // contiguous ID ranges whose counts are added each second. The result does not
 // depend on the number of partitions; more than one is there to show it and
 // is the seam where processes take over.
+//
+// With any part of the load model on (Parameters::load), the run is a
+// LoadSimulation's instead, in one partition and one process.
+class LoadSimulation;
+
 class Simulation
 {
 public:
@@ -43,7 +48,9 @@ public:
     explicit Simulation(const Parameters &p, int partitions = 1, const BuddyGraph::Progress &drawing = {});
     // This process's range of a run split across `peers`; run() and edges()
     // give the whole network's figures on every process.
+    // The load model runs in one process only: with it, `peers` must count 1.
     Simulation(const Parameters &p, Peers &peers, const BuddyGraph::Progress &drawing = {});
+    ~Simulation();
 
     // Called after each counted second with the merged row, and after each
     // second of the warm-up with its number.
@@ -58,6 +65,7 @@ private:
     std::chrono::steady_clock::time_point created;
     std::vector<std::unique_ptr<Partition>> parts;
     Peers *peers = nullptr;
+    std::unique_ptr<LoadSimulation> loaded;
 };
 
 // The range of IDs partition `index` of `count` owns: contiguous, the sizes

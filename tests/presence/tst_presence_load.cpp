@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "calendarqueue.h"
 #include "loadsimulation.h"
 #include "report.h"
 #include "serverqueue.h"
@@ -156,7 +157,8 @@ private slots:
         QFETCH(double, lambda);
         const QueueRun r = poissonQueue(lambda, service("exp:1000"), 0, 1000000, 20000, 7);
         const double theory = 1.0 / (1.0 - lambda);
-        const QString what = QString("%1 +- %2 against %3").arg(r.meanSojourn).arg(r.standardError).arg(theory);
+        const QString what =
+            QString("%1 +- %2 against %3").arg(r.meanSojourn).arg(r.standardError).arg(theory);
         QVERIFY2(std::abs(r.meanSojourn - theory) < 4 * r.standardError, qPrintable(what));
         QVERIFY2(std::abs(r.meanSojourn - theory) < 0.02 * theory, qPrintable(what));
         QCOMPARE(r.refusedShare, 0.0);
@@ -266,7 +268,9 @@ private slots:
                 ++crossing;
                 // A batch leaves at the end of its window.
                 if (batch > 0)
-                    batchesWait = batchesWait && d.delivered >= (d.sent / (batch * Millisecond) + 1) * batch * Millisecond;
+                    batchesWait =
+                        batchesWait
+                        && d.delivered >= (d.sent / (batch * Millisecond) + 1) * batch * Millisecond;
             }
         };
         const RunResult r = sim.run();
@@ -452,9 +456,11 @@ private slots:
             p.load.service = service("exp:300");
             p.load.queueLimit = 200;
             const RunResult r = LoadSimulation(p).run();
-            const double offered = static_cast<double>(r.summary.sent) / static_cast<double>(p.seconds) * 300e-6;
+            const double offered =
+                static_cast<double>(r.summary.sent) / static_cast<double>(p.seconds) * 300e-6;
             const double delay = r.summary.delay.mean;
-            QVERIFY2(delay > before, qPrintable(QString("%1 nodes: %2 ms after %3 ms").arg(nodes).arg(delay).arg(before)));
+            QVERIFY2(delay > before,
+                     qPrintable(QString("%1 nodes: %2 ms after %3 ms").arg(nodes).arg(delay).arg(before)));
             before = delay;
             if (offered < 0.9)
                 dropsBelowOne = dropsBelowOne || r.summary.load->overloadDropped > 0;
@@ -463,6 +469,52 @@ private slots:
         }
         QVERIFY(!dropsBelowOne);
         QVERIFY(dropsAboveOne);
+    }
+
+    // The calendar gives the events in a priority queue's order: times near
+    // and far (past the ring), ties, and events planned while others run.
+    void calendarOrder()
+    {
+        struct Ev {
+            Nanos time;
+            std::uint64_t order;
+        };
+        struct Later {
+            bool operator()(const Ev &a, const Ev &b) const
+            {
+                return a.time != b.time ? a.time > b.time : a.order > b.order;
+            }
+        };
+        CalendarQueue<Ev, Later> calendar;
+        std::priority_queue<Ev, std::vector<Ev>, Later> heap;
+        RandomStream r(5);
+        std::uint64_t order = 0;
+        const auto add = [&](Nanos at) {
+            calendar.push({at, order});
+            heap.push({at, order});
+            ++order;
+        };
+        for (int k = 0; k < 1000; ++k)
+            add(static_cast<Nanos>(r.below(20 * Second)));
+        int taken = 0;
+        Nanos last = 0;
+        while (!heap.empty()) {
+            QCOMPARE(calendar.size(), heap.size());
+            const Ev a = calendar.top(), b = heap.top();
+            QCOMPARE(a.time, b.time);
+            QCOMPARE(a.order, b.order);
+            QVERIFY(a.time >= last);
+            last = a.time;
+            calendar.pop();
+            heap.pop();
+            // Now and then more: the same instant, within a bucket, or far.
+            if (++taken < 200000 && r.below(3) != 0) {
+                const Nanos gaps[] = {0, 1, 1000, 1 << 20, 300 * Millisecond, 50 * Second, 4000 * Second};
+                add(last + gaps[r.below(7)] + static_cast<Nanos>(r.below(1000)));
+            }
+        }
+        QVERIFY(calendar.empty());
+        QVERIFY(taken > 2000);
     }
 
     void sameParametersSameBytes()
