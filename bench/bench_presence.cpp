@@ -4,9 +4,12 @@
 #include "buddygraph.h"
 #include "loadsimulation.h"
 #include "parameters.h"
+#include "plainload.h"
 #include "simulation.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <sys/resource.h>
 
@@ -78,13 +81,14 @@ void BM_Presence_Million60s(benchmark::State &state)
 }
 BENCHMARK(BM_Presence_Million60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// The load model at a million nodes of degree 50: 8 servers (homed by
+// The load model at range(0) nodes of degree 50 (a million, or a tenth of it
+// for a quick look): 8 servers (homed by
 // blocks), updates to online buddies only with a probe of every buddy at each
 // login, a service time short enough (exp, mean 0.05 us) that the servers are
-// loaded about half. Two seconds of warm-up, then `range(0)` seconds counted.
-Parameters loadedMillion(std::int64_t seconds)
+// loaded about half. Two seconds of warm-up, then range(1) seconds counted.
+Parameters loadedNetwork(std::int64_t nodes, std::int64_t seconds)
 {
-    Parameters p = network(1000000, 50, seconds);
+    Parameters p = network(nodes, 50, seconds);
     p.warmup = 2;
     p.load.servers = 8;
     p.load.homing = presence::LoadModel::HomeBlock;
@@ -93,25 +97,51 @@ Parameters loadedMillion(std::int64_t seconds)
     return p;
 }
 
-void BM_PresenceLoad_MillionServersOnline(benchmark::State &state)
+// Deliveries per wall second over the counted seconds alone: the graph and
+// the warm-up are left out.
+void BM_PresenceLoad_ServersOnline(benchmark::State &state)
 {
-    const Parameters p = loadedMillion(state.range(0));
-    std::uint64_t delivered = 0;
-    double utilisation = 0;
+    const Parameters p = loadedNetwork(state.range(0), state.range(1));
+    double delivered = 0, wall = 0, utilisation = 0;
     for (auto _ : state) {
         presence::LoadSimulation sim(p);
+        auto counted = std::chrono::steady_clock::now();
+        sim.onWarmup = [&](std::int64_t) { counted = std::chrono::steady_clock::now(); };
         const presence::RunResult r = sim.run();
-        delivered += r.summary.delivered;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - counted).count();
+        delivered += static_cast<double>(r.summary.delivered);
         utilisation = r.summary.load->utilisationMean;
         benchmark::DoNotOptimize(r.rows.data());
     }
-    state.counters["delivered_per_s"] =
-        benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
+    state.counters["delivered_per_wall_s"] = delivered / wall;
     state.counters["utilisation"] = utilisation;
     state.counters["peak_MiB"] = peakResidentBytes() / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_PresenceLoad_MillionServersOnline)
-    ->Arg(3)
+BENCHMARK(BM_PresenceLoad_ServersOnline)
+    ->Args({100000, 3})
+    ->Args({1000000, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The same model written the plain way (bench/plainload.cpp): one binary heap
+// of events, arrival and departure events at each server.
+void BM_PresenceLoad_ServersOnlinePlainHeap(benchmark::State &state)
+{
+    const Parameters p = loadedNetwork(state.range(0), state.range(1));
+    double delivered = 0, wall = 0;
+    for (auto _ : state) {
+        const plainload::Figures f = plainload::run(p);
+        delivered += static_cast<double>(f.delivered);
+        wall += f.countedWall;
+        benchmark::DoNotOptimize(f.sent);
+    }
+    state.counters["delivered_per_wall_s"] = delivered / wall;
+    state.counters["peak_MiB"] = peakResidentBytes() / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PresenceLoad_ServersOnlinePlainHeap)
+    ->Args({100000, 3})
+    ->Args({1000000, 3})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

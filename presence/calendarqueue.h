@@ -16,8 +16,8 @@ namespace presence {
 template <typename Event, typename Later> class CalendarQueue
 {
 public:
-    static constexpr int Shift = 20;          // buckets of about 1 ms
-    static constexpr std::int64_t Ring = 8192; // about 8.6 s ahead
+    static constexpr int Shift = 16;              // buckets of about 65 us
+    static constexpr std::int64_t Ring = 1 << 17; // about 8.6 s ahead
 
     CalendarQueue()
         : ring(static_cast<std::size_t>(Ring))

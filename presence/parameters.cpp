@@ -381,6 +381,23 @@ double mappedBytes()
 
 } // namespace
 
+const char *LoadModel::firstOption() const
+{
+    if (servers > 0)
+        return "--servers";
+    if (fanoutGiven || fanout != FanoutAll)
+        return "--fanout";
+    if (coalesce > 0)
+        return "--coalesce-ms";
+    if (deferOffline > 0)
+        return "--defer-offline-ms";
+    if (rateLimit > 0)
+        return "--rate-limit";
+    if (batch > 0)
+        return "--batch-ms";
+    return nullptr;
+}
+
 std::string Parameters::checkLoad() const
 {
     const LoadModel &m = load;

@@ -83,6 +83,10 @@ struct LoadModel {
     std::int64_t rateLimit = 0; // most updates a second to one receiver; 0 without limit
     Nanos batch = 0;            // a server's messages to another server go together per window
 
+    // The first option of this model that is on ("--servers", "--fanout"...),
+    // or null when none is.
+    const char *firstOption() const;
+
     bool active() const
     {
         return servers > 0 || fanoutGiven || fanout != FanoutAll || coalesce > 0 || deferOffline > 0
