@@ -75,7 +75,35 @@ struct Processes {
     int stops(const std::string &why, bool memoryShort) const;
     // After the last run.
     void close() const;
+    // Why runs of the load model cannot be split across these processes, or
+    // empty: its messages cross from server to server, and it runs in one
+    // process only.
+    std::string refusesLoadModel(const std::vector<Parameters> &runs) const;
 };
+
+std::string Processes::refusesLoadModel(const std::vector<Parameters> &runs) const
+{
+    if (!peers)
+        return {};
+#ifdef BRISKU_MPI
+    if (peers->count() < 2)
+        return {};
+#endif
+    // The option named is the first one on in any run: a sweep's first
+    // point may have it off.
+    const char *option = nullptr;
+    for (const Parameters &p : runs) {
+        const char *on = p.load.firstOption();
+        if (on && (!option || std::strcmp(option, "--fanout") == 0))
+            option = on;
+    }
+    if (!option)
+        return {};
+    return std::string(option)
+           + ": servers, fan-out and mitigations run in one process only (start brisku-cli without mpirun, "
+             "or "
+             "with -np 1)";
+}
 
 #ifdef BRISKU_MPI
 bool Processes::leader() const
@@ -230,6 +258,8 @@ int simulate(int argc, char **argv, const Processes &procs)
             return procs.leader() ? print(answer) : 0;
         if (why.empty())
             why = planRuns(o, procs.memory(), &points, &runs);
+        if (why.empty())
+            why = procs.refusesLoadModel(runs);
     } catch (const std::bad_alloc &) {
         // What was planned gives the exchanges and the line room again.
         std::vector<std::optional<double>>().swap(points);

@@ -11,13 +11,16 @@ namespace presence {
 // priority queue would give them, but cheaper for many events close in time:
 // a ring of buckets of 2^Shift ns of time, each a plain list until its turn
 // comes and then a heap of its own, small enough to stay in cache; events
-// beyond the ring wait in an ordinary heap. `Event` has a `time` (ns, not
+// beyond the ring wait in an ordinary heap. The ring spans about the travel
+// of a message, so messages pass through it while the nodes' next switches,
+// seconds ahead, wait in the heap; its buckets keep their room, so a longer
+// ring would keep as much room as the events of its whole span. `Event` has a `time` (ns, not
 // negative) and is never earlier than the last one taken.
 template <typename Event, typename Later> class CalendarQueue
 {
 public:
-    static constexpr int Shift = 16;              // buckets of about 65 us
-    static constexpr std::int64_t Ring = 1 << 17; // about 8.6 s ahead
+    static constexpr int Shift = 16;           // buckets of about 65 us
+    static constexpr std::int64_t Ring = 2048; // about 134 ms ahead
 
     CalendarQueue()
         : ring(static_cast<std::size_t>(Ring))

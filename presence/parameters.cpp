@@ -385,7 +385,7 @@ const char *LoadModel::firstOption() const
 {
     if (servers > 0)
         return "--servers";
-    if (fanoutGiven || fanout != FanoutAll)
+    if (fanout != FanoutAll)
         return "--fanout";
     if (coalesce > 0)
         return "--coalesce-ms";
@@ -395,7 +395,7 @@ const char *LoadModel::firstOption() const
         return "--rate-limit";
     if (batch > 0)
         return "--batch-ms";
-    return nullptr;
+    return chosen ? "--fanout" : nullptr;
 }
 
 std::string Parameters::checkLoad() const

@@ -77,19 +77,21 @@ struct LoadModel {
     std::int64_t queueLimit = 0; // messages at a server, the one served included; 0 without bound
     enum Fanout { FanoutAll, FanoutOnline };
     Fanout fanout = FanoutAll;
-    bool fanoutGiven = false;   // --fanout all runs this model too, to set it beside --fanout online
+    // This model even with every part off (--fanout all; the points of a
+    // sweep that turns a part off), to be set beside runs with them on.
+    bool chosen = false;
     Nanos coalesce = 0;         // a node's changes within this window send one update
     Nanos deferOffline = 0;     // going offline is announced this much later, unless it comes back
     std::int64_t rateLimit = 0; // most updates a second to one receiver; 0 without limit
     Nanos batch = 0;            // a server's messages to another server go together per window
 
     // The first option of this model that is on ("--servers", "--fanout"...),
-    // or null when none is.
+    // or null when none is; "--fanout" for `chosen` alone.
     const char *firstOption() const;
 
     bool active() const
     {
-        return servers > 0 || fanoutGiven || fanout != FanoutAll || coalesce > 0 || deferOffline > 0
+        return servers > 0 || chosen || fanout != FanoutAll || coalesce > 0 || deferOffline > 0
                || rateLimit > 0 || batch > 0;
     }
 };

@@ -193,6 +193,43 @@ private slots:
             QCOMPARE(steady(many.err), steady(one.err));
     }
 
+    // The load model's messages cross from server to server: it runs in one
+    // process, and under mpirun with one process it prints what it prints
+    // alone; with more it is refused at once, in one line naming the option.
+    void loadModelInOneProcess_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("servers") << QStringList{"--servers", "2", "--latency", "exp:20"} << "--servers";
+        QTest::newRow("fan-out") << QStringList{"--fanout", "online"} << "--fanout";
+        QTest::newRow("coalescing") << QStringList{"--coalesce-ms", "50"} << "--coalesce-ms";
+        QTest::newRow("a swept coalescing")
+            << QStringList{"--sweep", "coalesce-ms=0:100:50"} << "--coalesce-ms";
+    }
+    void loadModelInOneProcess()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        args << "--nodes"
+             << "200"
+             << "--seconds"
+             << "3"
+             << "--no-timing";
+        const Result one = alone(args);
+        QVERIFY2(one.code == 0, one.err.constData());
+        const Result single = split(1, args);
+        QCOMPARE(single.code, 0);
+        QCOMPARE(single.out, one.out);
+        for (int processes : {2, 4}) {
+            const Result many = split(processes, args);
+            QCOMPARE(many.code, 2);
+            QCOMPARE(many.out, QByteArray());
+            QCOMPARE(many.err.count('\n'), 1);
+            QVERIFY2(many.err.startsWith(("brisku-cli: " + named + ": ").toUtf8()), many.err.constData());
+            QVERIFY2(many.err.contains("one process only"), many.err.constData());
+        }
+    }
+
     // One process cannot get the memory for its part of the network: it says
     // so, and every process ends instead of waiting for it. Its address
     // space is limited (ulimit -v): the size check sees it, and what the

@@ -134,7 +134,7 @@ private slots:
         p.start = allOnline ? Parameters::AllOnline : Parameters::Steady;
         p.warmup = warmup;
         const std::string plain = plainColumns(Simulation(p).run());
-        p.load.fanoutGiven = true;
+        p.load.chosen = true;
         const RunResult loaded = LoadSimulation(p).run();
         QVERIFY(loaded.summary.load.has_value());
         QCOMPARE(plainColumns(loaded), plain);
@@ -301,7 +301,7 @@ private slots:
     void fanoutOnlineShare()
     {
         Parameters p = network(3000, 20, 40);
-        p.load.fanoutGiven = true;
+        p.load.chosen = true;
         const RunResult all = LoadSimulation(p).run();
         p.load.fanout = LoadModel::FanoutOnline;
         const RunResult online = LoadSimulation(p).run();
@@ -360,7 +360,7 @@ private slots:
         p.switchHigh = 300 * Millisecond;
         const RunResult plain = LoadSimulation([&] {
                                     Parameters q = p;
-                                    q.load.fanoutGiven = true;
+                                    q.load.chosen = true;
                                     return q;
                                 }())
                                     .run();
