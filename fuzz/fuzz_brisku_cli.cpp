@@ -110,6 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(p.switchLow >= 0 && p.switchLow <= p.switchHigh && p.switchHigh > 0);
         FUZZ_CHECK(p.seed
                    == runs[k - k % static_cast<size_t>(o.repeat)].seed + k % static_cast<size_t>(o.repeat));
+        // The load model's parts within their ranges, and all the runs of
+        // one command line of the same model, so that they print one table.
+        const presence::LoadModel &m = p.load;
+        FUZZ_CHECK(m.servers >= 0 && m.servers <= presence::LoadModel::MaxServers);
+        FUZZ_CHECK(m.queueLimit >= 0 && m.queueLimit <= presence::LoadModel::MaxQueueLimit);
+        FUZZ_CHECK(m.rateLimit >= 0 && m.rateLimit <= presence::LoadModel::MaxRateLimit);
+        for (const presence::Nanos w : {m.coalesce, m.deferOffline, m.batch})
+            FUZZ_CHECK(w >= 0 && w <= presence::LoadModel::MaxWindow);
+        FUZZ_CHECK(m.servers > 0 || (m.queueLimit == 0 && m.batch == 0));
+        FUZZ_CHECK(m.service.meanNanos() > 0 || m.service.kind == presence::ServiceTime::Constant
+                   || m.service.kind == presence::ServiceTime::Uniform);
+        FUZZ_CHECK(m.active() == runs.front().load.active());
         // Every run fits the room it was planned for.
         const double need = p.estimatedBytes();
         FUZZ_CHECK(need >= 0);
