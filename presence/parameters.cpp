@@ -299,11 +299,14 @@ namespace {
 // The parts of a run's memory, each driven by its own options.
 struct Footprint {
     double nodes = 0, pairs = 0, inFlight = 0, rows = 0;
+    double queued = 0; // messages piling up at servers offered more than they serve
 
-    double total() const { return nodes + pairs + inFlight + rows; }
+    double total() const { return nodes + pairs + inFlight + rows + queued; }
     // The option to change for a smaller run.
     const char *driver() const
     {
+        if (queued >= nodes && queued >= pairs && queued >= inFlight && queued >= rows)
+            return "--service-us/--queue-limit";
         if (rows >= nodes && rows >= pairs && rows >= inFlight)
             return "--seconds";
         if (inFlight >= nodes && inFlight >= pairs)
@@ -336,11 +339,14 @@ Footprint footprintOf(const Parameters &p)
         // nothing bounds their queues.
         const double service = p.load.service.meanNanos();
         if (p.load.servers > 0 && p.load.queueLimit == 0 && service > 0) {
-            const double offered = sentPerNano * 2.0; // each message passes up to two servers
+            // Each message passes up to two servers; online fan-out sends
+            // half the notifications, as many probes and their replies.
+            const double kinds = p.load.fanout == LoadModel::FanoutOnline ? 1.5 : 1.0;
+            const double offered = sentPerNano * 2.0 * kinds;
             const double served = static_cast<double>(p.load.servers) / service;
             if (offered > served)
-                f.inFlight += footprint::LoadPerInFlight * (offered - served) * static_cast<double>(p.seconds)
-                              * static_cast<double>(Second);
+                f.queued = footprint::LoadPerInFlight * (offered - served)
+                           * static_cast<double>(p.seconds + p.warmup) * static_cast<double>(Second);
         }
     }
     return f;
