@@ -168,6 +168,49 @@ std::string readLatency(Options &o, const std::string &v)
     return {};
 }
 
+std::string readHoming(Options &o, const std::string &v)
+{
+    if (v == "uniform")
+        o.params.load.homing = LoadModel::HomeUniform;
+    else if (v == "block")
+        o.params.load.homing = LoadModel::HomeBlock;
+    else
+        return "'" + v + "' is not uniform or block";
+    return {};
+}
+
+std::string readService(Options &o, const std::string &v)
+{
+    if (!o.params.load.service.parse(v))
+        return "'" + v
+               + "' is not const:US, uniform:A:B (A <= B), exp:MEAN or erlang:K:MEAN (K from 1 to 1000, MEAN "
+                 "> 0)";
+    return {};
+}
+
+std::string readFanout(Options &o, const std::string &v)
+{
+    if (v == "all")
+        o.params.load.fanout = LoadModel::FanoutAll;
+    else if (v == "online")
+        o.params.load.fanout = LoadModel::FanoutOnline;
+    else
+        return "'" + v + "' is not all or online";
+    o.params.load.chosen = true;
+    return {};
+}
+
+// A window of the load model: milliseconds, whole nanoseconds kept.
+Nanos windowOf(double ms)
+{
+    return static_cast<Nanos>(std::llround(ms * static_cast<double>(Millisecond)));
+}
+
+double windowMs(Nanos w)
+{
+    return static_cast<double>(w) / static_cast<double>(Millisecond);
+}
+
 const char *const formatNames[] = {"text", "csv", "json"}; // in the order of Format
 
 std::string readFormat(Options &o, const std::string &v)
@@ -208,6 +251,11 @@ struct Row : Option {
     Row &excluding(const char *other)
     {
         excludes = other;
+        return *this;
+    }
+    Row &needing(const char *other)
+    {
+        needs = other;
         return *this;
     }
     Row &sweptAs(const char *sweepName, int order)
@@ -333,6 +381,65 @@ std::vector<Option> buildTable()
              [](Options &o) { o.progress = true; }),
         flag("--no-timing", "leave the wall-clock figures out of the summary",
              [](Options &o) { o.timing = false; }),
+        whole(
+            "--servers", "S",
+            "servers, 1 to 100000, each a FIFO queue with one worker that the\nmessages of its nodes pass "
+            "(none "
+            "by default; see Presence load in the README)",
+            1, static_cast<double>(LoadModel::MaxServers),
+            [](Options &o, double v) { o.params.load.servers = static_cast<std::int64_t>(v); }, nullptr),
+        text("--homing", "HOW", "a node's server: drawn uniformly, or by blocks of N / S IDs", readHoming,
+             [](const Options &o) {
+                 return std::string(o.params.load.homing == LoadModel::HomeBlock ? "block" : "uniform");
+             })
+            .inUsageAs("uniform|block")
+            .needing("--servers"),
+        text("--service-us", "SPEC",
+             "a server's time per message, microseconds: const:US, uniform:A:B,\nexp:MEAN or erlang:K:MEAN",
+             readService, [](const Options &o) { return o.params.load.service.text(); })
+            .needing("--servers"),
+        whole(
+            "--queue-limit", "Q",
+            "most messages at a server, the one served included, 1 to 1000000000;\none arriving at a full "
+            "queue "
+            "is dropped (overload_dropped; no bound by default)",
+            1, static_cast<double>(LoadModel::MaxQueueLimit),
+            [](Options &o, double v) { o.params.load.queueLimit = static_cast<std::int64_t>(v); }, nullptr)
+            .needing("--servers"),
+        text("--fanout", "WHO",
+             "who hears of a switch: all buddies, or the online ones, a node\ncoming online probing each "
+             "buddy",
+             readFanout,
+             [](const Options &o) {
+                 return std::string(o.params.load.fanout == LoadModel::FanoutOnline ? "online" : "all");
+             })
+            .inUsageAs("all|online"),
+        number(
+            "--coalesce-ms", "W",
+            "a node's changes within W ms (0 to 3600000) send one update,\nwith the state then", 0,
+            windowMs(LoadModel::MaxWindow), "a number of milliseconds",
+            [](Options &o, double v) { o.params.load.coalesce = windowOf(v); },
+            [](const Options &o) { return windowMs(o.params.load.coalesce); })
+            .sweptAs("coalesce-ms", 5),
+        number(
+            "--defer-offline-ms", "W",
+            "going offline is told W ms (0 to 3600000) later, not at all when\nback by then", 0,
+            windowMs(LoadModel::MaxWindow), "a number of milliseconds",
+            [](Options &o, double v) { o.params.load.deferOffline = windowOf(v); },
+            [](const Options &o) { return windowMs(o.params.load.deferOffline); }),
+        whole(
+            "--rate-limit", "N",
+            "most updates a second to one receiver, 1 to 1000000000, the others\nsent later (no limit by "
+            "default)",
+            1, static_cast<double>(LoadModel::MaxRateLimit),
+            [](Options &o, double v) { o.params.load.rateLimit = static_cast<std::int64_t>(v); }, nullptr),
+        number(
+            "--batch-ms", "W",
+            "a server sends its messages for each other server together, every\nW ms (0 to 3600000)", 0,
+            windowMs(LoadModel::MaxWindow), "a number of milliseconds",
+            [](Options &o, double v) { o.params.load.batch = windowOf(v); },
+            [](const Options &o) { return windowMs(o.params.load.batch); })
+            .needing("--servers"),
         answer("--help", usage, "-h"),
         answer("--version", [] { return std::string("brisku-cli ") + TAVRIN_VERSION_STRING + "\n"; }),
     };
@@ -392,6 +499,9 @@ std::string checkTogether(Options &o, const std::vector<bool> &given)
     for (const Option &row : optionTable())
         if (excluded(row) && given[indexOf(row)] && given[indexOf(*excluded(row))])
             return row.excludes + std::string(" and ") + row.name + " exclude each other";
+    for (const Option &row : optionTable())
+        if (row.needs && given[indexOf(row)] && !given[indexOf(*named(row.needs))])
+            return row.name + std::string(": needs ") + row.needs + " (it applies to the servers)";
     const long long points = o.sweepName.empty() ? 1 : static_cast<long long>(o.sweepValues.size());
     if (points * o.repeat > MaxRuns)
         return "--sweep/--repeat: " + std::to_string(points) + " values times " + std::to_string(o.repeat)
@@ -644,6 +754,13 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
             runs->push_back(r);
         }
     }
+    // The runs of one command line print one table: when any is of the load
+    // model (a swept coalescing window of 0 and more), all are.
+    const bool load =
+        std::any_of(runs->begin(), runs->end(), [](const Parameters &r) { return r.load.active(); });
+    if (load)
+        for (Parameters &r : *runs)
+            r.load.chosen = true;
     return {};
 }
 

@@ -72,6 +72,8 @@ struct Option {
     // The option it cannot be given with, listed just before it: each is
     // refused with the other, and that one cannot be swept with it.
     const char *excludes = nullptr;
+    // The option it is given with only: refused without it.
+    const char *needs = nullptr;
     // The name --sweep knows it by, and its place in --sweep's list.
     const char *swept = nullptr;
     int sweepOrder = 0;

@@ -408,20 +408,24 @@ std::string Parameters::checkLoad() const
 {
     const LoadModel &m = load;
     if (m.servers < 0 || m.servers > LoadModel::MaxServers)
-        return "--servers: " + std::to_string(m.servers) + " is outside 1 to 100000";
+        return notWithin("--servers", std::to_string(m.servers), "a whole number", 1,
+                         static_cast<double>(LoadModel::MaxServers));
     if (m.servers == 0 && m.queueLimit > 0)
-        return "--queue-limit: needs --servers (there is no queue without a server)";
+        return "--queue-limit: needs --servers (it applies to the servers)";
     if (m.servers == 0 && m.batch > 0)
-        return "--batch-ms: needs --servers (servers send the batches)";
+        return "--batch-ms: needs --servers (it applies to the servers)";
     if (m.queueLimit < 0 || m.queueLimit > LoadModel::MaxQueueLimit)
-        return "--queue-limit: " + std::to_string(m.queueLimit) + " is outside 1 to 1000000000";
+        return notWithin("--queue-limit", std::to_string(m.queueLimit), "a whole number", 1,
+                         static_cast<double>(LoadModel::MaxQueueLimit));
     if (m.rateLimit < 0 || m.rateLimit > LoadModel::MaxRateLimit)
-        return "--rate-limit: " + std::to_string(m.rateLimit) + " is outside 1 to 1000000000";
+        return notWithin("--rate-limit", std::to_string(m.rateLimit), "a whole number", 1,
+                         static_cast<double>(LoadModel::MaxRateLimit));
     const std::pair<Nanos, const char *> windows[] = {
         {m.coalesce, "--coalesce-ms"}, {m.deferOffline, "--defer-offline-ms"}, {m.batch, "--batch-ms"}};
     for (const auto &[w, name] : windows)
         if (w < 0 || w > LoadModel::MaxWindow)
-            return std::string(name) + ": must be from 0 to 3600000 ms (an hour)";
+            return notWithin(name, millisText(w), "a number of milliseconds", 0,
+                             static_cast<double>(LoadModel::MaxWindow / Millisecond));
     if (m.service.meanNanos() > 1e12 || m.service.high > 1000 * Second)
         return "--service-us: a service time above 1000 s";
     return {};

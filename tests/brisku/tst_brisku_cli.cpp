@@ -486,6 +486,148 @@ private slots:
         QCOMPARE(r.out, f.readAll());
     }
 
+    // The load model's figures in each format: its columns after the plain
+    // model's, nested objects in JSON, and the plain columns of --fanout all
+    // those of the plain model.
+    void loadFiguresInEveryFormat()
+    {
+        const QStringList args = {"--nodes", "300", "--degree", "10", "--seconds", "3", "--no-timing"};
+        const QStringList load = {"--servers", "3", "--service-us", "erlang:2:400", "--fanout", "online"};
+        const Result csv = run(args + load + QStringList{"--format", "csv"});
+        QCOMPARE(csv.code, 0);
+        const QList<QByteArray> lines = csv.out.split('\n');
+        const QByteArray header = lines.at(0);
+        for (const char *column :
+             {"notify", "probe", "probe_reply", "updates", "overload_dropped", "rate_deferred", "batches",
+              "wait_ms", "service_ms", "link_ms", "utilisation_mean", "utilisation_max", "queue_mean",
+              "queue_max", "peak_arrivals_100ms", "stale_ms_mean", "stale_ms_p99"})
+            QVERIFY2(header.split(',').contains(column), column);
+        QCOMPARE(lines.at(1).split(',').size(), header.split(',').size());
+        // The summary table has them too.
+        QVERIFY(lines.at(5).startsWith("seed,") && lines.at(5).contains(",utilisation_mean,"));
+
+        const QJsonObject doc = json(args + load);
+        const QJsonObject second = doc.value("seconds").toArray().at(1).toObject();
+        QVERIFY(second.value("probe").toDouble() > 0);
+        QVERIFY(second.value("utilisation").toObject().value("mean").toDouble() > 0);
+        const QJsonObject s = doc.value("summary").toObject();
+        QCOMPARE(s.value("sent").toDouble(), s.value("notify").toDouble() + s.value("probe").toDouble()
+                                                 + s.value("probe_reply").toDouble());
+        QVERIFY(std::abs(s.value("delay_ms").toObject().value("mean").toDouble()
+                         - s.value("wait_ms").toDouble() - s.value("service_ms").toDouble()
+                         - s.value("link_ms").toDouble())
+                < 0.003);
+        QVERIFY(s.value("stale_ms").toObject().value("p99").toDouble() > 0);
+
+        const Result text = run(args + load);
+        QVERIFY(text.out.contains("peak_arrivals_100ms"));
+        QVERIFY(text.out.contains("  utilisation_mean "));
+
+        // The plain columns of --fanout all are the plain model's.
+        const Result plain = run(args + QStringList{"--format", "csv", "--summary"});
+        const Result all = run(args + QStringList{"--format", "csv", "--summary", "--fanout", "all"});
+        const QList<QByteArray> p = plain.out.split('\n').at(1).split(','),
+                                a = all.out.split('\n').at(1).split(',');
+        QVERIFY(a.size() > p.size());
+        QCOMPARE(a.mid(0, p.size()), p);
+    }
+
+    // A sweep of the coalescing window runs every point in the load model,
+    // 0 (off) included, so that they share one table; more coalescing, fewer
+    // updates.
+    void coalescingSwept()
+    {
+        const Result r = run({"--nodes", "300", "--degree", "10", "--seconds", "5", "--no-timing", "--sweep",
+                              "coalesce-ms=0:1000:500", "--format", "csv"});
+        QCOMPARE(r.code, 0);
+        const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 4);
+        const int updates = lines.at(0).split(',').indexOf("updates");
+        QVERIFY(updates > 0);
+        double before = HUGE_VAL;
+        for (const QByteArray &line : lines.mid(1)) {
+            const double u = line.split(',').at(updates).toDouble();
+            QVERIFY2(u < before, line.constData());
+            before = u;
+        }
+    }
+
+    void loadOptionsRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no servers") << QStringList{"--servers", "0"} << "--servers";
+        QTest::newRow("too many servers") << QStringList{"--servers", "100001"} << "--servers";
+        QTest::newRow("servers not a number") << QStringList{"--servers", "two"} << "--servers";
+        QTest::newRow("homing unknown") << QStringList{"--servers", "2", "--homing", "hash"} << "--homing";
+        QTest::newRow("homing without servers") << QStringList{"--homing", "block"} << "--homing";
+        QTest::newRow("service without servers") << QStringList{"--service-us", "exp:5"} << "--service-us";
+        QTest::newRow("erlang of no stage")
+            << QStringList{"--servers", "1", "--service-us", "erlang:0:5"} << "--service-us";
+        QTest::newRow("erlang of 1001 stages")
+            << QStringList{"--servers", "1", "--service-us", "erlang:1001:5"} << "--service-us";
+        QTest::newRow("service of 10^400 us")
+            << QStringList{"--servers", "1", "--service-us", "const:1e400"} << "--service-us";
+        QTest::newRow("service above 1000 s")
+            << QStringList{"--servers", "1", "--service-us", "const:2000000000"} << "--service-us";
+        QTest::newRow("queue limit 0")
+            << QStringList{"--servers", "1", "--queue-limit", "0"} << "--queue-limit";
+        QTest::newRow("queue limit without servers") << QStringList{"--queue-limit", "5"} << "--queue-limit";
+        QTest::newRow("fanout unknown") << QStringList{"--fanout", "some"} << "--fanout";
+        QTest::newRow("coalescing below 0") << QStringList{"--coalesce-ms", "-1"} << "--coalesce-ms";
+        QTest::newRow("coalescing past an hour")
+            << QStringList{"--coalesce-ms", "3600001"} << "--coalesce-ms";
+        QTest::newRow("coalescing not a number") << QStringList{"--coalesce-ms", "nan"} << "--coalesce-ms";
+        QTest::newRow("deferral infinite")
+            << QStringList{"--defer-offline-ms", "inf"} << "--defer-offline-ms";
+        QTest::newRow("rate limit 0") << QStringList{"--rate-limit", "0"} << "--rate-limit";
+        QTest::newRow("rate limit huge")
+            << QStringList{"--rate-limit", "99999999999999999999"} << "--rate-limit";
+        QTest::newRow("batches without servers") << QStringList{"--batch-ms", "10"} << "--batch-ms";
+        QTest::newRow("swept coalescing past an hour")
+            << QStringList{"--sweep", "coalesce-ms=3599999:3600002:1"} << "--coalesce-ms";
+        QTest::newRow("overloaded queues without bound: memory")
+            << QStringList{"--nodes", "100000",    "--degree", "50",           "--seconds",
+                           "10000",   "--servers", "1",        "--service-us", "const:1000"}
+            << "--service-us/--queue-limit";
+    }
+    void loadOptionsRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        const Result r = run(args);
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY2(r.err.startsWith(("brisku-cli: " + named + ": ").toUtf8()), r.err.constData());
+    }
+
+    // Hostile but valid: nothing crashes, and the run ends.
+    void loadEdges_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no nodes") << QStringList{"--nodes", "0", "--servers", "3"};
+        QTest::newRow("more servers than nodes") << QStringList{"--nodes", "5", "--servers", "100000"};
+        QTest::newRow("batches of 1 ns") << QStringList{"--servers", "2", "--batch-ms", "0.000001"};
+        QTest::newRow("a billion updates a second") << QStringList{"--rate-limit", "1000000000"};
+        QTest::newRow("one update a second, bounded queues")
+            << QStringList{"--rate-limit", "1", "--servers", "1", "--queue-limit", "1"};
+        QTest::newRow("every window an hour")
+            << QStringList{"--coalesce-ms", "3600000", "--defer-offline-ms", "3600000",
+                           "--servers",     "2",       "--batch-ms",         "3600000"};
+        QTest::newRow("erlang of 1000 stages")
+            << QStringList{"--servers", "2", "--service-us", "erlang:1000:1"};
+        QTest::newRow("no travel, all lost") << QStringList{"--servers",   "2",   "--latency", "const:0",
+                                                            "--drop-rate", "100", "--fanout",  "online"};
+    }
+    void loadEdges()
+    {
+        QFETCH(QStringList, args);
+        const Result r = run(args + QStringList{"--seconds", "4", "--format", "json", "--no-timing"});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QVERIFY(QJsonDocument::fromJson(r.out).object().value("summary").toObject().contains("notify"));
+    }
+
     void sameSeedSameBytes()
     {
         const QStringList args = quick + QStringList{"--no-timing", "--drop-rate", "5"};

@@ -54,6 +54,16 @@ std::string parsed(const std::vector<std::string> &args, Options *out = nullptr,
     return why;
 }
 
+// The arguments with the option that `o` needs beside it, at its lowest value.
+std::vector<std::string> withNeeded(const Option &o, std::vector<std::string> args)
+{
+    if (o.needs) {
+        args.push_back(o.needs);
+        args.push_back(presence::report::exact(row(o.needs).low));
+    }
+    return args;
+}
+
 // The value of the option in o as it would be given, as defaultText() gives
 // the default's.
 std::string valueIn(const Option &r, const Options &o)
@@ -215,8 +225,8 @@ private slots:
         QTest::newRow("a long option on its own line, help on the next")
             << "\n  --sweep NAME=FROM:TO:STEP\n                     one summary per value of drop-rate, "
                "nodes, "
-               "degree or seconds,\n                     at most 10001 values; with --repeat at most 100000 "
-               "runs in all\n";
+               "degree, seconds or coalesce-ms,\n                     at most 10001 values; with --repeat at "
+               "most 100000 runs in all\n";
         QTest::newRow("the answers together") << "\n  --help, --version\n\n";
         QTest::newRow("the usage line, wrapped")
             << "Usage: brisku-cli [--nodes N] [--degree K | --buddy-prob P] [--drop-rate R] [--seconds S]\n"
@@ -265,8 +275,8 @@ private slots:
         QFETCH(bool, allowed);
         const Option &o = row(name);
         Options read;
-        const std::string why = parsed({name, value}, &read);
-        QCOMPARE(parsed({name + "=" + value}), why);
+        const std::string why = parsed(withNeeded(o, {name, value}), &read);
+        QCOMPARE(parsed(withNeeded(o, {name + "=" + value})), why);
         if (allowed) {
             QCOMPARE(why, std::string());
             if (o.get)
@@ -356,7 +366,7 @@ private slots:
         QFETCH(std::string, name);
         const Option &o = row(name);
         Options read;
-        QCOMPARE(parsed({name, o.defaultText()}, &read), std::string());
+        QCOMPARE(parsed(withNeeded(o, {name, o.defaultText()}), &read), std::string());
         QCOMPARE(valueIn(o, read), o.defaultText());
         QCOMPARE(valueIn(o, Options{}), o.defaultText());
     }
@@ -420,6 +430,18 @@ private slots:
         QTest::newRow("switch-ms backwards") << std::string("--switch-ms") << std::string("500:100") << p;
         p.switchLow = p.switchHigh = 0;
         QTest::newRow("switch-ms never") << std::string("--switch-ms") << std::string("0:0") << p;
+        p = {};
+        p.load.servers = presence::LoadModel::MaxServers + 1;
+        QTest::newRow("servers") << std::string("--servers") << std::string("100001") << p;
+        p = {};
+        p.load.rateLimit = -3;
+        QTest::newRow("rate-limit") << std::string("--rate-limit") << std::string("-3") << p;
+        p = {};
+        p.load.coalesce = presence::LoadModel::MaxWindow + presence::Millisecond;
+        QTest::newRow("coalesce-ms") << std::string("--coalesce-ms") << std::string("3600001") << p;
+        p = {};
+        p.load.queueLimit = 5;
+        QTest::newRow("queue-limit without servers") << std::string("--queue-limit") << std::string("5") << p;
     }
     void engineCheck()
     {
