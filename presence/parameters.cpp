@@ -59,12 +59,6 @@ std::uint64_t dropThreshold(double percent)
 
 namespace {
 
-// A finite, non-negative number of milliseconds, as whole nanoseconds.
-bool parseMillis(const std::string &text, Nanos *out)
-{
-    return parseDuration(text, 1e6, out);
-}
-
 std::string amount(double bytes)
 {
     char buf[40];
@@ -77,173 +71,160 @@ std::string amount(double bytes)
 
 } // namespace
 
-bool Latency::parse(const std::string &text)
+namespace {
+
+// The forms a latency and a service time share, in `unit` ns: "const:V",
+// "uniform:A:B" (A <= B) and "exp:MEAN" (MEAN > 0). False, and *out left
+// alone, for anything else.
+template <typename Spread> bool parseSpread(const std::string &text, double unit, Spread *out)
 {
     const auto colon = text.find(':');
     if (colon == std::string::npos)
         return false;
     const std::string kindText = text.substr(0, colon);
     const std::string rest = text.substr(colon + 1);
-    Latency l;
+    Spread l = *out;
     if (kindText == "const") {
-        l.kind = Constant;
-        if (!parseMillis(rest, &l.low))
+        l.kind = Spread::Constant;
+        if (!parseDuration(rest, unit, &l.low))
             return false;
         l.high = l.low;
+        l.mean = 0;
     } else if (kindText == "uniform") {
-        l.kind = Uniform;
+        l.kind = Spread::Uniform;
         const auto second = rest.find(':');
-        if (second == std::string::npos || !parseMillis(rest.substr(0, second), &l.low)
-            || !parseMillis(rest.substr(second + 1), &l.high) || l.low > l.high)
+        if (second == std::string::npos || !parseDuration(rest.substr(0, second), unit, &l.low)
+            || !parseDuration(rest.substr(second + 1), unit, &l.high) || l.low > l.high)
             return false;
+        l.mean = 0;
     } else if (kindText == "exp") {
-        l.kind = Exponential;
-        if (!parseMillis(rest, &l.mean) || l.mean <= 0)
+        l.kind = Spread::Exponential;
+        if (!parseDuration(rest, unit, &l.mean) || l.mean <= 0)
             return false;
         l.low = l.high = 0;
     } else {
         return false;
     }
+    *out = l;
+    return true;
+}
+
+template <typename Spread> std::string spreadText(const Spread &l, double unit)
+{
+    switch (l.kind) {
+    case Spread::Constant:
+        return "const:" + durationText(l.low, unit);
+    case Spread::Uniform:
+        return "uniform:" + durationText(l.low, unit) + ":" + durationText(l.high, unit);
+    default:
+        break;
+    }
+    return "exp:" + durationText(l.mean, unit);
+}
+
+template <typename Spread> double spreadMean(const Spread &l)
+{
+    switch (l.kind) {
+    case Spread::Constant:
+        return static_cast<double>(l.low);
+    case Spread::Uniform:
+        return (static_cast<double>(l.low) + static_cast<double>(l.high)) / 2.0;
+    default:
+        break;
+    }
+    return static_cast<double>(l.mean);
+}
+
+// One draw of the shared forms (none drawn for a constant).
+template <typename Spread> Nanos drawSpread(const Spread &l, RandomStream &s)
+{
+    switch (l.kind) {
+    case Spread::Constant:
+        return l.low;
+    case Spread::Uniform:
+        if (l.high <= l.low)
+            return l.low;
+        return l.low + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(l.high - l.low)));
+    default:
+        break;
+    }
+    const double d = -static_cast<double>(l.mean) * std::log(s.unitOpenBelow());
+    // Capped at about eleven days, far past any run's end.
+    return d < 1e15 ? static_cast<Nanos>(d) : static_cast<Nanos>(1e15);
+}
+
+} // namespace
+
+bool Latency::parse(const std::string &text)
+{
+    Latency l;
+    if (!parseSpread(text, 1e6, &l))
+        return false;
     *this = l;
     return true;
 }
 
 std::string Latency::text() const
 {
-    switch (kind) {
-    case Constant:
-        return "const:" + millisText(low);
-    case Uniform:
-        return "uniform:" + millisText(low) + ":" + millisText(high);
-    case Exponential:
-        break;
-    }
-    return "exp:" + millisText(mean);
+    return spreadText(*this, 1e6);
 }
 
 double Latency::meanNanos() const
 {
-    switch (kind) {
-    case Constant:
-        return static_cast<double>(low);
-    case Uniform:
-        return (static_cast<double>(low) + static_cast<double>(high)) / 2.0;
-    case Exponential:
-        break;
-    }
-    return static_cast<double>(mean);
+    return spreadMean(*this);
 }
 
 Nanos Latency::draw(RandomStream &s) const
 {
-    switch (kind) {
-    case Constant:
-        return low;
-    case Uniform:
-        if (high <= low)
-            return low;
-        return low + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(high - low)));
-    case Exponential:
-        break;
-    }
-    const double d = -static_cast<double>(mean) * std::log(s.unitOpenBelow());
-    // Capped at about eleven days, far past any run's end.
-    return d < 1e15 ? static_cast<Nanos>(d) : static_cast<Nanos>(1e15);
+    return drawSpread(*this, s);
 }
 
 bool ServiceTime::parse(const std::string &text)
 {
     constexpr double Micro = 1e3;
-    const auto colon = text.find(':');
-    if (colon == std::string::npos)
-        return false;
-    const std::string kindText = text.substr(0, colon);
-    const std::string rest = text.substr(colon + 1);
-    ServiceTime t;
-    if (kindText == "erlang") {
-        const auto second = rest.find(':');
-        const std::string k = rest.substr(0, second);
-        if (second == std::string::npos || k.empty() || k.size() > 4
-            || k.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        t.kind = Erlang;
-        t.stages = std::atoi(k.c_str());
-        if (t.stages < 1 || t.stages > 1000 || !parseDuration(rest.substr(second + 1), Micro, &t.mean)
-            || t.mean <= 0)
+    if (text.rfind("erlang:", 0) != 0) {
+        // The other forms read like a latency, in microseconds.
+        ServiceTime t;
+        if (!parseSpread(text, Micro, &t))
             return false;
         *this = t;
         return true;
     }
-    // The other forms read like a latency, in microseconds.
-    if (kindText == "const") {
-        t.kind = Constant;
-        if (!parseDuration(rest, Micro, &t.low))
-            return false;
-        t.high = t.low;
-    } else if (kindText == "uniform") {
-        t.kind = Uniform;
-        const auto second = rest.find(':');
-        if (second == std::string::npos || !parseDuration(rest.substr(0, second), Micro, &t.low)
-            || !parseDuration(rest.substr(second + 1), Micro, &t.high) || t.low > t.high)
-            return false;
-    } else if (kindText == "exp") {
-        t.kind = Exponential;
-        if (!parseDuration(rest, Micro, &t.mean) || t.mean <= 0)
-            return false;
-    } else {
+    const std::string rest = text.substr(7);
+    const auto second = rest.find(':');
+    const std::string k = rest.substr(0, second);
+    if (second == std::string::npos || k.empty() || k.size() > 4
+        || k.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    }
-    if (t.kind != Exponential)
-        t.mean = 0;
+    ServiceTime t;
+    t.kind = Erlang;
+    t.stages = std::atoi(k.c_str());
+    if (t.stages < 1 || t.stages > 1000 || !parseDuration(rest.substr(second + 1), Micro, &t.mean)
+        || t.mean <= 0)
+        return false;
     *this = t;
     return true;
 }
 
 std::string ServiceTime::text() const
 {
-    switch (kind) {
-    case Constant:
-        return "const:" + durationText(low, 1e3);
-    case Uniform:
-        return "uniform:" + durationText(low, 1e3) + ":" + durationText(high, 1e3);
-    case Exponential:
-        return "exp:" + durationText(mean, 1e3);
-    case Erlang:
-        break;
-    }
+    if (kind != Erlang)
+        return spreadText(*this, 1e3);
     return "erlang:" + std::to_string(stages) + ":" + durationText(mean, 1e3);
 }
 
 double ServiceTime::meanNanos() const
 {
-    switch (kind) {
-    case Constant:
-        return static_cast<double>(low);
-    case Uniform:
-        return (static_cast<double>(low) + static_cast<double>(high)) / 2.0;
-    case Exponential:
-    case Erlang:
-        break;
-    }
-    return static_cast<double>(mean);
+    return spreadMean(*this);
 }
 
 Nanos ServiceTime::draw(RandomStream &s) const
 {
-    switch (kind) {
-    case Constant:
-        return low;
-    case Uniform:
-        if (high <= low)
-            return low;
-        return low + static_cast<Nanos>(s.below(static_cast<std::uint64_t>(high - low)));
-    case Exponential:
-    case Erlang:
-        break;
-    }
+    if (kind != Erlang)
+        return drawSpread(*this, s);
     // K stages of mean MEAN / K each: minus the logarithm of the product of
     // K uniforms, the product taken afresh before it could underflow.
-    const int k = kind == Erlang ? stages : 1;
+    const int k = stages;
     double sum = 0, product = 1;
     for (int i = 0; i < k; ++i) {
         product *= s.unitOpenBelow();

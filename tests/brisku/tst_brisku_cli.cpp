@@ -57,6 +57,19 @@ QJsonObject summary(const QStringList &args)
     return json(args + QStringList{"--summary"}).value("summary").toObject();
 }
 
+// Refused before anything runs: status 2, nothing printed, one line on
+// standard error that names `named`, with `first` as the option at fault.
+void refusedInOneLine(const Result &r, const QString &named, bool first)
+{
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(r.err.count('\n'), 1);
+    QVERIFY2(r.err.startsWith("brisku-cli: "), r.err.constData());
+    QVERIFY2(r.err.contains(named.toLatin1()), r.err.constData());
+    if (first)
+        QVERIFY2(r.err.startsWith(("brisku-cli: " + named + ": ").toUtf8()), r.err.constData());
+}
+
 const QStringList quick = {"--nodes", "40", "--seconds", "5"};
 
 // A figure over K seeds: its mean and the standard error of that mean.
@@ -552,56 +565,6 @@ private slots:
         }
     }
 
-    void loadOptionsRefused_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("named");
-        QTest::newRow("no servers") << QStringList{"--servers", "0"} << "--servers";
-        QTest::newRow("too many servers") << QStringList{"--servers", "100001"} << "--servers";
-        QTest::newRow("servers not a number") << QStringList{"--servers", "two"} << "--servers";
-        QTest::newRow("homing unknown") << QStringList{"--servers", "2", "--homing", "hash"} << "--homing";
-        QTest::newRow("homing without servers") << QStringList{"--homing", "block"} << "--homing";
-        QTest::newRow("service without servers") << QStringList{"--service-us", "exp:5"} << "--service-us";
-        QTest::newRow("erlang of no stage")
-            << QStringList{"--servers", "1", "--service-us", "erlang:0:5"} << "--service-us";
-        QTest::newRow("erlang of 1001 stages")
-            << QStringList{"--servers", "1", "--service-us", "erlang:1001:5"} << "--service-us";
-        QTest::newRow("service of 10^400 us")
-            << QStringList{"--servers", "1", "--service-us", "const:1e400"} << "--service-us";
-        QTest::newRow("service above 1000 s")
-            << QStringList{"--servers", "1", "--service-us", "const:2000000000"} << "--service-us";
-        QTest::newRow("queue limit 0")
-            << QStringList{"--servers", "1", "--queue-limit", "0"} << "--queue-limit";
-        QTest::newRow("queue limit without servers") << QStringList{"--queue-limit", "5"} << "--queue-limit";
-        QTest::newRow("fanout unknown") << QStringList{"--fanout", "some"} << "--fanout";
-        QTest::newRow("coalescing below 0") << QStringList{"--coalesce-ms", "-1"} << "--coalesce-ms";
-        QTest::newRow("coalescing past an hour")
-            << QStringList{"--coalesce-ms", "3600001"} << "--coalesce-ms";
-        QTest::newRow("coalescing not a number") << QStringList{"--coalesce-ms", "nan"} << "--coalesce-ms";
-        QTest::newRow("deferral infinite")
-            << QStringList{"--defer-offline-ms", "inf"} << "--defer-offline-ms";
-        QTest::newRow("rate limit 0") << QStringList{"--rate-limit", "0"} << "--rate-limit";
-        QTest::newRow("rate limit huge")
-            << QStringList{"--rate-limit", "99999999999999999999"} << "--rate-limit";
-        QTest::newRow("batches without servers") << QStringList{"--batch-ms", "10"} << "--batch-ms";
-        QTest::newRow("swept coalescing past an hour")
-            << QStringList{"--sweep", "coalesce-ms=3599999:3600002:1"} << "--coalesce-ms";
-        QTest::newRow("overloaded queues without bound: memory")
-            << QStringList{"--nodes", "100000",    "--degree", "50",           "--seconds",
-                           "10000",   "--servers", "1",        "--service-us", "const:1000"}
-            << "--service-us/--queue-limit";
-    }
-    void loadOptionsRefused()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(QString, named);
-        const Result r = run(args);
-        QCOMPARE(r.code, 2);
-        QCOMPARE(r.out, QByteArray());
-        QCOMPARE(r.err.count('\n'), 1);
-        QVERIFY2(r.err.startsWith(("brisku-cli: " + named + ": ").toUtf8()), r.err.constData());
-    }
-
     // Hostile but valid: nothing crashes, and the run ends.
     void loadEdges_data()
     {
@@ -803,12 +766,55 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, named);
-        const Result r = run(args);
-        QCOMPARE(r.code, 2);
-        QCOMPARE(r.out, QByteArray());
-        QCOMPARE(r.err.count('\n'), 1);
-        QVERIFY2(r.err.startsWith("brisku-cli: "), r.err.constData());
-        QVERIFY2(r.err.contains(named.toLatin1()), r.err.constData());
+        refusedInOneLine(run(args), named, false);
+    }
+
+    // The load model's options are refused alike, each naming the option at
+    // fault first.
+    void loadOptionsRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no servers") << QStringList{"--servers", "0"} << "--servers";
+        QTest::newRow("too many servers") << QStringList{"--servers", "100001"} << "--servers";
+        QTest::newRow("servers not a number") << QStringList{"--servers", "two"} << "--servers";
+        QTest::newRow("homing unknown") << QStringList{"--servers", "2", "--homing", "hash"} << "--homing";
+        QTest::newRow("homing without servers") << QStringList{"--homing", "block"} << "--homing";
+        QTest::newRow("service without servers") << QStringList{"--service-us", "exp:5"} << "--service-us";
+        QTest::newRow("erlang of no stage")
+            << QStringList{"--servers", "1", "--service-us", "erlang:0:5"} << "--service-us";
+        QTest::newRow("erlang of 1001 stages")
+            << QStringList{"--servers", "1", "--service-us", "erlang:1001:5"} << "--service-us";
+        QTest::newRow("service of 10^400 us")
+            << QStringList{"--servers", "1", "--service-us", "const:1e400"} << "--service-us";
+        QTest::newRow("service above 1000 s")
+            << QStringList{"--servers", "1", "--service-us", "const:2000000000"} << "--service-us";
+        QTest::newRow("queue limit 0")
+            << QStringList{"--servers", "1", "--queue-limit", "0"} << "--queue-limit";
+        QTest::newRow("queue limit without servers") << QStringList{"--queue-limit", "5"} << "--queue-limit";
+        QTest::newRow("fanout unknown") << QStringList{"--fanout", "some"} << "--fanout";
+        QTest::newRow("coalescing below 0") << QStringList{"--coalesce-ms", "-1"} << "--coalesce-ms";
+        QTest::newRow("coalescing past an hour")
+            << QStringList{"--coalesce-ms", "3600001"} << "--coalesce-ms";
+        QTest::newRow("coalescing not a number") << QStringList{"--coalesce-ms", "nan"} << "--coalesce-ms";
+        QTest::newRow("deferral infinite")
+            << QStringList{"--defer-offline-ms", "inf"} << "--defer-offline-ms";
+        QTest::newRow("rate limit 0") << QStringList{"--rate-limit", "0"} << "--rate-limit";
+        QTest::newRow("rate limit huge")
+            << QStringList{"--rate-limit", "99999999999999999999"} << "--rate-limit";
+        QTest::newRow("batches without servers") << QStringList{"--batch-ms", "10"} << "--batch-ms";
+        QTest::newRow("swept coalescing past an hour")
+            << QStringList{"--sweep", "coalesce-ms=3599999:3600002:1"} << "--coalesce-ms";
+        QTest::newRow("overloaded queues without bound: memory")
+            << QStringList{"--nodes", "100000",    "--degree", "50",           "--seconds",
+                           "10000",   "--servers", "1",        "--service-us", "const:1000"}
+            << "--service-us/--queue-limit";
+    }
+    void loadOptionsRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        refusedInOneLine(run(args), named, true);
     }
 
     // What cannot be run is refused before anything runs, with one line: the
