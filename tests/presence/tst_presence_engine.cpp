@@ -10,6 +10,7 @@
 #include "partition.h"
 #include "report.h"
 #include "simulation.h"
+#include "spreads.h"
 
 using namespace presence;
 
@@ -24,14 +25,6 @@ Parameters small(std::int64_t nodes = 60, double dropRate = 0)
     p.seconds = 10;
     p.seed = 5;
     return p;
-}
-
-Latency latency(const char *text)
-{
-    Latency l;
-    if (!l.parse(text))
-        qFatal("bad latency %s", text);
-    return l;
 }
 
 // Stale views counted the slow way: every pair looked at.

@@ -13,6 +13,7 @@
 #include "report.h"
 #include "serverqueue.h"
 #include "simulation.h"
+#include "spreads.h"
 
 using namespace presence;
 
@@ -27,22 +28,6 @@ Parameters network(std::int64_t nodes, double degree, std::int64_t seconds, std:
     p.seconds = seconds;
     p.seed = seed;
     return p;
-}
-
-Latency latency(const char *text)
-{
-    Latency l;
-    if (!l.parse(text))
-        qFatal("bad latency %s", text);
-    return l;
-}
-
-ServiceTime service(const char *text)
-{
-    ServiceTime t;
-    if (!t.parse(text))
-        qFatal("bad service time %s", text);
-    return t;
 }
 
 // The plain model's columns of a run, printed.
