@@ -7,9 +7,10 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 # Debian packages the build, the tests and the benchmarks need. The windows
 # are drawn in "Times": fonts-urw-base35 brings a font of its metrics. Qt
 # Charts (brisku's chart) cannot be found by CMake without Qt OpenGL's files.
-# Qt HTTP Server serves tavrin-web; toml++ reads the exercise and scenario files.
+# Qt HTTP Server serves tavrin-web; CMake cannot find it without Qt WebSockets' files,
+# which Debian's package does not pull in. toml++ reads the exercise and scenario files.
 PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libxml2-utils qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core fonts-urw-base35 libbenchmark-dev
-          qt6-httpserver-dev libtomlplusplus-dev
+          qt6-httpserver-dev qt6-websockets-dev libtomlplusplus-dev
           libopenmpi-dev openmpi-bin
           desktop-file-utils appstream man-db shared-mime-info)
 # What scripts/package needs beyond the build: dpkg-shlibdeps.

@@ -1,0 +1,111 @@
+// tavrin-web: serves the pipeline page and computes its runs with the model
+// tavrin-cli uses, so that a browser is all a student needs.
+
+#include "standardoutput.h"
+#include "tavrinversion.h"
+#include "webserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <cstdio>
+
+namespace {
+
+const char usage[] =
+    "Usage: tavrin-web [--listen ADDR:PORT] [--runs-per-second N]\n"
+    "\n"
+    "Serves the pipeline page and its runs over HTTP; open the address it prints in a browser.\n"
+    "\n"
+    "  --listen ADDR:PORT     where to listen (default 127.0.0.1:8080; [::1]:8080 for IPv6,\n"
+    "                         port 0 for any free port)\n"
+    "  --runs-per-second N    runs and comparisons each client address may ask for in one\n"
+    "                         second (default 50); more get 429 Too Many Requests\n"
+    "  --help, --version\n";
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "tavrin-web: %s\nTry 'tavrin-web --help'.\n", qPrintable(message));
+    return 2;
+}
+
+// "ADDR:PORT", the address in brackets when it is IPv6.
+bool parseListen(const QString &text, QHostAddress *address, quint16 *port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    else if (host.contains(QLatin1Char(':')))
+        return false;
+    bool ok = false;
+    const uint p = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || p > 65535 || !address->setAddress(host))
+        return false;
+    *port = quint16(p);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    StandardOutput::holdIfClosed();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavrin-web"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION_STRING));
+
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption listen(QStringLiteral("listen"), QString(), QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption rate(QStringLiteral("runs-per-second"), QString(), QStringLiteral("N"));
+    parser.addOptions({help, version, listen, rate});
+    const bool parsed = parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(help)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::fputs("tavrin-web " TAVRIN_VERSION_STRING "\n", stdout);
+        return 0;
+    }
+    if (!parsed)
+        return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+
+    const QString listenText = parser.isSet(listen) ? parser.value(listen) : QStringLiteral("127.0.0.1:8080");
+    QHostAddress address;
+    quint16 port = 0;
+    if (!parseListen(listenText, &address, &port))
+        return fail(
+            QStringLiteral("--listen takes ADDR:PORT, such as 127.0.0.1:8080, not '%1'").arg(listenText));
+    bool ok = true;
+    const int perSecond = parser.isSet(rate) ? parser.value(rate).toInt(&ok) : 50;
+    if (!ok || perSecond < 1 || perSecond > 1000000)
+        return fail(QStringLiteral("--runs-per-second takes a whole number from 1 to 1000000, not '%1'")
+                        .arg(parser.value(rate)));
+
+    // The socket is opened here, so that a refusal is told in the system's words.
+    auto *socket = new QTcpServer;
+    if (!socket->listen(address, port)) {
+        std::fprintf(stderr, "tavrin-web: cannot listen on %s: %s\n", qPrintable(listenText),
+                     qPrintable(socket->errorString()));
+        delete socket;
+        return 1;
+    }
+    const quint16 bound = socket->serverPort();
+    WebServer server(perSecond);
+    server.bind(socket);
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(address.toString())
+                             : address.toString();
+    std::printf("tavrin-web: serving http://%s:%u/\n", qPrintable(host), unsigned(bound));
+    std::fflush(stdout);
+    return app.exec();
+}

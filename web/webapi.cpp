@@ -1,0 +1,253 @@
+#include "webapi.h"
+
+#include "examples.h"
+#include "optioncompare.h"
+#include "programfile.h"
+#include "runrecorder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+namespace WebApi {
+
+namespace {
+
+// Scripts, styles and pictures from this server only, nothing inline, no
+// frames around the page and nowhere to post a form to.
+const QByteArray contentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+const QByteArray jsonType = "application/json";
+
+Response respond(int status, const QByteArray &type, const QByteArray &body, bool api)
+{
+    Response r;
+    r.status = status;
+    r.body = body;
+    r.headers = {{"Content-Type", type},
+                 {"Content-Security-Policy", contentSecurityPolicy},
+                 {"X-Content-Type-Options", "nosniff"},
+                 {"Referrer-Policy", "no-referrer"},
+                 {"Cross-Origin-Resource-Policy", "same-origin"},
+                 // An answer is computed for one request: nothing keeps it.
+                 // The page's files are asked again whenever the program changes.
+                 {"Cache-Control", api ? "no-store" : "no-cache"}};
+    return r;
+}
+
+Response json(const QJsonDocument &doc)
+{
+    return respond(200, jsonType, doc.toJson(QJsonDocument::Indented), true);
+}
+
+Response error(int status, const QString &sentence)
+{
+    return respond(status, jsonType,
+                   QJsonDocument(QJsonObject{{"error", sentence}}).toJson(QJsonDocument::Compact), true);
+}
+
+Response wrongMethod(const QByteArray &allowed)
+{
+    Response r = error(
+        405, QStringLiteral("This address answers %1 requests only.").arg(QString::fromLatin1(allowed)));
+    r.headers.append(qMakePair(QByteArray("Allow"), allowed));
+    return r;
+}
+
+// The run's options as the command line spells them.
+const QStringList optionNames = {"forwarding", "branch-prediction", "delayed-branch", "dependence"};
+
+// The body of a POST as a JSON object with none but `fields`, or the reason it is not.
+bool readObject(const QByteArray &body, const QStringList &fields, QJsonObject *object, QString *why)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        *why = QStringLiteral("The request body is not a JSON object.");
+        return false;
+    }
+    *object = doc.object();
+    for (auto it = object->constBegin(); it != object->constEnd(); ++it)
+        if (!fields.contains(it.key())) {
+            *why = QStringLiteral("Unknown field \"%1\"; the fields are %2.")
+                       .arg(it.key().left(40), fields.join(QStringLiteral(", ")));
+            return false;
+        }
+    return true;
+}
+
+// The program's text as tavrin-cli takes a file's bytes: decoded, a byte
+// order mark dropped, its lines split as the editor splits them.
+bool readProgram(const QJsonObject &o, QString *text, QString *why)
+{
+    const QJsonValue v = o.value(QStringLiteral("program"));
+    if (!v.isString()) {
+        *why = QStringLiteral("The field \"program\" must be a string holding the program's text.");
+        return false;
+    }
+    const ProgramFile::ReadResult read = ProgramFile::decode(v.toString().toUtf8());
+    if (!read.ok) {
+        *why = QStringLiteral("The program cannot be read: %1.").arg(read.error);
+        return false;
+    }
+    *text = normalizeProgramText(read.text);
+    return true;
+}
+
+bool readFlag(const QJsonObject &o, const QString &name, bool *flag, QString *why)
+{
+    const QJsonValue v = o.value(name);
+    if (v.isUndefined())
+        return true;
+    if (!v.isBool()) {
+        *why = QStringLiteral("The field \"%1\" must be true or false.").arg(name);
+        return false;
+    }
+    *flag = v.toBool();
+    return true;
+}
+
+Response run(const QByteArray &body)
+{
+    QJsonObject o;
+    QString why, program;
+    if (!readObject(body, {"program", "options", "lite", "layout"}, &o, &why)
+        || !readProgram(o, &program, &why))
+        return error(400, why);
+
+    RunOptions options;
+    const QJsonValue givenOptions = o.value(QStringLiteral("options"));
+    if (!givenOptions.isUndefined()) {
+        if (!givenOptions.isObject())
+            return error(400,
+                         QStringLiteral("The field \"options\" must be an object of true or false values."));
+        const QJsonObject given = givenOptions.toObject();
+        for (auto it = given.constBegin(); it != given.constEnd(); ++it)
+            if (!optionNames.contains(it.key()))
+                return error(400, QStringLiteral("Unknown option \"%1\"; the options are %2.")
+                                      .arg(it.key().left(40), optionNames.join(QStringLiteral(", "))));
+        bool *flags[] = {&options.forwarding, &options.branchPrediction, &options.delayedBranch,
+                         &options.dependence};
+        for (int i = 0; i < optionNames.size(); ++i)
+            if (!readFlag(given, optionNames[i], flags[i], &why))
+                return error(400,
+                             QStringLiteral("The option \"%1\" must be true or false.").arg(optionNames[i]));
+    }
+    bool lite = false;
+    if (!readFlag(o, QStringLiteral("lite"), &lite, &why))
+        return error(400, why);
+    const QJsonValue layoutValue = o.value(QStringLiteral("layout"));
+    const QString layoutName = layoutValue.isUndefined() ? QStringLiteral("stages") : layoutValue.toString();
+    if (layoutName != QLatin1String("stages") && layoutName != QLatin1String("instructions"))
+        return error(400, QStringLiteral("The field \"layout\" must be \"stages\" or \"instructions\"."));
+    if (options.branchPrediction && options.delayedBranch && !lite)
+        return error(400,
+                     QStringLiteral("The options branch-prediction and delayed-branch exclude each other."));
+
+    QTextDocument doc;
+    doc.setPlainText(program);
+    RevealedTable table;
+    if (lite) {
+        RecordingLiteModel model;
+        model.run(&doc);
+        table = snapshot(model);
+    } else {
+        RecordingModel model;
+        model.run(&doc, options);
+        table = snapshot(model);
+    }
+    const DiagramLayout layout = layoutName == QLatin1String("instructions") ? DiagramLayout::InstructionRows
+                                                                             : DiagramLayout::StageRows;
+    return json(QJsonDocument(toJson(table, layout)));
+}
+
+Response compare(const QByteArray &body)
+{
+    QJsonObject o;
+    QString why, program;
+    if (!readObject(body, {"program"}, &o, &why) || !readProgram(o, &program, &why))
+        return error(400, why);
+    QTextDocument doc;
+    doc.setPlainText(program);
+    return json(QJsonDocument(compareToJson(compareOptionSets(&doc))));
+}
+
+Response examples()
+{
+    QJsonArray list;
+    for (const bool lite : {false, true})
+        for (const Example &e : lite ? Examples::lite() : Examples::all())
+            list.append(QJsonObject{{"name", e.fileName},
+                                    {"title", e.title},
+                                    {"summary", e.summary},
+                                    {"program", e.text},
+                                    {"lite", lite}});
+    return json(QJsonDocument(QJsonObject{{"examples", list}}));
+}
+
+// The page's own files, compiled in under :/tavrin-web: only plain names
+// are looked up there, and nothing outside the resources is ever opened.
+Response pageFile(const QByteArray &path)
+{
+    static const QRegularExpression plainName(QStringLiteral("^/([a-z0-9-]+)\\.(html|css|js|svg)$"));
+    const QString name = path == "/" ? QStringLiteral("/index.html") : QString::fromLatin1(path);
+    const QRegularExpressionMatch m = plainName.match(name);
+    QFile file(QStringLiteral(":/tavrin-web") + name);
+    if (!m.hasMatch() || !file.open(QIODevice::ReadOnly))
+        return error(404, QStringLiteral("There is nothing at this address."));
+    const QString ext = m.captured(2);
+    const QByteArray type = ext == QLatin1String("html")  ? "text/html; charset=utf-8"
+                            : ext == QLatin1String("css") ? "text/css; charset=utf-8"
+                            : ext == QLatin1String("js")  ? "text/javascript; charset=utf-8"
+                                                          : "image/svg+xml";
+    return respond(200, type, file.readAll(), false);
+}
+
+} // namespace
+
+QByteArray Response::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+bool isRun(const Request &request)
+{
+    return request.method == "POST" && (request.path == "/api/run" || request.path == "/api/compare");
+}
+
+Response tooManyRuns(int perSecond)
+{
+    Response r =
+        error(429, QStringLiteral("Too many runs from this address: at most %1 a second.").arg(perSecond));
+    r.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+    return r;
+}
+
+Response handle(const Request &request)
+{
+    const QByteArray &path = request.path;
+    const bool post = request.method == "POST";
+    if (path == "/api/run" || path == "/api/compare") {
+        if (!post)
+            return wrongMethod("POST");
+        if (request.body.size() > MaxBodyBytes)
+            return error(413, QStringLiteral("The request body is larger than 64 KiB."));
+        return path == "/api/run" ? run(request.body) : compare(request.body);
+    }
+    if (path == "/api/examples")
+        return request.method == "GET" ? examples() : wrongMethod("GET");
+    Response r = pageFile(path);
+    if (r.status == 200 && request.method != "GET")
+        return wrongMethod("GET");
+    return r;
+}
+
+} // namespace WebApi
