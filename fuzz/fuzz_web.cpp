@@ -73,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(answer.isObject() && answer.object().size() == 1);
     const QString sentence = answer.object().value(QStringLiteral("error")).toString();
     FUZZ_CHECK(sentence.endsWith(QLatin1Char('.')) && !sentence.contains(QLatin1Char('\n')));
-    FUZZ_CHECK(sentence.size() < 200);
+    FUZZ_CHECK(sentence.size() < 400);
     return 0;
 }

@@ -62,6 +62,21 @@ Response wrongMethod(const QByteArray &allowed)
 // The run's options as the command line spells them.
 const QStringList optionNames = {"forwarding", "branch-prediction", "delayed-branch", "dependence"};
 
+// A name the client sent, as an error sentence quotes it: short, and with
+// its control characters written out so that the sentence stays one line.
+QString quoted(const QString &name)
+{
+    QString out;
+    for (const QChar c : name.left(40)) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 // The body of a POST as a JSON object with none but `fields`, or the reason it is not.
 bool readObject(const QByteArray &body, const QStringList &fields, QJsonObject *object, QString *why)
 {
@@ -75,7 +90,7 @@ bool readObject(const QByteArray &body, const QStringList &fields, QJsonObject *
     for (auto it = object->constBegin(); it != object->constEnd(); ++it)
         if (!fields.contains(it.key())) {
             *why = QStringLiteral("Unknown field \"%1\"; the fields are %2.")
-                       .arg(it.key().left(40), fields.join(QStringLiteral(", ")));
+                       .arg(quoted(it.key()), fields.join(QStringLiteral(", ")));
             return false;
         }
     return true;
@@ -130,7 +145,7 @@ Response run(const QByteArray &body)
         for (auto it = given.constBegin(); it != given.constEnd(); ++it)
             if (!optionNames.contains(it.key()))
                 return error(400, QStringLiteral("Unknown option \"%1\"; the options are %2.")
-                                      .arg(it.key().left(40), optionNames.join(QStringLiteral(", "))));
+                                      .arg(quoted(it.key()), optionNames.join(QStringLiteral(", "))));
         bool *flags[] = {&options.forwarding, &options.branchPrediction, &options.delayedBranch,
                          &options.dependence};
         for (int i = 0; i < optionNames.size(); ++i)
