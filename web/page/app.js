@@ -25,6 +25,7 @@ const boxes = Object.fromEntries(OPTION_NAMES.map((n) => [n, $(n)]));
 const reveal = { run: null, last: -1, paused: false, timer: 0 };
 let examples = [];
 let runNumber = 0;
+let runsShown = 0;
 
 function options() {
   return Object.fromEntries(OPTION_NAMES.map((n) => [n, boxes[n].checked]));
@@ -212,6 +213,7 @@ async function start() {
   // paused, a new run shows its first column at once
   showUpTo(reveal.paused ? Math.min(0, run.columns - 1) : -1);
   restartClock();
+  document.body.dataset.runs = String(++runsShown);
   if (!$('compare-area').hidden) compare();
 }
 
