@@ -15,6 +15,11 @@ PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libxml2-utils qt6-charts-dev l
           desktop-file-utils appstream man-db shared-mime-info)
 # What scripts/package needs beyond the build: dpkg-shlibdeps.
 PACKAGE_TOOLS=(dpkg-dev)
+# What the browser tests need: Debian's Chromium driven through Selenium, and npm, which
+# fetches axe-core for the accessibility scan into the build folder.
+BROWSER_TOOLS=(chromium chromium-driver python3-selenium npm)
+# What scripts/web-scaling needs: a load generator and a load balancer.
+LOAD_TOOLS=(wrk nginx)
 # What scripts/test --xvfb needs: a virtual X server and xvfb-run's xauth.
 XVFB_TOOLS=(xvfb xauth)
 

@@ -142,15 +142,21 @@ class Page(unittest.TestCase):
                 "t.dispatchEvent(new Event('input'));", text)
 
     def set_options(self, options, layout="stages", lite=False):
-        # with no table shown a change of option runs nothing
-        self.el("clear").click()
+        # Clicked in the page, as a user would, in one round trip; with no table shown a
+        # change of option runs nothing.
+        self.js("""
+            const [options, layout, lite] = arguments;
+            document.getElementById('clear').click();
+            for (const [id, on] of Object.entries(options))
+              if (document.getElementById(id).checked !== on) document.getElementById(id).click();
+            if (document.getElementById('lite').checked !== lite) document.getElementById('lite').click();
+            const select = document.getElementById('layout');
+            if (select.value !== layout) {
+              select.value = layout;
+              select.dispatchEvent(new Event('change'));
+            }""", {n: bool(options.get(n)) for n in OPTION_NAMES}, layout, lite)
         for n in OPTION_NAMES:
-            box = self.el(n)
-            if box.is_selected() != bool(options.get(n)):
-                box.click()
-        if self.el("lite").is_selected() != lite:
-            self.el("lite").click()
-        Select(self.el("layout")).select_by_value(layout)
+            self.assertEqual(self.js("return document.getElementById(arguments[0]).checked", n), bool(options.get(n)))
 
     def start(self):
         before = self.runs()
