@@ -291,8 +291,8 @@ private slots:
             << "Unknown field \"speed\"; the fields are program, options, lite, layout.";
         // A name sent with a line break in it is quoted on one line.
         QTest::newRow("unknown field with a line break")
-            << QByteArray("POST") << QByteArray("/api/run") << QByteArray(program + ",\"speed\\nup\":3}") << 400
-            << "Unknown field \"speed\\u000aup\"; the fields are program, options, lite, layout.";
+            << QByteArray("POST") << QByteArray("/api/run") << QByteArray(program + ",\"speed\\nup\":3}")
+            << 400 << "Unknown field \"speed\\u000aup\"; the fields are program, options, lite, layout.";
         QTest::newRow("no program") << QByteArray("POST") << QByteArray("/api/run") << QByteArray("{}") << 400
                                     << "The field \"program\" must be a string holding the program's text.";
         QTest::newRow("program not text")
