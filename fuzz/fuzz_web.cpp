@@ -55,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(r.header("Content-Security-Policy").contains("script-src 'self'"));
     FUZZ_CHECK(!r.header("Content-Security-Policy").contains("unsafe-inline"));
 
+    // Nothing the client sent reaches the head of the answer.
+    const QByteArray wire = WebApi::serialize(r);
+    FUZZ_CHECK(wire.startsWith("HTTP/1.1 " + QByteArray::number(r.status) + ' '));
+    for (const auto &h : r.headers)
+        FUZZ_CHECK(!h.first.contains('\n') && !h.second.contains('\n') && !h.second.contains('\r'));
+    FUZZ_CHECK(wire.endsWith("\r\n\r\n" + r.body));
+
     const bool api = request.path.startsWith("/api/");
     if (api)
         FUZZ_CHECK(r.header("Cache-Control") == "no-store");

@@ -92,7 +92,7 @@ int main(int argc, char **argv)
                         .arg(parser.value(rate)));
 
     // The socket is opened here, so that a refusal is told in the system's words.
-    auto *socket = new QTcpServer;
+    auto *socket = new BoundedTcpServer;
     if (!socket->listen(address, port)) {
         std::fprintf(stderr, "tavrin-web: cannot listen on %s: %s\n", qPrintable(listenText),
                      qPrintable(socket->errorString()));

@@ -6,6 +6,7 @@
 #include "runrecorder.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -246,6 +247,30 @@ Response tooManyRuns(int perSecond)
     return r;
 }
 
+Response tooLarge()
+{
+    return error(413, QStringLiteral("The request body is larger than 64 KiB."));
+}
+
+QByteArray serialize(const Response &response, bool closing)
+{
+    static const QHash<int, QByteArray> reasons = {{200, "OK"},
+                                                   {400, "Bad Request"},
+                                                   {404, "Not Found"},
+                                                   {405, "Method Not Allowed"},
+                                                   {413, "Payload Too Large"},
+                                                   {429, "Too Many Requests"},
+                                                   {500, "Internal Server Error"}};
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+                     + reasons.value(response.status, "Unknown") + "\r\n";
+    for (const auto &h : response.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (closing)
+        out += "Connection: close\r\n";
+    return out + "\r\n" + response.body;
+}
+
 Response handle(const Request &request)
 {
     const QByteArray &path = request.path;
@@ -254,7 +279,7 @@ Response handle(const Request &request)
         if (!post)
             return wrongMethod("POST");
         if (request.body.size() > MaxBodyBytes)
-            return error(413, QStringLiteral("The request body is larger than 64 KiB."));
+            return tooLarge();
         return path == "/api/run" ? run(request.body) : compare(request.body);
     }
     if (path == "/api/examples")

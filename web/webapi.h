@@ -40,5 +40,10 @@ Response handle(const Request &request);
 
 // The answer to a client that asked for more than `perSecond` runs in one second.
 Response tooManyRuns(int perSecond);
+// The answer to a body over MaxBodyBytes.
+Response tooLarge();
+
+// The response as it goes on the wire: status line, headers, Content-Length, body.
+QByteArray serialize(const Response &response, bool closing = false);
 
 } // namespace WebApi

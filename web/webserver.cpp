@@ -3,6 +3,37 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
+#include <QTcpSocket>
+
+namespace {
+const char unansweredKey[] = "tavrin-web.unanswered";
+}
+
+void BoundedTcpServer::answered(QTcpSocket *socket)
+{
+    socket->setProperty(unansweredKey, qint64(0));
+}
+
+void BoundedTcpServer::incomingConnection(qintptr descriptor)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    answered(socket);
+    // Connected before the HTTP server's own reader, so it sees each chunk first.
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        const qint64 total = socket->property(unansweredKey).toLongLong() + socket->bytesAvailable();
+        socket->setProperty(unansweredKey, total);
+        if (total <= MaxUnanswered || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        socket->readAll();
+        socket->write(WebApi::serialize(WebApi::tooLarge(), true));
+        socket->disconnectFromHost();
+    });
+    addPendingConnection(socket);
+}
 
 WebServer::WebServer(int runsPerSecond, QObject *parent)
     : QAbstractHttpServer(parent)
@@ -26,12 +57,8 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
             ? WebApi::tooManyRuns(m_limit.perSecond())
             : WebApi::handle(r);
 
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
-    for (const auto &h : answer.headers)
-        responder.writeHeader(h.first, h.second);
-    responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
-    responder.writeBody(answer.body);
+    BoundedTcpServer::answered(socket);
+    socket->write(WebApi::serialize(answer));
     return true;
 }
 

@@ -5,9 +5,29 @@
 
 #include <QAbstractHttpServer>
 #include <QElapsedTimer>
+#include <QTcpServer>
+
+// Accepts the connections of a WebServer. Qt HTTP Server reads a request
+// whole before handing it over, however long its body; this cuts a
+// connection that sends more than a request may hold before it is answered,
+// answering 413, so that no client can make the server hold more than that.
+class BoundedTcpServer : public QTcpServer
+{
+public:
+    // At most this many bytes arrive between two answers on one connection.
+    static constexpr qint64 MaxUnanswered = WebApi::MaxBodyBytes + 32 * 1024;
+
+    using QTcpServer::QTcpServer;
+    // A request on `socket` was answered: the count of its bytes starts again.
+    static void answered(QTcpSocket *socket);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+};
 
 // The HTTP layer around WebApi::handle: every request goes to it whole,
-// whatever its path, but runs past a client's share of a second.
+// whatever its path, but runs past a client's share of a second. Its
+// connections come from a BoundedTcpServer.
 class WebServer : public QAbstractHttpServer
 {
 public:

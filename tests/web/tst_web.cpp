@@ -365,6 +365,24 @@ private slots:
         QCOMPARE(server->request("POST", "/api/run", body).status, 200);
     }
 
+    // A body that goes on past what a request may hold is not kept whole: once
+    // 96 KiB have come without an answer, the answer is 413 and the connection ends.
+    void endlessBodyCut()
+    {
+        const QByteArray head =
+            "POST /api/run HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Content-Length: 100000000\r\n\r\n";
+        QTcpSocket socket;
+        const Reply r = server->send(head + QByteArray(96 * 1024 + 1 - head.size(), ' '), &socket);
+        QCOMPARE(r.status, 413);
+        QCOMPARE(r.error(), QStringLiteral("The request body is larger than 64 KiB."));
+        QCOMPARE(r.header("Connection"), QByteArray("close"));
+        QCOMPARE(r.header("X-Content-Type-Options"), QByteArray("nosniff"));
+        QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        // the server goes on serving
+        QCOMPARE(server->request("GET", "/api/examples").status, 200);
+    }
+
     void headers_data()
     {
         QTest::addColumn<QByteArray>("method");
