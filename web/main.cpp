@@ -8,9 +8,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
 
+#include <csignal>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +53,29 @@ bool parseListen(const QString &text, QHostAddress *address, quint16 *port)
         return false;
     *port = quint16(p);
     return true;
+}
+
+// SIGINT and SIGTERM end the event loop, so that the server closes its
+// sockets and ends with status 0: the handler only writes a byte to a pipe
+// the loop watches.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool quitOnSignals(QCoreApplication *app)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
 } // namespace
@@ -105,6 +133,8 @@ int main(int argc, char **argv)
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(address.toString())
                              : address.toString();
+    if (!quitOnSignals(&app))
+        std::fputs("tavrin-web: SIGINT and SIGTERM will end it without closing its sockets first\n", stderr);
     std::printf("tavrin-web: serving http://%s:%u/\n", qPrintable(host), unsigned(bound));
     std::fflush(stdout);
     return app.exec();

@@ -54,12 +54,19 @@ public:
         if (m.hasMatch())
             port = m.captured(1).toUShort();
     }
-    ~Server()
+    ~Server() { stop(); }
+
+    // SIGTERM: the server closes and ends with status 0 (under the sanitizers,
+    // only when it leaked nothing).
+    int stop()
     {
+        if (process.state() == QProcess::NotRunning)
+            return process.exitCode();
         process.terminate();
-        if (!process.waitForFinished(5000))
+        if (!process.waitForFinished(10000))
             process.kill();
         process.waitForFinished();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
     // `raw` sent as it is on a connection of its own (or `socket`, kept
@@ -156,7 +163,13 @@ private slots:
         server = std::make_unique<Server>();
         QVERIFY2(server->port != 0, "tavrin-web did not print the address it serves");
     }
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase()
+    {
+        const int status = server->stop();
+        const QByteArray err = server->process.readAllStandardError();
+        QVERIFY2(status == 0, err.constData());
+        server.reset();
+    }
 
     void runMatchesCli_data()
     {
