@@ -338,6 +338,11 @@ class Page(unittest.TestCase):
     def test_compare_and_examples(self):
         Select(self.el("examples")).select_by_index(3)
         self.assertTrue(self.js("return document.getElementById('program').value.startsWith('#')"))
+        # from the keyboard, each arrow press opens the next example
+        names = sorted(os.path.basename(p) for p in examples(ARGS.examples))
+        self.el("examples").send_keys(Keys.ARROW_DOWN)
+        with open(os.path.join(ARGS.examples, names[3]), encoding="utf-8") as f:
+            self.assertEqual(self.js("return document.getElementById('program').value"), f.read())
         self.el("compare").click()
         self.wait_for(lambda d: d.find_element(By.ID, "compare-area").is_displayed())
         rows = self.driver.find_elements(By.CSS_SELECTOR, "#compare-table tbody tr")

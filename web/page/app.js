@@ -388,7 +388,6 @@ $('examples').addEventListener('change', () => {
   editor.text = e.program;
   $('lite').checked = e.lite;
   keepAddress();
-  $('examples').value = '';
   say(`Opened ${e.name}.`);
 });
 
