@@ -16,8 +16,13 @@ PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libxml2-utils qt6-charts-dev l
 # What scripts/package needs beyond the build: dpkg-shlibdeps.
 PACKAGE_TOOLS=(dpkg-dev)
 # What the browser tests need: Debian's Chromium driven through Selenium, and npm, which
-# fetches axe-core for the accessibility scan into the build folder.
-BROWSER_TOOLS=(chromium chromium-driver python3-selenium npm)
+# fetches axe-core for the accessibility scan into the build folder (Debian's npm only where
+# no npm is installed: a Node.js from elsewhere brings its own and conflicts with it).
+BROWSER_TOOLS=(chromium chromium-driver python3-selenium)
+install_browser_tools() {
+    install_packages "${BROWSER_TOOLS[@]}"
+    command -v npm >/dev/null || install_packages npm
+}
 # What scripts/web-scaling needs: a load generator and a load balancer.
 LOAD_TOOLS=(wrk nginx)
 # What scripts/test --xvfb needs: a virtual X server and xvfb-run's xauth.
