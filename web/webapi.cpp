@@ -3,7 +3,7 @@
 #include "examples.h"
 #include "optioncompare.h"
 #include "programfile.h"
-#include "runrecorder.h"
+#include "run.h"
 
 #include <QFile>
 #include <QHash>
@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTextDocument>
 
 namespace WebApi {
 
@@ -99,7 +98,7 @@ bool readObject(const QByteArray &body, const QStringList &fields, QJsonObject *
 
 // The program's text as tavrin-cli takes a file's bytes: decoded, a byte
 // order mark dropped, its lines split as the editor splits them.
-bool readProgram(const QJsonObject &o, QString *text, QString *why)
+bool readProgram(const QJsonObject &o, QStringList *lines, QString *why)
 {
     const QJsonValue v = o.value(QStringLiteral("program"));
     if (!v.isString()) {
@@ -111,7 +110,7 @@ bool readProgram(const QJsonObject &o, QString *text, QString *why)
         *why = QStringLiteral("The program cannot be read: %1.").arg(read.error);
         return false;
     }
-    *text = normalizeProgramText(read.text);
+    *lines = programLines(read.text);
     return true;
 }
 
@@ -131,7 +130,8 @@ bool readFlag(const QJsonObject &o, const QString &name, bool *flag, QString *wh
 Response run(const QByteArray &body)
 {
     QJsonObject o;
-    QString why, program;
+    QString why;
+    QStringList program;
     if (!readObject(body, {"program", "options", "lite", "layout"}, &o, &why)
         || !readProgram(o, &program, &why))
         return error(400, why);
@@ -161,22 +161,12 @@ Response run(const QByteArray &body)
     const QString layoutName = layoutValue.isUndefined() ? QStringLiteral("stages") : layoutValue.toString();
     if (layoutName != QLatin1String("stages") && layoutName != QLatin1String("instructions"))
         return error(400, QStringLiteral("The field \"layout\" must be \"stages\" or \"instructions\"."));
-    if (options.branchPrediction && options.delayedBranch && !lite)
+    if (!options.allowed() && !lite)
         return error(400,
                      QStringLiteral("The options branch-prediction and delayed-branch exclude each other."));
 
-    QTextDocument doc;
-    doc.setPlainText(program);
-    RevealedTable table;
-    if (lite) {
-        RecordingLiteModel model;
-        model.run(&doc);
-        table = snapshot(model);
-    } else {
-        RecordingModel model;
-        model.run(&doc, options);
-        table = snapshot(model);
-    }
+    const RevealedTable table =
+        computeRun(program, options, lite ? PipelineBuild::Lite : PipelineBuild::Full);
     const DiagramLayout layout = layoutName == QLatin1String("instructions") ? DiagramLayout::InstructionRows
                                                                              : DiagramLayout::StageRows;
     return json(QJsonDocument(toJson(table, layout)));
@@ -185,12 +175,11 @@ Response run(const QByteArray &body)
 Response compare(const QByteArray &body)
 {
     QJsonObject o;
-    QString why, program;
+    QString why;
+    QStringList program;
     if (!readObject(body, {"program"}, &o, &why) || !readProgram(o, &program, &why))
         return error(400, why);
-    QTextDocument doc;
-    doc.setPlainText(program);
-    return json(QJsonDocument(compareToJson(compareOptionSets(&doc))));
+    return json(QJsonDocument(compareToJson(compareOptionSets(program))));
 }
 
 Response examples()

@@ -160,7 +160,8 @@ class TestWeb : public QObject
 private slots:
     void initTestCase()
     {
-        server = std::make_unique<Server>();
+        // The limit of runs has a test of its own.
+        server = std::make_unique<Server>(QStringList{"--runs-per-second", "1000000"});
         QVERIFY2(server->port != 0, "tavrin-web did not print the address it serves");
     }
     void cleanupTestCase()
