@@ -31,18 +31,26 @@ bool PipelineModel::branchTaken(int row) const
 
 void PipelineModel::ProcessBranchOperations(const QString &op, int row, int instructionIndex)
 {
-    Q_UNUSED(op);
+    Placement p = resumePlacement(op, instructionIndex, false);
+    checkBranch(p, row);
+    keepMarks(p);
+}
+
+// The branch-outcome check, made while ID is placed. A taken branch puts the
+// entry being placed on its wrong path and says where the flow resumes.
+void PipelineModel::checkBranch(Placement &p, int row)
+{
     if (row != Decode)
         return;
     const int t = tmpCycle;
     int examined = -1;
-    if (opIsFiller) {
+    if (p.filler) {
         // A bubble the driver placed carries the row it follows. The bubble
         // behind a predicted wrong-path fetch follows that fetch, which
         // decides nothing.
-        if (pred_on)
+        if (p.predicted)
             return;
-        examined = instructionIndex;
+        examined = p.index;
     } else {
         // The branch actually in EX now; a wrong-path one decides nothing.
         if (!(kindAt(Execute, t) & Branch) || cellColor(Execute, t) == CellColor::flushed())
@@ -53,17 +61,17 @@ void PipelineModel::ProcessBranchOperations(const QString &op, int row, int inst
         return;
 
     const int target = FindTakenBranch(instr_abstract_table[examined][RecordColumn::BranchLabel]);
-    if (!opIsFiller && target == instructionIndex && isRecord(target)) {
+    if (!p.filler && target == p.index && isRecord(target)) {
         // the fetch behind the branch is its target: no wrong path at all
-        fellThroughToTarget = true;
+        p.fellThroughToTarget = true;
         return;
     }
-    markWrongPath(examined);
-    mainfontcolor = CellColor::flushed();
+    markWrongPath(p, examined);
+    p.colour = CellColor::flushed();
     if (branchprediction)
-        pred_on = true;
+        p.predicted = true;
     else
-        flushed = true;
-    totakebranch = true;
-    branchtakenindex = target;
+        p.flushed = true;
+    p.redirect = true;
+    p.resumeAt = target;
 }

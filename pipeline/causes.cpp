@@ -3,22 +3,23 @@
 #include "mnemonics.h"
 #include "pipelinemodel.h"
 
-void PipelineModel::setCause(int stage, int cycle, CauseKind kind, int other, bool held, int otherStage)
+void PipelineModel::setCause(const Placement &p, int stage, int cycle, CauseKind kind, int other, bool held,
+                             int otherStage)
 {
     if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
         return;
     CauseRecord &r = cellCauses[stage][cycle];
     r.kind = kind;
     r.held = held;
-    r.filler = opIsFiller;
+    r.filler = p.filler;
     r.other = short(other);
     r.otherStage = static_cast<signed char>(otherStage);
     r.suppliesTo = -1;
 }
 
-void PipelineModel::markForwarded(int stage, int cycle, int producer, bool held)
+void PipelineModel::markForwarded(const Placement &p, int stage, int cycle, int producer, bool held)
 {
-    setCause(stage, cycle, CauseKind::Forwarded, producer, held, stageOf(producer, cycle));
+    setCause(p, stage, cycle, CauseKind::Forwarded, producer, held, stageOf(producer, cycle));
 }
 
 // A producer's result cell. It may have received an operand itself; it keeps
@@ -35,16 +36,16 @@ void PipelineModel::markForwardSource(int stage, int cycle, int consumer)
 
 // The entry being placed was fetched behind a taken branch. Its fetch cell
 // was written before the branch was decided; it belongs to the wrong path too.
-void PipelineModel::markWrongPath(int branch)
+void PipelineModel::markWrongPath(Placement &p, int branch)
 {
-    wrongPathBranch = branch;
-    if (opIsFiller)
+    p.wrongPathBranch = branch;
+    if (p.filler)
         return; // a delay slot stays a delay slot
-    entryKind = branchprediction ? CauseKind::Predicted : CauseKind::Flushed;
-    entryOther = branch;
-    if (inCycles(entryFetch) && Abstract_Pipelining_TableRow[Fetch][entryFetch] == opIndex
-        && !cellCauses[Fetch][entryFetch].held)
-        setCause(Fetch, entryFetch, entryKind, branch, false);
+    p.cause = branchprediction ? CauseKind::Predicted : CauseKind::Flushed;
+    p.causeOther = branch;
+    if (inCycles(p.fetch) && Abstract_Pipelining_TableRow[Fetch][p.fetch] == p.index
+        && !cellCauses[Fetch][p.fetch].held)
+        setCause(p, Fetch, p.fetch, p.cause, branch, false);
 }
 
 int PipelineModel::stageOf(int row, int cycle) const

@@ -283,13 +283,6 @@ void PipelineModel::restoreReadPass()
     }
 }
 
-void PipelineModel::placeFiller(const QString &op, int instructionIndex)
-{
-    opIsFiller = true;
-    PopulateAbstractPipeliningTable(op, instructionIndex);
-    opIsFiller = false;
-}
-
 void PipelineModel::processCode()
 {
     readProgram();
@@ -320,9 +313,8 @@ void PipelineModel::processCode()
         const QString &op = instr_abstract_table[count][RecordColumn::Op];
         qCDebug(lcPipeline).noquote()
             << "operation" << (QLatin1Char('"') + op + QLatin1Char('"')) << "count" << count;
-        fellThroughToTarget = false;
-        PopulateAbstractPipeliningTable(op, count);
-        if (fellThroughToTarget) // fetched the pending target itself: nothing left to redirect
+        if (place(op, count, false)
+                .fellThroughToTarget) // fetched the pending target itself: nothing left to redirect
             takencount = -1;
 
         if (branchTaken(count)) {

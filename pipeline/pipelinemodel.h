@@ -66,6 +66,9 @@ public:
     static bool isInstructionFormatLUI(const QString &instruction_name);
 
     // --- scheduling ---
+    // Each of these runs on the marks below as they stand and leaves them as
+    // the step does; a placement runs its steps on a Placement of its own
+    // (scheduling.cpp) and keeps the marks in step with it at its end.
     void PopulateAbstractPipeliningTable(const QString &op, int instructionIndex);
     void processOperation(const QString &op, int row, int instructionIndex);
     bool BubbleVertical(const QString &op, int row);
@@ -119,16 +122,26 @@ protected:
 private:
     void runWith(const RunOptions &o);
 
-    // Scratch of the placement of one entry (a stage found its cell, a
-    // forwarded operand, a delay slot or a predicted branch to follow), and
-    // where a taken branch resumes (-1 for a label that does not exist).
+    // The one-shot marks of the placements under their own names, as the
+    // issue loop reads and clears them: a stage found its cell, a forwarded
+    // operand, a delay slot or a predicted branch to follow; where a taken
+    // branch resumes (-1 for a label that does not exist) and the colour of
+    // cells placed on a wrong path. A placement starts from them and leaves
+    // them as it ends (see Placement); they are the interface the run driver
+    // and the hazard handlers are described by.
     bool StageProcessed = false;
     bool fwd_on = false;
     bool dlb_on = false;
     bool pred_on = false;
     int branchtakenindex = -1;
-    // The colour of cells placed on a wrong path.
     QColor mainfontcolor;
+    // The producer whose operand fwd_on marks, and the branch whose wrong
+    // path was last found.
+    int fwdProducer = -1;
+    int wrongPathBranch = -1;
+    // The taken branch the driver follows (behind which an empty slot may be
+    // needed).
+    int pendingBranch = -1;
     int Abstract_Pipelining_TableRow[Bounds::Stages][Bounds::Cycles];
 
     // Classes of every record, found once at validation, and which records
@@ -137,16 +150,43 @@ private:
     bool recordIsLabel[Bounds::Records];
     // Classes of the entry in each stage cell.
     unsigned cellKind[Bounds::Stages][Bounds::Cycles];
-    // Classes of the entry being placed.
-    unsigned opKind = 0;
-    int opIndex = -1;
-    // Set when the fetch behind a taken branch is that branch's own target.
-    bool fellThroughToTarget = false;
-    // Set while the driver places an entry of its own (the "NOP" of a delay
-    // slot or a predicted fetch, the empty slot "_") rather than a record: a
-    // nop line of the program is a record like any other.
-    bool opIsFiller = false;
+
+    // One placement of one entry: what is placed, what it has found so far
+    // and the marks it hands on. It starts from the marks as the last
+    // placement (or the driver) left them; every step of the placement takes
+    // it along and decides from it and the tables alone.
+    struct Placement {
+        unsigned kind = 0;   // classes of the entry
+        int index = -1;      // its record row; for a filler, the row it follows
+        bool filler = false; // an entry of the driver's own ("NOP", "_"), not a record
+        // Its own cause, the record that cause refers to, and the column of
+        // its fetch.
+        CauseKind cause = CauseKind::Issued;
+        int causeOther = -1;
+        int fetch = -1;
+        QColor colour;                    // mainfontcolor
+        bool stageProcessed = false;      // StageProcessed
+        bool forwarded = false;           // fwd_on
+        int producer = -1;                // fwdProducer
+        bool flushed = false;             // flushed
+        bool predicted = false;           // pred_on
+        bool delaySlot = false;           // dlb_on
+        bool redirect = false;            // totakebranch
+        int resumeAt = -1;                // branchtakenindex
+        int wrongPathBranch = -1;         // the branch whose wrong path was last found
+        bool fellThroughToTarget = false; // the fetch behind a taken branch is its own target
+    };
+    // A placement of `op` at `instructionIndex` from the marks as they stand.
+    Placement resumePlacement(const QString &op, int instructionIndex, bool filler) const;
+    // The marks as the placement leaves them.
+    void keepMarks(const Placement &p);
+    // Places the five stages of `op`; the driver's own entries are fillers.
+    Placement place(const QString &op, int instructionIndex, bool filler);
     void placeFiller(const QString &op, int instructionIndex);
+    // One attempt at stage `row`, as processOperation describes it.
+    void attemptStage(Placement &p, const QString &op, int row);
+    bool bubbleVertical(Placement &p, const QString &op, int row);
+    void checkBranch(Placement &p, int row);
 
     // Why each stage cell holds its entry, recorded as the scheduler decides.
     struct CauseRecord {
@@ -158,21 +198,11 @@ private:
         short suppliesTo = -1;       // the record this cell also forwards its result to
     };
     CauseRecord cellCauses[Bounds::Stages][Bounds::Cycles];
-    // The entry being placed: its own cause, the record it refers to, and the
-    // column of its fetch.
-    CauseKind entryKind = CauseKind::Issued;
-    int entryOther = -1;
-    int entryFetch = -1;
-    // The producer whose operand fwd_on marks.
-    int fwdProducer = -1;
-    // The branch whose wrong path was last found, and the taken branch the
-    // driver follows (behind which an empty slot may be needed).
-    int wrongPathBranch = -1;
-    int pendingBranch = -1;
-    void setCause(int stage, int cycle, CauseKind kind, int other, bool held, int otherStage = -1);
-    void markForwarded(int stage, int cycle, int producer, bool held);
+    void setCause(const Placement &p, int stage, int cycle, CauseKind kind, int other, bool held,
+                  int otherStage = -1);
+    void markForwarded(const Placement &p, int stage, int cycle, int producer, bool held);
     void markForwardSource(int stage, int cycle, int consumer);
-    void markWrongPath(int branch);
+    void markWrongPath(Placement &p, int branch);
     // The stage in which record `row` (not a driver's entry) is in `cycle`; -1 for none.
     int stageOf(int row, int cycle) const;
     int entryLine(int stage, int cycle) const;
@@ -184,7 +214,7 @@ private:
     bool flowPlacesMore(int next, int takencount) const;
 
     bool inCycles(int c) const { return c >= 0 && c < Bounds::Cycles; }
-    void writeCell(int stage, int cycle, const QString &op, int instructionIndex);
+    void writeCell(const Placement &p, int stage, int cycle, const QString &op);
     void setColor(int stage, int cycle, const QColor &color);
 
     // How much of each table a run has written since the last clearing, so
@@ -244,11 +274,13 @@ private:
     };
     static const ConsumerRule consumerRules[];
     bool waitsFor(unsigned producerKind, const ConsumerRule &rule, int consumerIndex) const;
-    void stallInId(const QString &op, int instructionIndex, CauseKind why, int producer);
+    void stallInId(const Placement &p, const QString &op, CauseKind why, int producer);
     bool branchTaken(int row) const;
-    bool handleConsumer(const ConsumerRule &rule, const QString &op, int row, int instructionIndex);
-    bool handleAluConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex);
-    bool handleIdConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex);
+    bool handleConsumer(Placement &p, const ConsumerRule &rule, const QString &op, int row);
+    bool handleAluConsumer(Placement &p, const ConsumerRule &rule, const QString &op);
+    bool handleIdConsumer(Placement &p, const ConsumerRule &rule, const QString &op);
+    // The hazard handler steps, one consumer class each, on the marks as they stand.
+    bool handleOnMarks(ConsumerClass rule, const QString &op, int row, int instructionIndex);
 
     // Operand columns a record writes and reads; the mnemonic column marks
     // none.

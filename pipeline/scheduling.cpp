@@ -13,14 +13,28 @@ constexpr unsigned LoadProducer = Load | Lui;
 constexpr int NoColumn = RecordColumn::Op;
 } // namespace
 
-void PipelineModel::writeCell(int stage, int cycle, const QString &op, int instructionIndex)
+// Each class of consumer: the operand columns it compares with the result of
+// the entry in MEM, the stage it needs them in, and whether its EX stage is
+// tried once more after a forwarded load. Stores compare their base and
+// offset, not the register they store; lui reads no register.
+const PipelineModel::ConsumerRule PipelineModel::consumerRules[] = {
+    /* ArithmeticConsumer */ {
+        RegisterLogic | Store, {RecordColumn::Second, RecordColumn::Third}, Execute, false},
+    /* BranchConsumer */ {Branch, {RecordColumn::First, RecordColumn::Second}, Decode, false},
+    /* LoadConsumer */ {Load, {RecordColumn::Base, NoColumn}, Execute, true},
+    /* ImmediateConsumer */ {Immediate, {RecordColumn::Second, NoColumn}, Execute, true},
+    /* LuiConsumer */ {Lui, {NoColumn, NoColumn}, Execute, true},
+    /* JrConsumer */ {Jr, {RecordColumn::First, NoColumn}, Decode, false},
+};
+
+void PipelineModel::writeCell(const Placement &p, int stage, int cycle, const QString &op)
 {
     if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
         return;
     dirtyCycles = qMax(dirtyCycles, cycle + 1);
     Abstract_Pipelining_Table[stage][cycle] = op;
-    Abstract_Pipelining_TableRow[stage][cycle] = isRecord(instructionIndex) ? instructionIndex : -1;
-    cellKind[stage][cycle] = opKind;
+    Abstract_Pipelining_TableRow[stage][cycle] = isRecord(p.index) ? p.index : -1;
+    cellKind[stage][cycle] = p.kind;
     notePlacement(stage, cycle);
 }
 
@@ -39,58 +53,101 @@ unsigned PipelineModel::kindAt(int stage, int cycle) const
     return cellKind[stage][cycle];
 }
 
+PipelineModel::Placement PipelineModel::resumePlacement(const QString &op, int instructionIndex,
+                                                        bool filler) const
+{
+    Placement p;
+    p.kind = kindOf(op);
+    p.index = instructionIndex;
+    p.filler = filler;
+    p.colour = mainfontcolor;
+    p.stageProcessed = StageProcessed;
+    p.forwarded = fwd_on;
+    p.producer = fwdProducer;
+    p.flushed = flushed;
+    p.predicted = pred_on;
+    p.delaySlot = dlb_on;
+    p.redirect = totakebranch;
+    p.resumeAt = branchtakenindex;
+    p.wrongPathBranch = wrongPathBranch;
+    return p;
+}
+
+void PipelineModel::keepMarks(const Placement &p)
+{
+    mainfontcolor = p.colour;
+    StageProcessed = p.stageProcessed;
+    fwd_on = p.forwarded;
+    fwdProducer = p.producer;
+    flushed = p.flushed;
+    pred_on = p.predicted;
+    dlb_on = p.delaySlot;
+    totakebranch = p.redirect;
+    branchtakenindex = p.resumeAt;
+    wrongPathBranch = p.wrongPathBranch;
+}
+
 void PipelineModel::PopulateAbstractPipeliningTable(const QString &op, int instructionIndex)
 {
-    const unsigned kind = kindOf(op);
-    if (!(kind & Placeable))
-        return; // a label occupies no cycle
+    place(op, instructionIndex, false);
+}
+
+void PipelineModel::placeFiller(const QString &op, int instructionIndex)
+{
+    place(op, instructionIndex, true);
+}
+
+PipelineModel::Placement PipelineModel::place(const QString &op, int instructionIndex, bool filler)
+{
+    Placement p = resumePlacement(op, instructionIndex, filler);
+    if (!(p.kind & Placeable))
+        return p; // a label occupies no cycle
     beginPlacement(op, isRecord(instructionIndex) ? instructionIndex : -1);
-    opKind = kind;
-    opIndex = instructionIndex;
-    entryFetch = -1;
-    entryOther = -1;
-    if (opIsFiller) {
+    if (p.filler) {
         // the driver's own entries: a delay slot, the bubble behind a
         // predicted fetch, or the empty slot at the end
-        if (kind & EndSlot) {
-            entryKind = CauseKind::EndSlot;
-            entryOther = pendingBranch;
-        } else if (pred_on) {
-            entryKind = CauseKind::PredictionBubble;
-            entryOther = wrongPathBranch;
+        if (p.kind & EndSlot) {
+            p.cause = CauseKind::EndSlot;
+            p.causeOther = pendingBranch;
+        } else if (p.predicted) {
+            p.cause = CauseKind::PredictionBubble;
+            p.causeOther = p.wrongPathBranch;
         } else {
-            entryKind = CauseKind::DelaySlot;
-            entryOther = instructionIndex;
+            p.cause = CauseKind::DelaySlot;
+            p.causeOther = instructionIndex;
         }
     } else {
-        entryKind = (kind & Nop) ? CauseKind::ProgramNop : CauseKind::Issued;
+        p.cause = (p.kind & Nop) ? CauseKind::ProgramNop : CauseKind::Issued;
     }
-    mainfontcolor = CellColor::normal();
+    p.colour = CellColor::normal();
     tmpCycle = abCycle;
     for (int stage = Fetch; stage <= WriteBack; ++stage) {
-        while (!StageProcessed) {
+        while (!p.stageProcessed) {
             if (tmpCycle >= Bounds::Cycles) {
                 // no room left in the stage table: the run is over anyway
                 tmpCycle = Bounds::Cycles;
-                return;
+                keepMarks(p);
+                return p;
             }
-            processOperation(op, stage, instructionIndex);
+            attemptStage(p, op, stage);
         }
-        StageProcessed = false;
+        p.stageProcessed = false;
         if (stage == Fetch)
             ++abCycle;
     }
     // An entry counts in the column of its WB. A nop line on the wrong path
     // is a bubble and a flushed entry both.
     RunStatistics &counts = columnCounts[tmpCycle - 1];
-    if (entryKind == CauseKind::Flushed || entryKind == CauseKind::Predicted)
+    if (p.cause == CauseKind::Flushed || p.cause == CauseKind::Predicted)
         ++counts.flushed;
-    else if (entryKind == CauseKind::Issued)
+    else if (p.cause == CauseKind::Issued)
         ++counts.instructions;
-    if (kind & Nop)
+    if (p.kind & Nop)
         ++counts.bubbles;
-    if (delayedbranch && (kind & Branch))
-        dlb_on = true;
+    if (delayedbranch && (p.kind & Branch))
+        p.delaySlot = true;
+    keepMarks(p);
+    return p;
 }
 
 bool PipelineModel::flowPlacesMore(int next, int takencount) const
@@ -110,42 +167,54 @@ bool PipelineModel::flowPlacesMore(int next, int takencount) const
 
 void PipelineModel::processOperation(const QString &op, int row, int instructionIndex)
 {
-    if (opKind & (Nop | Jump))
-        ProcessBranchOperations(op, row, instructionIndex);
-    if (BubbleVertical(op, row))
+    Placement p = resumePlacement(op, instructionIndex, false);
+    attemptStage(p, op, row);
+    keepMarks(p);
+}
+
+void PipelineModel::attemptStage(Placement &p, const QString &op, int row)
+{
+    if (p.kind & (Nop | Jump))
+        checkBranch(p, row);
+    if (bubbleVertical(p, op, row))
         return;
-    if (HandleArithmeticOperations(op, row, instructionIndex)
-        || HandleBranchOperations(op, row, instructionIndex)
-        || HandleLoadOperations(op, row, instructionIndex)
-        || HandleImmediateOperations(op, row, instructionIndex)
-        || HandleLUIOperations(op, row, instructionIndex) || HandleJROperations(op, row, instructionIndex))
-        return;
+    for (const ConsumerRule &rule : consumerRules)
+        if (handleConsumer(p, rule, op, row))
+            return;
 
     const int t = tmpCycle;
-    writeCell(row, t, op, instructionIndex);
-    CauseKind why = entryKind;
-    int other = entryOther;
+    writeCell(p, row, t, op);
+    CauseKind why = p.cause;
+    int other = p.causeOther;
     int otherStage = -1;
-    const bool wrongPath = entryKind == CauseKind::Flushed || entryKind == CauseKind::Predicted;
-    if (fwd_on && !(opKind & (Branch | Jr))) {
+    const bool wrongPath = p.cause == CauseKind::Flushed || p.cause == CauseKind::Predicted;
+    if (p.forwarded && !(p.kind & (Branch | Jr))) {
         setColor(row, t, CellColor::forwarded());
         if (!wrongPath) {
             why = CauseKind::Forwarded;
-            other = fwdProducer;
-            otherStage = stageOf(fwdProducer, t);
+            other = p.producer;
+            otherStage = stageOf(p.producer, t);
         }
     }
-    if (flushed || pred_on)
-        setColor(row, t, mainfontcolor);
+    if (p.flushed || p.predicted)
+        setColor(row, t, p.colour);
     if (row == Fetch)
-        entryFetch = t;
-    setCause(row, t, why, other, false, otherStage);
-    StageProcessed = true;
-    fwd_on = false;
+        p.fetch = t;
+    setCause(p, row, t, why, other, false, otherStage);
+    p.stageProcessed = true;
+    p.forwarded = false;
     ++tmpCycle;
 }
 
 bool PipelineModel::BubbleVertical(const QString &op, int row)
+{
+    Placement p = resumePlacement(op, -1, false);
+    const bool waited = bubbleVertical(p, op, row);
+    keepMarks(p);
+    return waited;
+}
+
+bool PipelineModel::bubbleVertical(Placement &p, const QString &op, int row)
 {
     const int t = tmpCycle;
     if (cellText(row, t).isEmpty())
@@ -156,28 +225,14 @@ bool PipelineModel::BubbleVertical(const QString &op, int row)
     }
     for (int r = row - 1; r >= Fetch; --r) {
         if (cellText(r, t).isEmpty()) {
-            writeCell(r, t, op, opIndex); // held one stage back this cycle
-            setCause(r, t, CauseKind::HeldBehind, -1, true, row);
+            writeCell(p, r, t, op); // held one stage back this cycle
+            setCause(p, r, t, CauseKind::HeldBehind, -1, true, row);
             ++tmpCycle;
             return true;
         }
     }
     return false;
 }
-
-// Each class of consumer: the operand columns it compares with the result of
-// the entry in MEM, the stage it needs them in, and whether its EX stage is
-// tried once more after a forwarded load. Stores compare their base and
-// offset, not the register they store; lui reads no register.
-const PipelineModel::ConsumerRule PipelineModel::consumerRules[] = {
-    /* ArithmeticConsumer */ {
-        RegisterLogic | Store, {RecordColumn::Second, RecordColumn::Third}, Execute, false},
-    /* BranchConsumer */ {Branch, {RecordColumn::First, RecordColumn::Second}, Decode, false},
-    /* LoadConsumer */ {Load, {RecordColumn::Base, NoColumn}, Execute, true},
-    /* ImmediateConsumer */ {Immediate, {RecordColumn::Second, NoColumn}, Execute, true},
-    /* LuiConsumer */ {Lui, {NoColumn, NoColumn}, Execute, true},
-    /* JrConsumer */ {Jr, {RecordColumn::First, NoColumn}, Decode, false},
-};
 
 // Whether the entry in MEM now, of the given kind and not on a wrong path,
 // writes the register one of the consumer's columns reads.
@@ -199,121 +254,128 @@ bool PipelineModel::waitsFor(unsigned producerKind, const ConsumerRule &rule, in
 
 // One stall cycle: the consumer is shown in ID once more, waiting for the
 // result of `producer`.
-void PipelineModel::stallInId(const QString &op, int instructionIndex, CauseKind why, int producer)
+void PipelineModel::stallInId(const Placement &p, const QString &op, CauseKind why, int producer)
 {
-    writeCell(Decode, tmpCycle, op, instructionIndex);
-    setCause(Decode, tmpCycle, why, producer, true, stageOf(producer, tmpCycle));
+    writeCell(p, Decode, tmpCycle, op);
+    setCause(p, Decode, tmpCycle, why, producer, true, stageOf(producer, tmpCycle));
     ++tmpCycle;
 }
 
 // Every hazard handler: its class only; the branch-outcome check on every
 // stage; the stall decision when EX is about to be placed.
-bool PipelineModel::handleConsumer(const ConsumerRule &rule, const QString &op, int row, int instructionIndex)
+bool PipelineModel::handleConsumer(Placement &p, const ConsumerRule &rule, const QString &op, int row)
 {
-    if (!(opKind & rule.kinds))
+    if (!(p.kind & rule.kinds))
         return false;
-    ProcessBranchOperations(op, row, instructionIndex);
+    checkBranch(p, row);
     if (row != Execute)
         return false;
-    return rule.neededIn == Decode ? handleIdConsumer(rule, op, instructionIndex)
-                                   : handleAluConsumer(rule, op, instructionIndex);
+    return rule.neededIn == Decode ? handleIdConsumer(p, rule, op) : handleAluConsumer(p, rule, op);
 }
 
-bool PipelineModel::handleAluConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex)
+bool PipelineModel::handleAluConsumer(Placement &p, const ConsumerRule &rule, const QString &op)
 {
     const CauseKind stall = CauseKind::DataStall;
-    if (waitsFor(AluProducer, rule, instructionIndex)) {
+    if (waitsFor(AluProducer, rule, p.index)) {
         const int producer = cellRow(Memory, tmpCycle);
         if (!forwarding) {
-            stallInId(op, instructionIndex, stall, producer);
+            stallInId(p, op, stall, producer);
             return true;
         }
         setColor(Execute, tmpCycle - 1, CellColor::forwarded());
-        markForwardSource(Execute, tmpCycle - 1, instructionIndex);
-        fwd_on = true;
-        fwdProducer = producer;
+        markForwardSource(Execute, tmpCycle - 1, p.index);
+        p.forwarded = true;
+        p.producer = producer;
     }
-    if (waitsFor(LoadProducer, rule, instructionIndex)) {
+    if (waitsFor(LoadProducer, rule, p.index)) {
         const int producer = cellRow(Memory, tmpCycle);
-        stallInId(op, instructionIndex, stall, producer);
+        stallInId(p, op, stall, producer);
         if (!forwarding) {
-            stallInId(op, instructionIndex, stall, producer);
+            stallInId(p, op, stall, producer);
             return true;
         }
-        fwd_on = true;
-        fwdProducer = producer;
+        p.forwarded = true;
+        p.producer = producer;
         setColor(Memory, tmpCycle - 1, CellColor::forwarded());
-        markForwardSource(Memory, tmpCycle - 1, instructionIndex);
+        markForwardSource(Memory, tmpCycle - 1, p.index);
         return rule.retryAfterLoad;
     }
     return false;
 }
 
-bool PipelineModel::handleIdConsumer(const ConsumerRule &rule, const QString &op, int instructionIndex)
+bool PipelineModel::handleIdConsumer(Placement &p, const ConsumerRule &rule, const QString &op)
 {
     const CauseKind stall = CauseKind::BranchStall;
-    if (waitsFor(AluProducer, rule, instructionIndex)) {
+    if (waitsFor(AluProducer, rule, p.index)) {
         const int producer = cellRow(Memory, tmpCycle);
         if (!forwarding) {
-            stallInId(op, instructionIndex, stall, producer);
-            stallInId(op, instructionIndex, stall, producer);
+            stallInId(p, op, stall, producer);
+            stallInId(p, op, stall, producer);
             return true;
         }
         setColor(Execute, tmpCycle - 1, CellColor::forwarded());
-        markForwardSource(Execute, tmpCycle - 1, instructionIndex);
+        markForwardSource(Execute, tmpCycle - 1, p.index);
         setColor(Decode, tmpCycle, CellColor::forwarded());
-        stallInId(op, instructionIndex, stall, producer);
-        markForwarded(Decode, tmpCycle - 1, producer, true);
-        fwd_on = true;
-        fwdProducer = producer;
+        stallInId(p, op, stall, producer);
+        markForwarded(p, Decode, tmpCycle - 1, producer, true);
+        p.forwarded = true;
+        p.producer = producer;
     }
-    if (waitsFor(LoadProducer, rule, instructionIndex)) {
+    if (waitsFor(LoadProducer, rule, p.index)) {
         const int producer = cellRow(Memory, tmpCycle);
-        stallInId(op, instructionIndex, stall, producer);
+        stallInId(p, op, stall, producer);
         if (!forwarding) {
-            stallInId(op, instructionIndex, stall, producer);
-            stallInId(op, instructionIndex, stall, producer);
+            stallInId(p, op, stall, producer);
+            stallInId(p, op, stall, producer);
             return true;
         }
         // the operand arrives in the second stall cycle
         setColor(Memory, tmpCycle - 1, CellColor::forwarded());
-        markForwardSource(Memory, tmpCycle - 1, instructionIndex);
+        markForwardSource(Memory, tmpCycle - 1, p.index);
         setColor(Decode, tmpCycle, CellColor::forwarded());
-        stallInId(op, instructionIndex, stall, producer);
-        markForwarded(Decode, tmpCycle - 1, producer, true);
-        fwd_on = true;
-        fwdProducer = producer;
+        stallInId(p, op, stall, producer);
+        markForwarded(p, Decode, tmpCycle - 1, producer, true);
+        p.forwarded = true;
+        p.producer = producer;
         return false;
     }
     return false;
 }
 
+bool PipelineModel::handleOnMarks(ConsumerClass rule, const QString &op, int row, int instructionIndex)
+{
+    Placement p = resumePlacement(op, instructionIndex, false);
+    const bool handled = handleConsumer(p, consumerRules[rule], op, row);
+    keepMarks(p);
+    return handled;
+}
+
 bool PipelineModel::HandleArithmeticOperations(const QString &op, int row, int instructionIndex)
 {
-    return handleConsumer(consumerRules[ArithmeticConsumer], op, row, instructionIndex);
+    return handleOnMarks(ArithmeticConsumer, op, row, instructionIndex);
 }
 
 bool PipelineModel::HandleBranchOperations(const QString &op, int row, int instructionIndex)
 {
-    return handleConsumer(consumerRules[BranchConsumer], op, row, instructionIndex);
+    return handleOnMarks(BranchConsumer, op, row, instructionIndex);
 }
 
 bool PipelineModel::HandleLoadOperations(const QString &op, int row, int instructionIndex)
 {
-    return handleConsumer(consumerRules[LoadConsumer], op, row, instructionIndex);
+    return handleOnMarks(LoadConsumer, op, row, instructionIndex);
 }
 
 bool PipelineModel::HandleImmediateOperations(const QString &op, int row, int instructionIndex)
 {
-    return handleConsumer(consumerRules[ImmediateConsumer], op, row, instructionIndex);
+    return handleOnMarks(ImmediateConsumer, op, row, instructionIndex);
 }
 
 bool PipelineModel::HandleLUIOperations(const QString &op, int row, int instructionIndex)
 {
-    return handleConsumer(consumerRules[LuiConsumer], op, row, instructionIndex);
+    return handleOnMarks(LuiConsumer, op, row, instructionIndex);
 }
 
 bool PipelineModel::HandleJROperations(const QString &op, int row, int instructionIndex)
 {
-    return handleConsumer(consumerRules[JrConsumer], op, row, instructionIndex);
+    return handleOnMarks(JrConsumer, op, row, instructionIndex);
 }
