@@ -51,6 +51,14 @@ RevealedTable captureRun(const LitePipelineModel &model)
     return capture(model, LitePipelineModel::stageHeadings(), [](int, int) { return CellColor::normal(); });
 }
 
+const TableCell &stageCell(const RevealedTable &t, int stage, int cycle)
+{
+    static const TableCell none{QString(), CellColor::normal(), CellCause()};
+    if (stage < 0 || stage >= t.cells.size() || cycle < 0 || cycle >= t.cells[stage].size())
+        return none;
+    return t.cells[stage][cycle];
+}
+
 DiagramGrid diagramGrid(const RevealedTable &t, DiagramLayout layout, int columns)
 {
     DiagramGrid g;

@@ -40,6 +40,10 @@ struct RevealedTable {
     RunStatistics stats;
 };
 
+// The cell of stage row `stage` in cycle `cycle` of a captured run; an empty
+// cell (no text, no cause) outside it.
+const TableCell &stageCell(const RevealedTable &t, int stage, int cycle);
+
 // The stage table of a model whose run has just been computed, cells in the
 // colours the reveal gives them. The model's tables are emptied once the
 // reveal ends, so a view keeps this instead.

@@ -147,7 +147,7 @@ void DiagramView::revealColumn(int cycle, int pointSize)
         if (cell.text.isEmpty())
             continue;
         QTableWidgetItem *item = owner->newCell(cell.color, cell.text, pointSize);
-        StageTableWidget::explainItem(item, describeCause(cell.cause));
+        StageTableWidget::explainItem(item, cell);
         setItem(r, cycle, item);
     }
 }

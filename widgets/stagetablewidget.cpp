@@ -148,8 +148,9 @@ void StageTableWidget::fitInstructionRows()
     diagramView->setHeight(qMax(ptable->height(), room));
 }
 
-void StageTableWidget::explainItem(QTableWidgetItem *item, const QString &why)
+void StageTableWidget::explainItem(QTableWidgetItem *item, const TableCell &cell)
 {
+    const QString why = describeCause(cell.cause);
     item->setToolTip(why);
     item->setData(Qt::AccessibleDescriptionRole, why);
 }
@@ -276,7 +277,7 @@ void StageTableWidget::placeCell(int r, int c, const QColor &clr, const QString 
     QTableWidgetItem *item = newCell(clr, instr, pointSize);
     // Explained before it is placed, the cell tells the view of itself once.
     if (c == revealing)
-        explainItem(item, describeCause(run().cellCause(r, c)));
+        explainItem(item, stageCell(diagramView->run(), r, c));
     ptable->setItem(r, c, item);
 }
 

@@ -24,6 +24,7 @@ class QTableWidget;
 class QTableWidgetItem;
 class QTextDocument;
 class QResizeEvent;
+struct TableCell;
 class QTimerEvent;
 
 // The visible side of a pipeline table, shared by both pipeline programs:
@@ -56,8 +57,10 @@ public:
     // The bold "Times" of the cells at `pointSize` (the font's default size
     // when below 1).
     static QFont cellFont(int pointSize);
-    // The cell's tooltip and accessible description: why it holds what it holds.
-    static void explainItem(QTableWidgetItem *item, const QString &why);
+    // The cell's tooltip and accessible description: why it holds what it
+    // holds, the sentence for `cell`'s cause. Both layouts give theirs from
+    // the captured run, so a cell says the same in either.
+    static void explainItem(QTableWidgetItem *item, const TableCell &cell);
 
     // What both builds' tables answer to; a build adds its own signals and
     // slots on top. The run slots hand over to the model.
@@ -135,7 +138,8 @@ protected:
     void setUpGrid(int cols);
     // A new cell (see newCell), replacing whatever stood there. A cell of the
     // column being revealed tells why it holds what it holds: its tooltip and
-    // its accessible description are the model's sentence for it.
+    // its accessible description are the sentence for it in the captured run
+    // (the instruction rows'), which the model's run was captured into.
     void placeCell(int r, int c, const QColor &clr, const QString &instr, int pointSize);
     // Empties every cell; rows, columns, widths and labels stay.
     void removeCells();

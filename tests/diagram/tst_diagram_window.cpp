@@ -22,6 +22,7 @@
 #include "litesession.h"
 #include "ownsettings.h"
 #include "pacecontrols.h"
+#include "runrecorder.h"
 #include "windowdriver.h"
 
 using namespace WindowDriver;
@@ -34,6 +35,8 @@ private slots:
     void init();
     void viewsAgree_data();
     void viewsAgree();
+    void sentencesAgreeUnderEveryOptionSet_data();
+    void sentencesAgreeUnderEveryOptionSet();
     void revealedTogether();
     void followsThePace();
     void highContrastInBoth();
@@ -191,6 +194,89 @@ void TestDiagramWindow::viewsAgree()
     QCOMPARE(view->rowCount(), g.rows.size());
     for (int r = 0; r < view->rowCount(); ++r)
         QCOMPARE(view->verticalHeaderItem(r)->text(), g.rows[r]);
+}
+
+void TestDiagramWindow::sentencesAgreeUnderEveryOptionSet_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<int>("optionSet"); // bits: 1 Forwarding, 2 Prediction, 4 Delayed, 8 Dependence
+    const QList<QPair<const char *, QStringList>> programs = {
+        {"load-use", workedExample},
+        {"taken branch", takenBranch},
+        {"branch on a loaded register",
+         {"lw R1 0(R2)", "beq R1 R3 L", "add R4 R1 R5", "L:", "sub R6 R4 R7", "jr R6"}},
+        {"loop", {"L:", "addi R1 R1 1", "add R2 R1 R1", "bne R1 R2 L", "nop", "sw R2 4(R3)"}},
+        {"taken branch last", {"add R1 R2 R3", "lw R4 0(R1)", "beq R4 R4 L", "L:", "or R5 R4 R1"}},
+        {"chain",
+         {"lui R1 5", "addi R2 R1 3", "lw R3 0(R2)", "sub R4 R3 R2", "j E", "add R9 R9 R9",
+          "E:", "and R5 R4 R3"}},
+    };
+    for (const auto &[name, program] : programs)
+        for (int set = 0; set < 16; ++set)
+            if ((set & 6) != 6) // Prediction and Delayed Branch exclude each other
+                QTest::addRow("%s, options %d", name, set) << program << set;
+}
+
+// Every cell tells the same sentence in the stage rows and in the
+// instruction rows, its tooltip and accessible description alike, and it is
+// the sentence of the model's own cause for that cell in the same run.
+void TestDiagramWindow::sentencesAgreeUnderEveryOptionSet()
+{
+    QFETCH(QStringList, program);
+    QFETCH(int, optionSet);
+    TavrinWindow w(qApp);
+    setLayout(w.diagramControls, DiagramLayout::InstructionRows);
+    takeOverClock(w.pipeliningTable);
+    typeProgram(w, program);
+    const QList<QCheckBox *> boxes{w.Forwarding, w.BranchPrediction, w.DelayedBranch, w.Dependence};
+    for (int b = 0; b < boxes.size(); ++b)
+        if (optionSet & (1 << b))
+            tickBox(boxes[b]);
+    pressStart(w);
+    PipeliningTable &t = w.pipeliningTable;
+    tick(t, t.maxCycle + 1);
+
+    // the same run in a model of its own, its causes read before any reveal
+    QTextDocument doc(program.join(QLatin1Char('\n')));
+    RecordingModel reference;
+    RunOptions options;
+    options.forwarding = optionSet & 1;
+    options.branchPrediction = optionSet & 2;
+    options.delayedBranch = optionSet & 4;
+    options.dependence = optionSet & 8;
+    reference.run(&doc, options);
+    QCOMPARE(t.maxCycle, reference.maxCycle);
+
+    QHash<QPair<int, int>, QString> stageTips;
+    for (int s = 0; s < t.ptable->rowCount(); ++s)
+        for (int c = 0; c < t.ptable->columnCount(); ++c) {
+            const QTableWidgetItem *item = t.ptable->item(s, c);
+            const QString expected = describeCause(reference.cellCause(s, c));
+            QCOMPARE(item ? item->toolTip() : QString(), expected);
+            if (!item || item->text().isEmpty())
+                continue;
+            QVERIFY2(!expected.isEmpty(), qPrintable(QStringLiteral("%1/%2").arg(s).arg(c)));
+            QCOMPARE(item->data(Qt::AccessibleDescriptionRole).toString(), expected);
+            stageTips.insert({s, c}, expected);
+        }
+    QVERIFY(!stageTips.isEmpty());
+
+    const DiagramView *view = t.diagramView;
+    QSet<QPair<int, int>> seen;
+    for (int r = 0; r < view->rowCount(); ++r)
+        for (int c = 0; c < view->columnCount(); ++c) {
+            const QTableWidgetItem *item = view->item(r, c);
+            if (!item)
+                continue;
+            const QPair<int, int> at{int(view->run().stages.indexOf(item->text())), c};
+            QVERIFY2(stageTips.contains(at),
+                     qPrintable(QStringLiteral("%1/%2 %3").arg(r).arg(c).arg(item->text())));
+            QVERIFY(!seen.contains(at));
+            seen.insert(at);
+            QCOMPARE(item->toolTip(), stageTips.value(at));
+            QCOMPARE(item->data(Qt::AccessibleDescriptionRole).toString(), stageTips.value(at));
+        }
+    QCOMPARE(seen.size(), stageTips.size());
 }
 
 // Tick by tick the two tables show the same columns; a row appears with its fetch.
