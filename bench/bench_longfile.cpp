@@ -33,9 +33,60 @@ QString longProgram(int lines)
     return text;
 }
 
+// Other shapes of a long file, each a line of at most 16 bytes unless said.
+enum class Shape {
+    // a record, then a comment line: past the hundredth record no two red
+    // lines are neighbours, the worst case for the marks
+    CommentsBetween,
+    // an unknown mnemonic on every line
+    AllInvalid,
+    // a record, then an unknown mnemonic
+    AlternatingInvalid,
+    // 1,000 records of 1,000 bytes each
+    LongLines,
+    // the typical file with Windows line ends
+    Crlf,
+};
+
+QString shapedProgram(Shape shape, int lines)
+{
+    const QString typical = longProgram(lines);
+    switch (shape) {
+    case Shape::CommentsBetween: {
+        QString text;
+        text.reserve(lines * 16);
+        for (int i = 0; i < lines; ++i)
+            text += i % 2 ? QStringLiteral("# comment %1\n").arg(i % 10000, 4, 10, QLatin1Char('0'))
+                          : QStringLiteral("add R%1 R2 R003\n").arg(i % 90 + 10);
+        return text;
+    }
+    case Shape::AllInvalid:
+        return QString(typical).replace(QStringLiteral("add "), QStringLiteral("adx "));
+    case Shape::AlternatingInvalid: {
+        QString text;
+        text.reserve(lines * 16);
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("%1 R%2 R2 R003\n")
+                        .arg(i % 2 ? QStringLiteral("adx") : QStringLiteral("add"))
+                        .arg(i % 90 + 10);
+        return text;
+    }
+    case Shape::LongLines: {
+        QString text;
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("add R10 R2 R3 #") + QString(984, QLatin1Char('x')) + QLatin1Char('\n');
+        return text;
+    }
+    case Shape::Crlf:
+        return QString(typical).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    }
+    return typical;
+}
+
 template <class Window> void startLongFile(benchmark::State &state, bool paint)
 {
-    const QString program = longProgram(int(state.range(0)));
+    const QString program = state.range(1) < 0 ? longProgram(int(state.range(0)))
+                                               : shapedProgram(Shape(state.range(1)), int(state.range(0)));
     if (program.size() > 1024 * 1024) {
         state.SkipWithError("the program is longer than 1 MiB");
         return;
@@ -69,9 +120,9 @@ void BM_Window_StartLongFile(benchmark::State &state)
 }
 // 2,000 and 5,000 lines as well, to see how the time grows with the file.
 BENCHMARK(BM_Window_StartLongFile)
-    ->Arg(2000)
-    ->Arg(5000)
-    ->Arg(65000)
+    ->Args({2000, -1})
+    ->Args({5000, -1})
+    ->Args({65000, -1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -79,12 +130,25 @@ void BM_Window_StartLongFile_AndPaint(benchmark::State &state)
 {
     startLongFile<TavrinWindow>(state, true);
 }
-BENCHMARK(BM_Window_StartLongFile_AndPaint)->Arg(65000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Window_StartLongFile_AndPaint)->Args({65000, -1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LiteWindow_StartLongFile(benchmark::State &state)
 {
     startLongFile<lite::TavrinLiteWindow>(state, false);
 }
-BENCHMARK(BM_LiteWindow_StartLongFile)->Arg(65000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiteWindow_StartLongFile)->Args({65000, -1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The other shapes: 65,000 lines (1,000 of the long ones, 61,000 with
+// Windows line ends, to stay within 1 MiB), the second
+// argument the shape.
+BENCHMARK(BM_Window_StartLongFile)
+    ->ArgNames({"lines", "shape"})
+    ->Args({65000, int(Shape::CommentsBetween)})
+    ->Args({65000, int(Shape::AllInvalid)})
+    ->Args({65000, int(Shape::AlternatingInvalid)})
+    ->Args({1000, int(Shape::LongLines)})
+    ->Args({61000, int(Shape::Crlf)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
