@@ -2,6 +2,7 @@
 // table stands once every column has been revealed.
 
 #include "diagramfile.h"
+#include "exercisecommands.h"
 #include "optioncompare.h"
 #include "programfile.h"
 #include "run.h"
@@ -31,6 +32,7 @@ const char usage[] =
     "                  [--format text|csv|json|svg|html|markdown] [--layout stages|instructions]\n"
     "                  [--explain] [--trace] [--lite] [FILE]\n"
     "       tavrin-cli --compare [--format text|csv|json] [FILE]\n"
+    "       tavrin-cli exercise|check|grade ... (tavrin-cli exercise --help)\n"
     "\n"
     "Schedules a MIPS-subset program through the five-stage pipeline and prints the table.\n"
     "Reads FILE, or standard input when FILE is absent or \"-\".\n"
@@ -330,9 +332,16 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("tavrin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION_STRING));
 
+    // exercise, check and grade: a teacher's exercise files and a class's submissions
+    const QStringList arguments = argumentsOf(argc, argv);
+    if (argc > 1 && ExerciseCommands::isCommand(arguments[1])) {
+        const QCoreApplication app(argc, argv);
+        return ExerciseCommands::run(arguments);
+    }
+
     // Read before the application exists, which may need to know the format.
     Request request;
-    if (const Exit done = parse(argumentsOf(argc, argv), &request))
+    if (const Exit done = parse(arguments, &request))
         return *done;
     if (const Exit refused = validate(request))
         return *refused;

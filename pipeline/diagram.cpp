@@ -224,12 +224,7 @@ const Mark marks[] = {
 
 QString markOf(const TableCell &c)
 {
-    if (c.text.isEmpty() || c.color == CellColor::normal())
-        return QString();
-    for (const Mark &m : marks)
-        if (m.color == c.color)
-            return QString(m.letter);
-    return QStringLiteral("?");
+    return c.text.isEmpty() ? QString() : colourLetter(c.color);
 }
 
 // A cell's text with its letter; a stage name keeps a colon before it.
@@ -262,6 +257,16 @@ QString htmlColour(const QColor &c)
 }
 
 } // namespace
+
+QString colourLetter(const QColor &color)
+{
+    if (color == CellColor::normal())
+        return QString();
+    for (const Mark &m : marks)
+        if (m.color == color)
+            return QString(m.letter);
+    return QStringLiteral("?");
+}
 
 namespace {
 // A heading row of cycle numbers, then one line per row, fields made safe by `field`.

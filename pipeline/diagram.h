@@ -89,6 +89,10 @@ struct DiagramDocument {
 // pair as "\ufffe". Other text comes back as it was.
 QString withVisibleControls(const QString &text);
 
+// The letter the text forms put after a cell's text for its colour: F
+// forwarded, X flushed, D delayed, P predicted; none for an ordinary cell.
+QString colourLetter(const QColor &color);
+
 // Tab-separated rows with a heading row of cycle numbers (for pasting into a
 // spreadsheet).
 QString toTsv(const DiagramGrid &g);
