@@ -217,7 +217,9 @@ ReadResult decode(const QByteArray &bytes)
         return r;
     }
     // The decoder takes the first mark away; a second stays in the text.
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a file cut inside a character is an error too, not a
+    // character left waiting for bytes that never come.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(bytes);
     if (utf8.hasError()) {
         r.error = QStringLiteral("it is not UTF-8 text");

@@ -102,6 +102,9 @@ void TestProgramFile::readFailures_data()
                                                           "ELF\x02\x01\x01\x00\xff\xfe",
                                                           10))
                             << "it is not UTF-8 text";
+    // a file cut inside a character: its last bytes start one and end nothing
+    QTest::newRow("cut in a character") << put("cut.s", "add R1 R2 R3 # caf\xc3") << "it is not UTF-8 text";
+    QTest::newRow("cut in a long character") << put("cut4.s", "nop # \xf0\x9f\x98") << "it is not UTF-8 text";
     QTest::newRow("over 1 MiB") << put("big.s", QByteArray(ProgramFile::MaxBytes + 1, 'a'))
                                 << "it is larger than 1 MiB";
     // Refused before anything could wait on them or read without end.
