@@ -112,7 +112,8 @@ Parsed parse(const QStringList &arguments, int positionals, const QStringList &f
     if (!formats.isEmpty() && !parser.values(formatOption).isEmpty()) {
         p.format = parser.values(formatOption).last();
         if (!formats.contains(p.format)) {
-            p.code = usageError(QStringLiteral("unknown --format '%1' (%2)").arg(p.format, formats.join(QStringLiteral(", "))));
+            p.code = usageError(QStringLiteral("unknown --format '%1' (%2)")
+                                    .arg(p.format, formats.join(QStringLiteral(", "))));
             return p;
         }
     }
@@ -134,8 +135,8 @@ bool readExercise(const QString &path, Exercise *e)
 
 QString optionWords(const Exercise &e, QJsonObject *json)
 {
-    const OptionSetting settings[] = {e.options.forwarding, e.options.branchPrediction, e.options.delayedBranch,
-                                      e.options.dependence};
+    const OptionSetting settings[] = {e.options.forwarding, e.options.branchPrediction,
+                                      e.options.delayedBranch, e.options.dependence};
     const QStringList names = exerciseOptionNames();
     QStringList on, chosen;
     for (int i = 0; i < names.size(); ++i) {
@@ -143,12 +144,14 @@ QString optionWords(const Exercise &e, QJsonObject *json)
             on << names[i];
         if (settings[i] == OptionSetting::Student)
             chosen << names[i];
-        json->insert(names[i], settings[i] == OptionSetting::Student ? QJsonValue(QStringLiteral("student"))
-                                                                      : QJsonValue(settings[i] == OptionSetting::On));
+        json->insert(names[i], settings[i] == OptionSetting::Student
+                                   ? QJsonValue(QStringLiteral("student"))
+                                   : QJsonValue(settings[i] == OptionSetting::On));
     }
     QString words = on.isEmpty() ? QStringLiteral("none") : on.join(QStringLiteral(", "));
     if (!chosen.isEmpty())
-        words += QStringLiteral("; yours to choose (a '# options:' line): ") + chosen.join(QStringLiteral(", "));
+        words +=
+            QStringLiteral("; yours to choose (a '# options:' line): ") + chosen.join(QStringLiteral(", "));
     return words;
 }
 
@@ -184,9 +187,10 @@ int exerciseCommand(const QStringList &arguments)
             continue;
         }
         checks << describeCheck(c);
-        checkArray.append(QJsonObject{{QStringLiteral("type"), c.type == CheckType::Figure ? figureName(c.figure)
-                                                                                            : checkTypeName(c.type)},
-                                      {QStringLiteral("description"), describeCheck(c)}});
+        checkArray.append(
+            QJsonObject{{QStringLiteral("type"),
+                         c.type == CheckType::Figure ? figureName(c.figure) : checkTypeName(c.type)},
+                        {QStringLiteral("description"), describeCheck(c)}});
     }
     const DiagramGrid key = predictKey(run.table);
     if (p.format == QLatin1String("json")) {
@@ -202,17 +206,22 @@ int exerciseCommand(const QStringList &arguments)
         if (!p.student.isEmpty())
             o.insert(QStringLiteral("student"), p.student);
         if (e.kind == ExerciseKind::Predict)
-            o.insert(QStringLiteral("table"), QJsonObject{{QStringLiteral("rows"), QJsonArray::fromStringList(key.rows)},
-                                                          {QStringLiteral("columns"), key.columns}});
+            o.insert(QStringLiteral("table"),
+                     QJsonObject{{QStringLiteral("rows"), QJsonArray::fromStringList(key.rows)},
+                                 {QStringLiteral("columns"), key.columns}});
         return print(QJsonDocument(o).toJson(QJsonDocument::Indented));
     }
     QString out = e.title + QLatin1Char('\n');
-    out += QStringLiteral("Exercise: %1 (%2, %3 build)\n").arg(e.id, exerciseKindName(e.kind), exerciseBuildName(e.build));
+    out += QStringLiteral("Exercise: %1 (%2, %3 build)\n")
+               .arg(e.id, exerciseKindName(e.kind), exerciseBuildName(e.build));
     if (!p.student.isEmpty())
         out += QStringLiteral("Student: %1\n").arg(p.student);
     out += QStringLiteral("Options: %1\n").arg(optionLine);
     if (e.kind == ExerciseKind::Predict)
-        out += QStringLiteral("Table: %1 (%2) by %3 cycles\n").arg(key.rows.size()).arg(key.rows.join(QStringLiteral(" "))).arg(key.columns);
+        out += QStringLiteral("Table: %1 (%2) by %3 cycles\n")
+                   .arg(key.rows.size())
+                   .arg(key.rows.join(QStringLiteral(" ")))
+                   .arg(key.columns);
     if (!checks.isEmpty())
         out += (e.kind == ExerciseKind::Answer ? QStringLiteral("Give: ") : QStringLiteral("Checks: "))
                + checks.join(QStringLiteral("; ")) + QLatin1Char('\n');
@@ -328,7 +337,8 @@ int gradeCommand(const QStringList &arguments)
         csv += csvField(info.fileName()) + QLatin1Char(',') + csvField(student) + QLatin1Char(',')
                + (g.graded() ? QString::number(g.score) : QString()) + QLatin1Char(',')
                + (g.graded() ? QString::number(g.outOf) : QString()) + QLatin1Char(',')
-               + csvField(failed.join(QLatin1Char(';'))) + QLatin1Char(',') + csvField(g.error) + QLatin1Char('\n');
+               + csvField(failed.join(QLatin1Char(';'))) + QLatin1Char(',') + csvField(g.error)
+               + QLatin1Char('\n');
         QJsonObject row{{QStringLiteral("file"), info.fileName()}};
         if (g.graded()) {
             row.insert(QStringLiteral("student"), student);
@@ -341,7 +351,8 @@ int gradeCommand(const QStringList &arguments)
         rows.append(row);
     }
     if (p.format == QLatin1String("json"))
-        return print(QJsonDocument(QJsonObject{{QStringLiteral("exercise"), e.id}, {QStringLiteral("submissions"), rows}})
+        return print(QJsonDocument(QJsonObject{{QStringLiteral("exercise"), e.id},
+                                               {QStringLiteral("submissions"), rows}})
                          .toJson(QJsonDocument::Indented));
     return print(forOutput(csv));
 }
@@ -352,7 +363,8 @@ namespace ExerciseCommands {
 
 bool isCommand(const QString &word)
 {
-    return word == QLatin1String("exercise") || word == QLatin1String("check") || word == QLatin1String("grade");
+    return word == QLatin1String("exercise") || word == QLatin1String("check")
+           || word == QLatin1String("grade");
 }
 
 int run(const QStringList &arguments)

@@ -30,8 +30,8 @@ QString exerciseBuildName(ExerciseBuild build)
 
 QStringList exerciseOptionNames()
 {
-    return {QStringLiteral("forwarding"), QStringLiteral("branch_prediction"), QStringLiteral("delayed_branch"),
-            QStringLiteral("dependence")};
+    return {QStringLiteral("forwarding"), QStringLiteral("branch_prediction"),
+            QStringLiteral("delayed_branch"), QStringLiteral("dependence")};
 }
 
 namespace {
@@ -56,9 +56,12 @@ struct CheckName {
     const char *name;
 };
 const CheckName checkNames[] = {
-    {CheckType::MaxStallCycles, "max_stall_cycles"}, {CheckType::MaxCycles, "max_cycles"},
-    {CheckType::MaxLines, "max_lines"},              {CheckType::SameInstructions, "same_instructions"},
-    {CheckType::ValidLines, "valid_lines"},          {CheckType::NotTruncated, "not_truncated"},
+    {CheckType::MaxStallCycles, "max_stall_cycles"},
+    {CheckType::MaxCycles, "max_cycles"},
+    {CheckType::MaxLines, "max_lines"},
+    {CheckType::SameInstructions, "same_instructions"},
+    {CheckType::ValidLines, "valid_lines"},
+    {CheckType::NotTruncated, "not_truncated"},
     {CheckType::KeepsDependences, "keeps_dependences"},
 };
 
@@ -151,7 +154,10 @@ QString q(std::string_view s)
 class Reader
 {
 public:
-    explicit Reader(const QString &name) : file(name) {}
+    explicit Reader(const QString &name)
+        : file(name)
+    {
+    }
 
     [[noreturn]] void fail(const toml::node *at, const QString &key, const QString &what) const
     {
@@ -166,7 +172,8 @@ public:
             const QString key = q(k.str());
             if (!allowed.contains(key))
                 fail(&v, prefix + key,
-                     QStringLiteral("is not a key of this table (%1)").arg(allowed.join(QStringLiteral(", "))));
+                     QStringLiteral("is not a key of this table (%1)")
+                         .arg(allowed.join(QStringLiteral(", "))));
         }
     }
 
@@ -247,10 +254,11 @@ void checkTemplate(const Reader &r, const toml::node *at, const QString &key, co
             for (const Placeholder &p : placeholders)
                 known = known || p.name == name;
             if (!known)
-                r.fail(at, key,
-                       QStringLiteral("line %1 of the program names {%2}, which [placeholders] does not declare")
-                           .arg(l + 1)
-                           .arg(name));
+                r.fail(
+                    at, key,
+                    QStringLiteral("line %1 of the program names {%2}, which [placeholders] does not declare")
+                        .arg(l + 1)
+                        .arg(name));
             used->insert(name);
         }
     }
@@ -307,7 +315,8 @@ Placeholder readPlaceholder(const Reader &r, const QString &name, const toml::no
         r.fail(step, key + QStringLiteral(".step"), QStringLiteral("belongs to offsets only"));
     }
     if (kinds != 1)
-        r.fail(&node, key, QStringLiteral("must have exactly one of registers, offsets, labels or mnemonics"));
+        r.fail(&node, key,
+               QStringLiteral("must have exactly one of registers, offsets, labels or mnemonics"));
     return p;
 }
 
@@ -368,7 +377,8 @@ ExerciseCheck readCheck(const Reader &r, ExerciseKind kind, const toml::node &no
         if (const toml::node *tol = t->get("tolerance")) {
             const std::optional<double> v = tol->value<double>();
             if (!v || !std::isfinite(*v) || *v < 0 || *v > 10)
-                r.fail(tol, key + QStringLiteral(".tolerance"), QStringLiteral("must be a number from 0 to 10"));
+                r.fail(tol, key + QStringLiteral(".tolerance"),
+                       QStringLiteral("must be a number from 0 to 10"));
             c.tolerance = *v;
         }
     }
@@ -413,7 +423,8 @@ Exercise readExercise(const Reader &r, const toml::table &root)
                QStringLiteral("must be \"full\" or \"lite\", not \"%1\"").arg(build));
 
     if (const toml::node *seed = root.get("seed"))
-        e.seed = std::uint64_t(r.integer(seed, QStringLiteral("seed"), 0, std::numeric_limits<qint64>::max()));
+        e.seed =
+            std::uint64_t(r.integer(seed, QStringLiteral("seed"), 0, std::numeric_limits<qint64>::max()));
 
     if (const toml::node *opts = root.get("options")) {
         const auto *t = opts->as_table();
@@ -476,7 +487,8 @@ Exercise readExercise(const Reader &r, const toml::table &root)
     e.solution = r.string(root, QString(), "solution", e.kind == ExerciseKind::Write, nullptr);
     if (e.kind != ExerciseKind::Write && root.get("solution"))
         r.fail(root.get("solution"), QStringLiteral("solution"),
-               QStringLiteral("only a write exercise has a solution; the key of a %1 exercise is its run").arg(kind));
+               QStringLiteral("only a write exercise has a solution; the key of a %1 exercise is its run")
+                   .arg(kind));
     if (e.solution.size() > 64 * 1024)
         r.fail(root.get("solution"), QStringLiteral("solution"), QStringLiteral("is longer than 64 KiB"));
 
@@ -521,7 +533,8 @@ ReadResult parse(const QByteArray &bytes, const QString &name)
 {
     ReadResult result;
     if (bytes.size() > MaxBytes) {
-        result.error = QStringLiteral("%1: an exercise file is at most %2 KiB").arg(name).arg(MaxBytes / 1024);
+        result.error =
+            QStringLiteral("%1: an exercise file is at most %2 KiB").arg(name).arg(MaxBytes / 1024);
         return result;
     }
     if (bytes.contains('\0')) {
@@ -533,8 +546,10 @@ ReadResult parse(const QByteArray &bytes, const QString &name)
         result.exercise = readExercise(Reader(name), root);
         result.ok = true;
     } catch (const toml::parse_error &e) {
-        result.error =
-            QStringLiteral("%1:%2: %3").arg(name).arg(qMax<qint64>(1, e.source().begin.line)).arg(q(e.description()));
+        result.error = QStringLiteral("%1:%2: %3")
+                           .arg(name)
+                           .arg(qMax<qint64>(1, e.source().begin.line))
+                           .arg(q(e.description()));
     } catch (const FileError &e) {
         result.error = e.message;
     }

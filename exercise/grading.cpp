@@ -83,7 +83,8 @@ bool cellMatches(const TableCell &key, const QString &typed)
     const QString letter = colourLetter(key.color);
     if (t.size() != key.text.size() + letter.size())
         return false;
-    return t.left(key.text.size()).compare(key.text, Qt::CaseInsensitive) == 0 && t.mid(key.text.size()) == letter;
+    return t.left(key.text.size()).compare(key.text, Qt::CaseInsensitive) == 0
+           && t.mid(key.text.size()) == letter;
 }
 
 CheckResult checkCell(const DiagramGrid &key, int row, int column, const QString &typed)
@@ -93,11 +94,15 @@ CheckResult checkCell(const DiagramGrid &key, int row, int column, const QString
     r.name = QStringLiteral("%1 %2").arg(key.rows.value(row)).arg(column + 1);
     const TableCell cell = key.cells.value(row).value(column);
     r.passed = cellMatches(cell, typed);
-    const QString given = isEmptyCell(typed) ? QStringLiteral("empty") : QLatin1Char('"') + typed.trimmed() + '"';
+    const QString given =
+        isEmptyCell(typed) ? QStringLiteral("empty") : QLatin1Char('"') + typed.trimmed() + '"';
     if (r.passed) {
         r.message = QStringLiteral("%1, cycle %2: right").arg(key.rows.value(row)).arg(column + 1);
     } else if (cell.text.isEmpty()) {
-        r.message = QStringLiteral("%1, cycle %2: should be empty, not %3").arg(key.rows.value(row)).arg(column + 1).arg(given);
+        r.message = QStringLiteral("%1, cycle %2: should be empty, not %3")
+                        .arg(key.rows.value(row))
+                        .arg(column + 1)
+                        .arg(given);
     } else {
         const QString why = describeCause(cell.cause);
         r.message = QStringLiteral("%1, cycle %2: should be \"%3\" (%4 %5), not %6%7")
@@ -184,7 +189,8 @@ QString resolveStudent(const Exercise &e, const Header &h, const SubmissionConte
             return QString();
         }
         if (!context.given.isEmpty() && context.given != h.student) {
-            *error = QStringLiteral("the submission names student '%1', not '%2'").arg(h.student, context.given);
+            *error =
+                QStringLiteral("the submission names student '%1', not '%2'").arg(h.student, context.given);
             return QString();
         }
         student = h.student;
@@ -199,8 +205,9 @@ QString resolveStudent(const Exercise &e, const Header &h, const SubmissionConte
         student.clear();
     }
     if (student.isEmpty() && e.hasVariants()) {
-        *error = QStringLiteral("each student has a program of their own here: name the student (--student ID, "
-                                "or a '# student: ID' line)");
+        *error =
+            QStringLiteral("each student has a program of their own here: name the student (--student ID, "
+                           "or a '# student: ID' line)");
         return QString();
     }
     return student;
@@ -209,7 +216,8 @@ QString resolveStudent(const Exercise &e, const Header &h, const SubmissionConte
 bool exerciseMismatch(const Exercise &e, bool named, const QString &id, QString *error)
 {
     if (named && id != e.id) {
-        *error = QStringLiteral("the submission is for exercise '%1', not '%2'").arg(withVisibleControls(id.left(80)), e.id);
+        *error = QStringLiteral("the submission is for exercise '%1', not '%2'")
+                     .arg(withVisibleControls(id.left(80)), e.id);
         return true;
     }
     return false;
@@ -269,12 +277,15 @@ Grade gradePredict(const Exercise &e, const QString &text, const SubmissionConte
     for (int c = 1; headingOk && c < heading.size(); ++c)
         headingOk = heading[c].trimmed() == QString::number(c);
     if (!headingOk) {
-        g.error = QStringLiteral("line %1: the table starts with a heading row \"stage\", 1, 2, ... (tab-separated)")
+        g.error = QStringLiteral(
+                      "line %1: the table starts with a heading row \"stage\", 1, 2, ... (tab-separated)")
                       .arg(lineOf.first());
         return g;
     }
     if (heading.size() - 1 != key.columns) {
-        g.error = QStringLiteral("the table has %1 cycle columns; this run has %2").arg(heading.size() - 1).arg(key.columns);
+        g.error = QStringLiteral("the table has %1 cycle columns; this run has %2")
+                      .arg(heading.size() - 1)
+                      .arg(key.columns);
         return g;
     }
     if (rows.size() - 1 != key.rows.size()) {
@@ -362,10 +373,11 @@ Grade gradeAnswer(const Exercise &e, const QByteArray &bytes, const SubmissionCo
                 given.append({f, *value});
             }
         if (!known) {
-            g.error = QStringLiteral("line %1: key '%2' is no figure (cycles, instructions, cpi, stall_cycles, "
-                                     "forwarded, flushed, bubbles)")
-                          .arg(line)
-                          .arg(withVisibleControls(key.left(40)));
+            g.error =
+                QStringLiteral("line %1: key '%2' is no figure (cycles, instructions, cpi, stall_cycles, "
+                               "forwarded, flushed, bubbles)")
+                    .arg(line)
+                    .arg(withVisibleControls(key.left(40)));
             return g;
         }
     }
@@ -394,8 +406,10 @@ Grade gradeAnswer(const Exercise &e, const QByteArray &bytes, const SubmissionCo
         } else {
             const double off = std::fabs(value - right);
             r.passed = c.figure == Figure::Cpi ? off <= c.tolerance + 1e-9 : off == 0;
-            r.message = r.passed ? QStringLiteral("%1: right").arg(r.name)
-                                 : QStringLiteral("%1: %2, not %3").arg(r.name, figureText(c.figure, stats)).arg(value);
+            r.message =
+                r.passed
+                    ? QStringLiteral("%1: right").arg(r.name)
+                    : QStringLiteral("%1: %2, not %3").arg(r.name, figureText(c.figure, stats)).arg(value);
         }
         g.results << r;
     }
@@ -504,7 +518,8 @@ QString plainName(const QString &occurrence)
     return occurrence.left(occurrence.lastIndexOf(QLatin1Char('#')));
 }
 
-CheckResult runCheck(const ExerciseCheck &c, const QString &given, const QString &program, const RevealedTable &t)
+CheckResult runCheck(const ExerciseCheck &c, const QString &given, const QString &program,
+                     const RevealedTable &t)
 {
     CheckResult r;
     r.name = checkTypeName(c.type);
@@ -543,8 +558,8 @@ CheckResult runCheck(const ExerciseCheck &c, const QString &given, const QString
         if (!missing.isEmpty())
             r.message = QStringLiteral("missing: ") + missing.join(QStringLiteral("; "));
         if (!extra.isEmpty())
-            r.message += (r.message.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("not in the given program: ")
-                         + extra.join(QStringLiteral("; "));
+            r.message += (r.message.isEmpty() ? QString() : QStringLiteral("; "))
+                         + QStringLiteral("not in the given program: ") + extra.join(QStringLiteral("; "));
         if (r.passed)
             r.message = QStringLiteral("the same %1 instructions").arg(want.size());
         break;
@@ -577,7 +592,8 @@ CheckResult runCheck(const ExerciseCheck &c, const QString &given, const QString
             const qsizetype arrow = d.indexOf(QStringLiteral(" <- "));
             const qsizetype colon = d.lastIndexOf(QLatin1Char(':'));
             r.message = QStringLiteral("%1 no longer reads %2 from %3")
-                            .arg(plainName(d.left(arrow)), d.mid(colon + 1), plainName(d.mid(arrow + 4, colon - arrow - 4)));
+                            .arg(plainName(d.left(arrow)), d.mid(colon + 1),
+                                 plainName(d.mid(arrow + 4, colon - arrow - 4)));
             if (lost.size() > 1)
                 r.message += QStringLiteral(" (and %1 more)").arg(lost.size() - 1);
         }
@@ -593,9 +609,10 @@ bool studentOptions(const Exercise &e, const Header &h, RunOptions *options, QSt
     *options = fixedOptions(e.options);
     if (!h.hasOptions)
         return true;
-    const OptionSetting settings[] = {e.options.forwarding, e.options.branchPrediction, e.options.delayedBranch,
-                                      e.options.dependence};
-    bool *flags[] = {&options->forwarding, &options->branchPrediction, &options->delayedBranch, &options->dependence};
+    const OptionSetting settings[] = {e.options.forwarding, e.options.branchPrediction,
+                                      e.options.delayedBranch, e.options.dependence};
+    bool *flags[] = {&options->forwarding, &options->branchPrediction, &options->delayedBranch,
+                     &options->dependence};
     const QStringList names = exerciseOptionNames();
     for (QString word : h.options.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         word = word.trimmed().toLower().replace(QLatin1Char('-'), QLatin1Char('_'));
@@ -606,8 +623,9 @@ bool studentOptions(const Exercise &e, const Header &h, RunOptions *options, QSt
             return false;
         }
         if (settings[i] != OptionSetting::Student) {
-            *error = QStringLiteral("the options line names %1, which this exercise does not leave to the student")
-                         .arg(word);
+            *error =
+                QStringLiteral("the options line names %1, which this exercise does not leave to the student")
+                    .arg(word);
             return false;
         }
         *flags[i] = true;
@@ -691,9 +709,10 @@ QByteArray answerKey(const Exercise &e, const QString &student, QString *error)
             out += QLatin1Char('\n');
         const Grade g = gradeSubmission(e, out.toUtf8(), SubmissionContext{student, QString(), true});
         if (!g.passed()) {
-            *error = g.graded() ? QStringLiteral("the exercise's solution fails its check %1 for this student")
-                                      .arg(g.failed().join(QStringLiteral(", ")))
-                                : QStringLiteral("the exercise's solution cannot be graded: ") + g.error;
+            *error = g.graded()
+                         ? QStringLiteral("the exercise's solution fails its check %1 for this student")
+                               .arg(g.failed().join(QStringLiteral(", ")))
+                         : QStringLiteral("the exercise's solution cannot be graded: ") + g.error;
             return QByteArray();
         }
         break;

@@ -33,7 +33,7 @@ DiagramGrid predictKey(const RevealedTable &t);
 // The result of one check: a cell of a predicted table, a figure or a
 // program's check.
 struct CheckResult {
-    QString name;    // "IF 3" (row, cycle), "cycles", "max_stall_cycles"
+    QString name; // "IF 3" (row, cycle), "cycles", "max_stall_cycles"
     bool passed = false;
     bool hidden = false;
     bool cell = false; // one cell of a predicted table
