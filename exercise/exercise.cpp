@@ -222,7 +222,8 @@ public:
             if (!s)
                 fail(&e, key, QStringLiteral("must be a list of strings"));
             const QString v = q(s->get());
-            if (v.isEmpty() || v.contains(QRegularExpression(QStringLiteral("[\\s{}#,()]"))))
+            static const QRegularExpression separators(QStringLiteral("[\\s{}#,()]"));
+            if (v.isEmpty() || v.contains(separators))
                 fail(&e, key, QStringLiteral("'%1' is no single word").arg(v));
             if (out.contains(v))
                 fail(&e, key, QStringLiteral("names '%1' twice").arg(v));
@@ -267,7 +268,8 @@ void checkTemplate(const Reader &r, const toml::node *at, const QString &key, co
 Placeholder readPlaceholder(const Reader &r, const QString &name, const toml::node &node)
 {
     const QString key = QStringLiteral("placeholders.") + name;
-    if (!QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$")).match(name).hasMatch())
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(name).hasMatch())
         r.fail(&node, key, QStringLiteral("a placeholder's name is letters, digits and '_'"));
     const auto *t = node.as_table();
     if (!t)
@@ -396,7 +398,8 @@ Exercise readExercise(const Reader &r, const toml::table &root)
                 QStringLiteral("checks")});
     Exercise e;
     e.id = r.string(root, QString(), "id", true, nullptr);
-    if (!QRegularExpression(QStringLiteral("^[a-z0-9][a-z0-9_-]{0,63}$")).match(e.id).hasMatch())
+    static const QRegularExpression idPattern(QStringLiteral("^[a-z0-9][a-z0-9_-]{0,63}$"));
+    if (!idPattern.match(e.id).hasMatch())
         r.fail(root.get("id"), QStringLiteral("id"),
                QStringLiteral("must be 1 to 64 of a-z, 0-9, '-' and '_', starting with a letter or digit"));
     e.title = r.string(root, QString(), "title", true, nullptr).trimmed();

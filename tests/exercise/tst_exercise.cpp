@@ -68,7 +68,8 @@ void TestExercise::everySampleReads()
         for (const ExerciseCheck &c : r.exercise.checks)
             withHidden += c.hidden ? 1 : 0;
         // every answer key passes every check, for a few students
-        for (const QString &student : {QStringLiteral("s001"), QStringLiteral("ada.l"), QStringLiteral("x")}) {
+        for (const QString &student :
+             {QStringLiteral("s001"), QStringLiteral("ada.l"), QStringLiteral("x")}) {
             QString error;
             const QByteArray key = answerKey(r.exercise, student, &error);
             QVERIFY2(!key.isEmpty(), qPrintable(f + QStringLiteral(": ") + error));
@@ -89,64 +90,77 @@ void TestExercise::mistakes_data()
     QTest::addColumn<QString>("error");
     const QByteArray base = minimalPredict;
     QTest::newRow("toml syntax") << QByteArray("id = \"t\"\ntitle = \n") << "e.toml:2: ";
-    QTest::newRow("missing kind") << QByteArray("id = \"t\"\ntitle = \"T\"\ntask = \"x\"\nprogram = \"nop\"\n")
+    QTest::newRow("missing kind") << QByteArray(
+        "id = \"t\"\ntitle = \"T\"\ntask = \"x\"\nprogram = \"nop\"\n")
                                   << "e.toml:1: key 'kind': is missing";
-    QTest::newRow("unknown kind") << QByteArray(base).replace("\"predict\"", "\"guess\"")
-                                  << "e.toml:4: key 'kind': must be \"predict\", \"answer\" or \"write\", not \"guess\"";
-    QTest::newRow("misspelt key") << base + "titel = \"x\"\n" << "e.toml:6: key 'titel': is not a key";
-    QTest::newRow("bad id") << QByteArray(base).replace("id = \"t\"", "id = \"A B\"") << "e.toml:1: key 'id': must be";
-    QTest::newRow("bad build") << base + "build = \"tiny\"\n" << "e.toml:6: key 'build': must be \"full\" or \"lite\"";
+    QTest::newRow("unknown kind") << QByteArray(base).replace(
+        "\"predict\"",
+        "\"guess\"") << "e.toml:4: key 'kind': must be \"predict\", \"answer\" or \"write\", not \"guess\"";
+    QTest::newRow("misspelt key") << base + "titel = \"x\"\n"
+                                  << "e.toml:6: key 'titel': is not a key";
+    QTest::newRow("bad id") << QByteArray(base).replace("id = \"t\"", "id = \"A B\"")
+                            << "e.toml:1: key 'id': must be";
+    QTest::newRow("bad build") << base + "build = \"tiny\"\n"
+                               << "e.toml:6: key 'build': must be \"full\" or \"lite\"";
     QTest::newRow("option type") << base + "[options]\nforwarding = 1\n"
                                  << "e.toml:7: key 'options.forwarding': must be true, false or \"student\"";
     QTest::newRow("student option in predict") << base + "[options]\nforwarding = \"student\"\n"
                                                << "e.toml:7: key 'options.forwarding': only a write exercise";
-    QTest::newRow("lite has no options") << base + "build = \"lite\"\n[options]\nforwarding = true\n"
-                                         << "e.toml:8: key 'options.forwarding': the lite build has no options";
+    QTest::newRow("lite has no options")
+        << base + "build = \"lite\"\n[options]\nforwarding = true\n"
+        << "e.toml:8: key 'options.forwarding': the lite build has no options";
     QTest::newRow("both branch options")
         << base + "[options]\nbranch_prediction = true\ndelayed_branch = true\n"
         << "e.toml:8: key 'options.delayed_branch': branch_prediction and delayed_branch exclude each other";
-    QTest::newRow("undeclared placeholder") << QByteArray(base).replace("$t2", "{r}")
-                                            << "key 'program': line 1 of the program names {r}";
+    QTest::newRow("undeclared placeholder")
+        << QByteArray(base).replace("$t2", "{r}") << "key 'program': line 1 of the program names {r}";
     QTest::newRow("unused placeholder") << base + "[placeholders]\nr = { registers = [\"$t0\"] }\n"
                                         << "e.toml:6: key 'placeholders.r': is used nowhere";
     QTest::newRow("two kinds of placeholder")
-        << QByteArray(base).replace("$t2", "{r}") + "[placeholders]\nr = { registers = [\"$t0\"], labels = [\"a\"] }\n"
+        << QByteArray(base).replace("$t2", "{r}")
+               + "[placeholders]\nr = { registers = [\"$t0\"], labels = [\"a\"] }\n"
         << "e.toml:7: key 'placeholders.r': must have exactly one of";
-    QTest::newRow("no register") << QByteArray(base).replace("$t2", "{r}") + "[placeholders]\nr = { registers = [\"t0\"] }\n"
+    QTest::newRow("no register") << QByteArray(base).replace("$t2", "{r}")
+                                        + "[placeholders]\nr = { registers = [\"t0\"] }\n"
                                  << "e.toml:7: key 'placeholders.r.registers': 't0' is no register";
     QTest::newRow("too few registers")
         << QByteArray(base).replace("$t1 $t2", "{a} {b}")
                + "[placeholders]\na = { registers = [\"$t0\"] }\nb = { registers = [\"$t0\"] }\n"
         << "e.toml:8: key 'placeholders.b': needs more than 1 registers";
-    QTest::newRow("offsets backwards") << QByteArray(base).replace("$t2", "{o}($t3)")
-                                              + "[placeholders]\no = { offsets = [8, 0] }\n"
-                                       << "e.toml:7: key 'placeholders.o.offsets': the highest is below the lowest";
-    QTest::newRow("checks in predict") << base + "[[checks]]\ntype = \"cycles\"\n" << "e.toml:6: key 'checks': a predict";
-    QTest::newRow("answer without checks") << QByteArray(base).replace("\"predict\"", "\"answer\"")
-                                           << "e.toml:1: key 'checks': is missing";
-    QTest::newRow("answer asks no figure") << QByteArray(base).replace("\"predict\"", "\"answer\"")
-                                                  + "[[checks]]\ntype = \"max_cycles\"\n"
-                                           << "e.toml:7: key 'checks[1].type': an answer exercise asks for a figure";
+    QTest::newRow("offsets backwards")
+        << QByteArray(base).replace("$t2", "{o}($t3)") + "[placeholders]\no = { offsets = [8, 0] }\n"
+        << "e.toml:7: key 'placeholders.o.offsets': the highest is below the lowest";
+    QTest::newRow("checks in predict") << base + "[[checks]]\ntype = \"cycles\"\n"
+                                       << "e.toml:6: key 'checks': a predict";
+    QTest::newRow("answer without checks")
+        << QByteArray(base).replace("\"predict\"", "\"answer\"") << "e.toml:1: key 'checks': is missing";
+    QTest::newRow("answer asks no figure")
+        << QByteArray(base).replace("\"predict\"", "\"answer\"") + "[[checks]]\ntype = \"max_cycles\"\n"
+        << "e.toml:7: key 'checks[1].type': an answer exercise asks for a figure";
     QTest::newRow("figure twice") << QByteArray(base).replace("\"predict\"", "\"answer\"")
                                          + "[[checks]]\ntype = \"cycles\"\n[[checks]]\ntype = \"cycles\"\n"
                                   << "e.toml:8: key 'checks[2].type': asks for cycles a second time";
     QTest::newRow("limit missing") << QByteArray(base).replace("\"predict\"", "\"write\"")
                                           + "solution = \"nop\"\n[[checks]]\ntype = \"max_cycles\"\n"
                                    << "e.toml:7: key 'checks[1].limit': is missing";
-    QTest::newRow("negative limit") << QByteArray(base).replace("\"predict\"", "\"write\"")
-                                           + "solution = \"nop\"\n[[checks]]\ntype = \"max_cycles\"\nlimit = -1\n"
-                                    << "e.toml:9: key 'checks[1].limit': must be from 0 to 100000, not -1";
-    QTest::newRow("hidden not boolean") << QByteArray(base).replace("\"predict\"", "\"write\"")
-                                               + "solution = \"nop\"\n[[checks]]\ntype = \"valid_lines\"\nhidden = 1\n"
-                                        << "e.toml:9: key 'checks[1].hidden': must be true or false";
+    QTest::newRow("negative limit")
+        << QByteArray(base).replace("\"predict\"", "\"write\"")
+               + "solution = \"nop\"\n[[checks]]\ntype = \"max_cycles\"\nlimit = -1\n"
+        << "e.toml:9: key 'checks[1].limit': must be from 0 to 100000, not -1";
+    QTest::newRow("hidden not boolean")
+        << QByteArray(base).replace("\"predict\"", "\"write\"")
+               + "solution = \"nop\"\n[[checks]]\ntype = \"valid_lines\"\nhidden = 1\n"
+        << "e.toml:9: key 'checks[1].hidden': must be true or false";
     QTest::newRow("write without solution")
         << QByteArray(base).replace("\"predict\"", "\"write\"") + "[[checks]]\ntype = \"valid_lines\"\n"
         << "e.toml:1: key 'solution': is missing";
-    QTest::newRow("solution in predict") << base + "solution = \"nop\"\n" << "e.toml:6: key 'solution': only a write";
+    QTest::newRow("solution in predict") << base + "solution = \"nop\"\n"
+                                         << "e.toml:6: key 'solution': only a write";
     QTest::newRow("empty program") << QByteArray(base).replace("add $t0 $t1 $t2", " ")
                                    << "e.toml:5: key 'program': is empty";
     QTest::newRow("nul byte") << base + QByteArray("# \0\n", 4) << "e.toml: holds a NUL byte";
-    QTest::newRow("too large") << base + "# " + QByteArray(300 * 1024, 'x') << "e.toml: an exercise file is at most";
+    QTest::newRow("too large") << base + "# " + QByteArray(300 * 1024, 'x')
+                               << "e.toml: an exercise file is at most";
 }
 
 void TestExercise::mistakes()
@@ -182,13 +196,15 @@ void TestExercise::variantIsStable()
     const Exercise e = sample(QStringLiteral("01-load-use-predict.toml"));
     // the same on every machine and in every run: fixed by the hash's definition
     QCOMPARE(variantFor(e, QStringLiteral("s001")).program,
-             QStringLiteral("lbu $t6 20($sp)\nsub $t2 $t6 $t0\nsub $t4 $t2 $t0\nsub $t3 $t4 $t6\nand $t0 $t3 $t2\n"));
+             QStringLiteral(
+                 "lbu $t6 20($sp)\nsub $t2 $t6 $t0\nsub $t4 $t2 $t0\nsub $t3 $t4 $t6\nand $t0 $t3 $t2\n"));
     QCOMPARE(stableHash(QByteArray()), stableHash(QByteArray()));
     QVERIFY(stableHash("a") != stableHash("b"));
     // the seed chooses too
     Exercise other = e;
     other.seed = e.seed + 1;
-    QVERIFY(variantFor(other, QStringLiteral("s001")).program != variantFor(e, QStringLiteral("s001")).program);
+    QVERIFY(variantFor(other, QStringLiteral("s001")).program
+            != variantFor(e, QStringLiteral("s001")).program);
     // an exercise without placeholders is the same for everyone
     const Exercise fixed = sample(QStringLiteral("04-stalls-answer.toml"));
     QCOMPARE(variantFor(fixed, QStringLiteral("a")).program, variantFor(fixed, QStringLiteral("b")).program);
@@ -248,7 +264,8 @@ void TestExercise::wrongCellTellsTheRightOne()
     QCOMPARE(exRow[5], QByteArray("subF"));
     exRow[5] = "sub";
     lines[5] = exRow.join('\t');
-    const Grade g = gradeSubmission(e, lines.join('\n'), SubmissionContext{QStringLiteral("s001"), QString(), true});
+    const Grade g =
+        gradeSubmission(e, lines.join('\n'), SubmissionContext{QStringLiteral("s001"), QString(), true});
     QVERIFY(g.graded());
     QCOMPARE(g.failed(), QStringList{QStringLiteral("EX 5")});
     QCOMPARE(g.score, g.outOf - 1);
@@ -256,7 +273,8 @@ void TestExercise::wrongCellTellsTheRightOne()
     for (const CheckResult &r : g.results)
         if (!r.passed)
             wrong = &r;
-    QVERIFY(wrong->message.startsWith(QStringLiteral("EX, cycle 5: should be \"subF\" (sub forwarded), not \"sub\": ")));
+    QVERIFY(wrong->message.startsWith(
+        QStringLiteral("EX, cycle 5: should be \"subF\" (sub forwarded), not \"sub\": ")));
     QVERIFY2(wrong->message.contains(QStringLiteral("$t6")), qPrintable(wrong->message));
 }
 
@@ -288,7 +306,8 @@ void TestExercise::cpiTolerance()
     QFETCH(QString, cpi);
     QFETCH(bool, right);
     const Exercise e = sample(QStringLiteral("03-branch-answer.toml"));
-    const Grade g = gradeSubmission(e, "cycles = 11\nflushed = 1\ncpi = " + cpi.toUtf8() + "\n", SubmissionContext{});
+    const Grade g =
+        gradeSubmission(e, "cycles = 11\nflushed = 1\ncpi = " + cpi.toUtf8() + "\n", SubmissionContext{});
     QVERIFY2(g.graded(), qPrintable(g.error));
     QCOMPARE(g.failed().isEmpty(), right);
 }
@@ -298,20 +317,24 @@ void TestExercise::dependences_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("failed");
     const QStringList none;
-    QTest::newRow("the solution") << "lw $t0 0($t1)\nlw $t4 4($t1)\nor $t7 $t8 $t9\nadd $t2 $t0 $t3\nsub $t5 $t4 $t6\n"
-                                  << none;
-    QTest::newRow("with a label and comments")
-        << "# mine\nlw $t0 0($t1)\nlw $t4 4($t1)\ntop:\nor $t7 $t8 $t9 # free\nadd $t2 $t0 $t3\nsub $t5 $t4 $t6\n" << none;
+    QTest::newRow("the solution")
+        << "lw $t0 0($t1)\nlw $t4 4($t1)\nor $t7 $t8 $t9\nadd $t2 $t0 $t3\nsub $t5 $t4 $t6\n"
+        << none;
+    QTest::newRow("with a label and comments") << "# mine\nlw $t0 0($t1)\nlw $t4 4($t1)\ntop:\nor $t7 $t8 "
+                                                  "$t9 # free\nadd $t2 $t0 $t3\nsub $t5 $t4 $t6\n"
+                                               << none;
     QTest::newRow("reader before its writer")
         << "lw $t4 4($t1)\nor $t7 $t8 $t9\nadd $t2 $t0 $t3\nlw $t0 0($t1)\nsub $t5 $t4 $t6\n"
         << QStringList{QStringLiteral("keeps_dependences")};
     QTest::newRow("an instruction changed")
         << "lw $t0 0($t1)\nlw $t4 4($t1)\nor $t7 $t8 $t0\nadd $t2 $t0 $t3\nsub $t5 $t4 $t6\n"
         << QStringList{QStringLiteral("same_instructions")};
-    QTest::newRow("write in between") << "lw $t0 0($t1)\nlw $t4 4($t1)\nor $t7 $t8 $t9\nsub $t5 $t4 $t6\nadd $t2 $t0 $t3\n"
-                                      << none;
-    QTest::newRow("an invalid line") << "lw $t0 0($t1)\nlw $t4 4($t1)\nor $t7 $t8 $t9\nadd $t2 $t0 $t3\nsub $t5 $t4 $t6\nfoo bar\n"
-                                     << QStringList{QStringLiteral("valid_lines")};
+    QTest::newRow("write in between")
+        << "lw $t0 0($t1)\nlw $t4 4($t1)\nor $t7 $t8 $t9\nsub $t5 $t4 $t6\nadd $t2 $t0 $t3\n"
+        << none;
+    QTest::newRow("an invalid line")
+        << "lw $t0 0($t1)\nlw $t4 4($t1)\nor $t7 $t8 $t9\nadd $t2 $t0 $t3\nsub $t5 $t4 $t6\nfoo bar\n"
+        << QStringList{QStringLiteral("valid_lines")};
 }
 
 void TestExercise::dependences()
@@ -329,14 +352,17 @@ void TestExercise::studentOptions_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("failed");
-    QTest::newRow("chosen") << "# options: forwarding" << "" << QStringList();
-    QTest::newRow("letter case, no space") << "#options: Forwarding" << "" << QStringList();
-    QTest::newRow("not chosen") << "" << "" << QStringList{QStringLiteral("max_cycles")};
+    QTest::newRow("chosen") << "# options: forwarding"
+                            << "" << QStringList();
+    QTest::newRow("letter case, no space") << "#options: Forwarding"
+                                           << "" << QStringList();
+    QTest::newRow("not chosen") << ""
+                                << "" << QStringList{QStringLiteral("max_cycles")};
     QTest::newRow("fixed by the exercise")
-        << "# options: forwarding, dependence" << "the options line names dependence, which this exercise does not leave"
-        << QStringList();
-    QTest::newRow("no option") << "# options: speed" << "the options line names 'speed', which is no option"
-                               << QStringList();
+        << "# options: forwarding, dependence"
+        << "the options line names dependence, which this exercise does not leave" << QStringList();
+    QTest::newRow("no option") << "# options: speed"
+                               << "the options line names 'speed', which is no option" << QStringList();
 }
 
 void TestExercise::studentOptions()
@@ -345,7 +371,10 @@ void TestExercise::studentOptions()
     QFETCH(QString, error);
     QFETCH(QStringList, failed);
     const Exercise e = sample(QStringLiteral("06-fast-write.toml"));
-    const QString program = line + QStringLiteral("\nlw $t0 8($sp)\nadd $t1 $t0 $t2\nsub $t3 $t1 $t2\nand $t4 $t3 $t0\nor $t2 $t4 $t1\n");
+    const QString program =
+        line
+        + QStringLiteral(
+            "\nlw $t0 8($sp)\nadd $t1 $t0 $t2\nsub $t3 $t1 $t2\nand $t4 $t3 $t0\nor $t2 $t4 $t1\n");
     const Grade g = gradeSubmission(e, program.toUtf8(), SubmissionContext{});
     if (!error.isEmpty()) {
         QVERIFY2(g.error.startsWith(error), qPrintable(g.error));
@@ -364,8 +393,10 @@ void TestExercise::refusedSubmissions_data()
     const QString predict = QStringLiteral("01-load-use-predict.toml");
     const QString answer = QStringLiteral("04-stalls-answer.toml");
     const QString write = QStringLiteral("05-reorder-write.toml");
-    QTest::newRow("not UTF-8") << write << QByteArray("lw \xff\n") << "" << "it is not UTF-8 text";
-    QTest::newRow("empty") << write << QByteArray("\n \n") << "" << "the submission is empty";
+    QTest::newRow("not UTF-8") << write << QByteArray("lw \xff\n") << ""
+                               << "it is not UTF-8 text";
+    QTest::newRow("empty") << write << QByteArray("\n \n") << ""
+                           << "the submission is empty";
     QTest::newRow("another exercise's") << write << QByteArray("# exercise: fast-write\nnop\n") << ""
                                         << "the submission is for exercise 'fast-write', not 'reorder-write'";
     QTest::newRow("no student for a variant") << predict << QByteArray("stage\t1\n") << ""
@@ -378,13 +409,17 @@ void TestExercise::refusedSubmissions_data()
                                 << "line 1: the table starts with a heading row";
     QTest::newRow("columns") << predict << QByteArray("stage\t1\t2\nIF\tlw\n") << "s001"
                              << "the table has 2 cycle columns; this run has 11";
-    QTest::newRow("answer not TOML") << answer << QByteArray("cycles = \n") << "" << "line 1: the answer file is no TOML";
-    QTest::newRow("answer text") << answer << QByteArray("cycles = \"13\"\n") << "" << "line 1: key 'cycles' must be a number";
+    QTest::newRow("answer not TOML") << answer << QByteArray("cycles = \n") << ""
+                                     << "line 1: the answer file is no TOML";
+    QTest::newRow("answer text") << answer << QByteArray("cycles = \"13\"\n") << ""
+                                 << "line 1: key 'cycles' must be a number";
     QTest::newRow("answer fraction") << answer << QByteArray("cycles = 12.5\n") << ""
                                      << "line 1: key 'cycles' must be a whole number";
-    QTest::newRow("answer unknown key") << answer << QByteArray("speed = 1\n") << "" << "line 1: key 'speed' is no figure";
-    QTest::newRow("answer of another exercise") << answer << QByteArray("exercise = \"branch-answer\"\ncycles = 1\n")
-                                                << "" << "the submission is for exercise 'branch-answer'";
+    QTest::newRow("answer unknown key") << answer << QByteArray("speed = 1\n") << ""
+                                        << "line 1: key 'speed' is no figure";
+    QTest::newRow("answer of another exercise")
+        << answer << QByteArray("exercise = \"branch-answer\"\ncycles = 1\n") << ""
+        << "the submission is for exercise 'branch-answer'";
 }
 
 void TestExercise::refusedSubmissions()
@@ -393,7 +428,8 @@ void TestExercise::refusedSubmissions()
     QFETCH(QByteArray, submission);
     QFETCH(QString, student);
     QFETCH(QString, error);
-    const Grade g = gradeSubmission(sample(exercise), submission, SubmissionContext{student, QString(), true});
+    const Grade g =
+        gradeSubmission(sample(exercise), submission, SubmissionContext{student, QString(), true});
     QVERIFY(!g.graded());
     QVERIFY2(g.error.startsWith(error), qPrintable(g.error));
 }

@@ -53,8 +53,8 @@ struct Planted {
     QString file;
     QString student;
     bool broken = false;
-    QString error;        // broken: the reason starts with or holds this
-    QStringList failed;   // graded: exactly these checks fail
+    QString error;      // broken: the reason starts with or holds this
+    QStringList failed; // graded: exactly these checks fail
 };
 
 QByteArray key(const Exercise &e, const QString &student)
@@ -138,7 +138,8 @@ QByteArray broken(const Exercise &e, const Exercise &other, const QString &stude
         *error = e.kind == ExerciseKind::Answer ? QStringLiteral("line 3: key 'cycles' must be a number")
                                                 : QStringLiteral("the submission is empty");
         if (e.kind == ExerciseKind::Answer)
-            return "exercise = \"" + e.id.toUtf8() + "\"\nstudent = \"" + student.toUtf8() + "\"\ncycles = \"many\"\n";
+            return "exercise = \"" + e.id.toUtf8() + "\"\nstudent = \"" + student.toUtf8()
+                   + "\"\ncycles = \"many\"\n";
         return "\n\n";
     case 2: {
         *error = QStringLiteral("the submission is for exercise '%1', not '%2'").arg(other.id, e.id);
@@ -169,7 +170,8 @@ QByteArray broken(const Exercise &e, const Exercise &other, const QString &stude
         }
         if (e.kind == ExerciseKind::Answer) {
             *error = QStringLiteral("line 3: key 'speed' is no figure");
-            return "exercise = \"" + e.id.toUtf8() + "\"\nstudent = \"" + student.toUtf8() + "\"\nspeed = 3\n";
+            return "exercise = \"" + e.id.toUtf8() + "\"\nstudent = \"" + student.toUtf8()
+                   + "\"\nspeed = 3\n";
         }
         *error = QStringLiteral("cannot be read: it is larger than 1 MiB");
         return QByteArray(1024 * 1024 + 10, 'n');
@@ -233,7 +235,8 @@ void TestExerciseCli::gradesAPlantedClass()
         const Output o = cli({QStringLiteral("grade"), samples() + QLatin1Char('/') + files[x], dir.path(),
                               QStringLiteral("--format"), QStringLiteral("json")});
         QCOMPARE(o.code, 0);
-        const QJsonArray rows = QJsonDocument::fromJson(o.out).object().value(QStringLiteral("submissions")).toArray();
+        const QJsonArray rows =
+            QJsonDocument::fromJson(o.out).object().value(QStringLiteral("submissions")).toArray();
         QCOMPARE(rows.size(), planted.size());
         int maxScore = -1;
         for (int i = 0; i < rows.size(); ++i) {
@@ -243,11 +246,13 @@ void TestExerciseCli::gradesAPlantedClass()
             const QString what = files[x] + QLatin1Char(' ') + p.file;
             if (p.broken) {
                 const QString error = row.value(QStringLiteral("error")).toString();
-                QVERIFY2(!error.isEmpty() && error.contains(p.error), qPrintable(what + QStringLiteral(": ") + error));
+                QVERIFY2(!error.isEmpty() && error.contains(p.error),
+                         qPrintable(what + QStringLiteral(": ") + error));
                 QVERIFY(!row.contains(QStringLiteral("score")));
                 continue;
             }
-            QVERIFY2(!row.contains(QStringLiteral("error")), qPrintable(what + row.value(QStringLiteral("error")).toString()));
+            QVERIFY2(!row.contains(QStringLiteral("error")),
+                     qPrintable(what + row.value(QStringLiteral("error")).toString()));
             QCOMPARE(row.value(QStringLiteral("student")).toString(), p.student);
             QStringList failed;
             for (const QJsonValue &v : row.value(QStringLiteral("failed")).toArray())
@@ -262,7 +267,8 @@ void TestExerciseCli::gradesAPlantedClass()
         }
 
         // the CSV has the same rows
-        const Output csv = cli({QStringLiteral("grade"), samples() + QLatin1Char('/') + files[x], dir.path()});
+        const Output csv =
+            cli({QStringLiteral("grade"), samples() + QLatin1Char('/') + files[x], dir.path()});
         QCOMPARE(csv.code, 0);
         const QList<QByteArray> lines = csv.out.trimmed().split('\n');
         QCOMPARE(lines.first(), QByteArray("file,student,score,out_of,failed,error"));
@@ -282,20 +288,25 @@ void TestExerciseCli::checkLinesAndStatus_data()
     QTest::addColumn<QByteArray>("submission");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("line");
-    QTest::newRow("right") << "05-reorder-write.toml"
-                           << QByteArray("lw $t0 0($t1)\nlw $t4 4($t1)\nor $t7 $t8 $t9\nadd $t2 $t0 $t3\nsub $t5 $t4 $t6\n")
-                           << 0 << "Score: 4/4";
-    QTest::newRow("a failed check") << "05-reorder-write.toml"
-                                    << QByteArray("lw $t0 0($t1)\nadd $t2 $t0 $t3\nlw $t4 4($t1)\nsub $t5 $t4 $t6\nor $t7 $t8 $t9\n")
-                                    << 1 << "failed: at most 0 stall cycles: 2 stall cycles\n";
-    QTest::newRow("a hidden check") << "03-branch-answer.toml" << QByteArray("cycles = 11\ncpi = 3.67\nflushed = 2\n") << 1
+    QTest::newRow("right")
+        << "05-reorder-write.toml"
+        << QByteArray("lw $t0 0($t1)\nlw $t4 4($t1)\nor $t7 $t8 $t9\nadd $t2 $t0 $t3\nsub $t5 $t4 $t6\n") << 0
+        << "Score: 4/4";
+    QTest::newRow("a failed check")
+        << "05-reorder-write.toml"
+        << QByteArray("lw $t0 0($t1)\nadd $t2 $t0 $t3\nlw $t4 4($t1)\nsub $t5 $t4 $t6\nor $t7 $t8 $t9\n") << 1
+        << "failed: at most 0 stall cycles: 2 stall cycles\n";
+    QTest::newRow("a hidden check") << "03-branch-answer.toml"
+                                    << QByteArray("cycles = 11\ncpi = 3.67\nflushed = 2\n") << 1
                                     << "failed: flushed: 1, not 2 (hidden check)\n";
-    QTest::newRow("a wrong cell") << "02-lite-predict.toml"
-                                  << QByteArray("stage\t1\t2\t3\t4\t5\t6\t7\t8\t9\nIF\taddi\tbeq\tj\tsub\nID\t\taddi\tbeq\tj\tsub\n"
-                                                "EX\t\t\taddi\tbeq\tj\tsub\nALU\t\t\t\taddi\tbeq\tj\tsub\nWB\t\t\t\t\taddi\tbeq\tsub\tj\n")
-                                  << 1 << "failed: WB, cycle 7: should be \"j\" (j ordinary), not \"sub\": j";
-    QTest::newRow("a bad submission") << "04-stalls-answer.toml" << QByteArray("cycles = \"x\"\n") << 2
-                                      << "tavrin-cli: ";
+    QTest::newRow("a wrong cell")
+        << "02-lite-predict.toml"
+        << QByteArray(
+               "stage\t1\t2\t3\t4\t5\t6\t7\t8\t9\nIF\taddi\tbeq\tj\tsub\nID\t\taddi\tbeq\tj\tsub\n"
+               "EX\t\t\taddi\tbeq\tj\tsub\nALU\t\t\t\taddi\tbeq\tj\tsub\nWB\t\t\t\t\taddi\tbeq\tsub\tj\n")
+        << 1 << "failed: WB, cycle 7: should be \"j\" (j ordinary), not \"sub\": j";
+    QTest::newRow("a bad submission")
+        << "04-stalls-answer.toml" << QByteArray("cycles = \"x\"\n") << 2 << "tavrin-cli: ";
 }
 
 void TestExerciseCli::checkLinesAndStatus()
@@ -319,28 +330,34 @@ void TestExerciseCli::exerciseOutputIsStable()
 {
     const QString file = samples() + QStringLiteral("/01-load-use-predict.toml");
     for (const QStringList &extra :
-         {QStringList{}, QStringList{QStringLiteral("--format"), QStringLiteral("json")}, QStringList{QStringLiteral("--answer")}}) {
-        const QStringList args = QStringList{QStringLiteral("exercise"), file, QStringLiteral("--student"), QStringLiteral("ada")} + extra;
+         {QStringList{}, QStringList{QStringLiteral("--format"), QStringLiteral("json")},
+          QStringList{QStringLiteral("--answer")}}) {
+        const QStringList args =
+            QStringList{QStringLiteral("exercise"), file, QStringLiteral("--student"), QStringLiteral("ada")}
+            + extra;
         const Output a = cli(args);
         const Output b = cli(args);
         QCOMPARE(a.code, 0);
         QVERIFY(!a.out.isEmpty());
         QCOMPARE(a.out, b.out);
     }
-    const Output json = cli({QStringLiteral("exercise"), file, QStringLiteral("--student"), QStringLiteral("ada"),
-                             QStringLiteral("--format"), QStringLiteral("json")});
+    const Output json = cli({QStringLiteral("exercise"), file, QStringLiteral("--student"),
+                             QStringLiteral("ada"), QStringLiteral("--format"), QStringLiteral("json")});
     const QJsonObject o = QJsonDocument::fromJson(json.out).object();
     QCOMPARE(o.value(QStringLiteral("kind")).toString(), QStringLiteral("predict"));
     QCOMPARE(o.value(QStringLiteral("student")).toString(), QStringLiteral("ada"));
     QVERIFY(o.value(QStringLiteral("program")).toString().contains(QStringLiteral("($sp)")));
     // another student, another program
-    const Output other = cli({QStringLiteral("exercise"), file, QStringLiteral("--student"), QStringLiteral("bea")});
-    const Output ada = cli({QStringLiteral("exercise"), file, QStringLiteral("--student"), QStringLiteral("ada")});
+    const Output other =
+        cli({QStringLiteral("exercise"), file, QStringLiteral("--student"), QStringLiteral("bea")});
+    const Output ada =
+        cli({QStringLiteral("exercise"), file, QStringLiteral("--student"), QStringLiteral("ada")});
     QVERIFY(other.out != ada.out);
 
     // the hidden check is not told to the student
-    const Output answer = cli({QStringLiteral("exercise"), samples() + QStringLiteral("/03-branch-answer.toml"),
-                               QStringLiteral("--format"), QStringLiteral("json")});
+    const Output answer =
+        cli({QStringLiteral("exercise"), samples() + QStringLiteral("/03-branch-answer.toml"),
+             QStringLiteral("--format"), QStringLiteral("json")});
     const QJsonObject a = QJsonDocument::fromJson(answer.out).object();
     QCOMPARE(a.value(QStringLiteral("checks")).toArray().size(), 2);
     QCOMPARE(a.value(QStringLiteral("hidden_checks")).toInt(), 1);
@@ -348,8 +365,9 @@ void TestExerciseCli::exerciseOutputIsStable()
     // every answer key passes check
     for (const QString &f : sampleFiles()) {
         QTemporaryDir dir;
-        const Output k = cli({QStringLiteral("exercise"), samples() + QLatin1Char('/') + f, QStringLiteral("--student"),
-                              QStringLiteral("zoe"), QStringLiteral("--answer")});
+        const Output k =
+            cli({QStringLiteral("exercise"), samples() + QLatin1Char('/') + f, QStringLiteral("--student"),
+                 QStringLiteral("zoe"), QStringLiteral("--answer")});
         QCOMPARE(k.code, 0);
         QFile out(dir.filePath(QStringLiteral("zoe")));
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -366,20 +384,25 @@ void TestExerciseCli::refusedArguments_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
     const QString predict = samples() + QStringLiteral("/01-load-use-predict.toml");
-    QTest::newRow("no student for variants") << QStringList{QStringLiteral("exercise"), predict}
-                                             << "tavrin-cli: each student has a program of their own here: give --student ID\n";
-    QTest::newRow("bad student") << QStringList{QStringLiteral("exercise"), predict, QStringLiteral("--student"), QStringLiteral("a\tb")}
+    QTest::newRow("no student for variants")
+        << QStringList{QStringLiteral("exercise"), predict}
+        << "tavrin-cli: each student has a program of their own here: give --student ID\n";
+    QTest::newRow("bad student") << QStringList{QStringLiteral("exercise"), predict,
+                                                QStringLiteral("--student"), QStringLiteral("a\tb")}
                                  << "tavrin-cli: --student: a student's identifier is 1 to 64 letters";
-    QTest::newRow("bad format") << QStringList{QStringLiteral("grade"), predict, QStringLiteral("."), QStringLiteral("--format"), QStringLiteral("xml")}
+    QTest::newRow("bad format") << QStringList{QStringLiteral("grade"), predict, QStringLiteral("."),
+                                               QStringLiteral("--format"), QStringLiteral("xml")}
                                 << "tavrin-cli: unknown --format 'xml' (csv, json)\n";
     QTest::newRow("check needs two") << QStringList{QStringLiteral("check"), predict}
                                      << "tavrin-cli: check takes an exercise FILE and a SUBMISSION\n";
     QTest::newRow("grade takes no student")
-        << QStringList{QStringLiteral("grade"), predict, QStringLiteral("."), QStringLiteral("--student"), QStringLiteral("a")}
+        << QStringList{QStringLiteral("grade"), predict, QStringLiteral("."), QStringLiteral("--student"),
+                       QStringLiteral("a")}
         << "tavrin-cli: grade: Unknown option 'student'.\n";
     QTest::newRow("grade needs a folder") << QStringList{QStringLiteral("grade"), predict, predict}
                                           << "tavrin-cli: cannot read '" + predict + "': it is no folder\n";
-    QTest::newRow("no submission") << QStringList{QStringLiteral("check"), predict, QStringLiteral("/nonexistent/x")}
+    QTest::newRow("no submission") << QStringList{QStringLiteral("check"), predict,
+                                                  QStringLiteral("/nonexistent/x")}
                                    << "tavrin-cli: cannot read '/nonexistent/x': there is no such file\n";
 }
 

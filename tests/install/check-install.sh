@@ -25,7 +25,7 @@ install)
 
 files)
     # files EXPECTED_LIST SOURCE_DIR: exactly the listed files, plus every example
-    # (tavrin-lite's, from examples/lite/, in a folder of their own)
+    # (tavrin-lite's, from examples/lite/, and the exercises, from examples/exercises/, in folders of their own)
     expected=$(
         cat "$1"
         if [ -d "$2/examples" ]; then
@@ -33,6 +33,9 @@ files)
         fi
         if [ -d "$2/examples/lite" ]; then
             (cd "$2/examples/lite" && find . -maxdepth 1 -type f \( -name '*.s' -o -name '*.asm' \) | sed 's|^\./|share/tavrin-lite/examples/|')
+        fi
+        if [ -d "$2/examples/exercises" ]; then
+            (cd "$2/examples/exercises" && find . -maxdepth 1 -type f -name '*.toml' | sed 's|^\./|share/tavrin/examples/exercises/|')
         fi
     )
     actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||')
