@@ -48,7 +48,8 @@ void BM_Grade_300Submissions(benchmark::State &state)
     for (auto _ : state) {
         int passed = 0;
         for (const Submission &s : c.submissions)
-            passed += gradeSubmission(*s.exercise, s.bytes, SubmissionContext{QString(), s.student, true}).passed();
+            passed +=
+                gradeSubmission(*s.exercise, s.bytes, SubmissionContext{QString(), s.student, true}).passed();
         benchmark::DoNotOptimize(passed);
     }
     state.SetItemsProcessed(state.iterations() * 300);

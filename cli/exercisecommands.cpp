@@ -181,7 +181,11 @@ int exerciseCommand(const QStringList &arguments)
     QStringList checks;
     QJsonArray checkArray;
     int hidden = 0;
+    QStringList figures;
     for (const ExerciseCheck &c : e.checks) {
+        // an answer's figures are all asked for, the hidden ones checked only when grading
+        if (c.type == CheckType::Figure)
+            figures << describeCheck(c) + (c.hidden ? QStringLiteral(" (checked when grading)") : QString());
         if (c.hidden) {
             ++hidden;
             continue;
@@ -205,6 +209,12 @@ int exerciseCommand(const QStringList &arguments)
                       {QStringLiteral("hidden_checks"), hidden}};
         if (!p.student.isEmpty())
             o.insert(QStringLiteral("student"), p.student);
+        if (e.kind == ExerciseKind::Answer) {
+            QJsonArray asked;
+            for (const ExerciseCheck &c : e.checks)
+                asked.append(figureName(c.figure));
+            o.insert(QStringLiteral("figures"), asked);
+        }
         if (e.kind == ExerciseKind::Predict)
             o.insert(QStringLiteral("table"),
                      QJsonObject{{QStringLiteral("rows"), QJsonArray::fromStringList(key.rows)},
@@ -222,10 +232,11 @@ int exerciseCommand(const QStringList &arguments)
                    .arg(key.rows.size())
                    .arg(key.rows.join(QStringLiteral(" ")))
                    .arg(key.columns);
-    if (!checks.isEmpty())
-        out += (e.kind == ExerciseKind::Answer ? QStringLiteral("Give: ") : QStringLiteral("Checks: "))
-               + checks.join(QStringLiteral("; ")) + QLatin1Char('\n');
-    if (hidden > 0)
+    if (e.kind == ExerciseKind::Answer)
+        out += QStringLiteral("Give: ") + figures.join(QStringLiteral("; ")) + QLatin1Char('\n');
+    else if (!checks.isEmpty())
+        out += QStringLiteral("Checks: ") + checks.join(QStringLiteral("; ")) + QLatin1Char('\n');
+    if (hidden > 0 && e.kind == ExerciseKind::Write)
         out += QStringLiteral("Hidden checks: %1, run when grading\n").arg(hidden);
     out += QLatin1Char('\n') + e.task + QStringLiteral("\n\nProgram:\n") + run.program;
     if (!out.endsWith(QLatin1Char('\n')))

@@ -54,7 +54,7 @@ QList<ColourClass> colourClasses()
 
 QString markedCell(const TableCell &c)
 {
-    return c.text.isEmpty() ? QString() : c.text + colourLetter(c.color);
+    return c.text.isEmpty() ? QString() : c.text + cellClassLetter(c.color);
 }
 
 namespace {
@@ -80,7 +80,7 @@ bool cellMatches(const TableCell &key, const QString &typed)
     if (key.text.isEmpty())
         return isEmptyCell(typed);
     const QString t = typed.trimmed();
-    const QString letter = colourLetter(key.color);
+    const QString letter = cellClassLetter(key.color);
     if (t.size() != key.text.size() + letter.size())
         return false;
     return t.left(key.text.size()).compare(key.text, Qt::CaseInsensitive) == 0
@@ -108,7 +108,7 @@ CheckResult checkCell(const DiagramGrid &key, int row, int column, const QString
         r.message = QStringLiteral("%1, cycle %2: should be \"%3\" (%4 %5), not %6%7")
                         .arg(key.rows.value(row))
                         .arg(column + 1)
-                        .arg(markedCell(cell), cell.text, className(colourLetter(cell.color)), given,
+                        .arg(markedCell(cell), cell.text, className(cellClassLetter(cell.color)), given,
                              why.isEmpty() ? QString() : QStringLiteral(": ") + why);
     }
     return r;

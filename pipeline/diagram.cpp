@@ -224,7 +224,7 @@ const Mark marks[] = {
 
 QString markOf(const TableCell &c)
 {
-    return c.text.isEmpty() ? QString() : colourLetter(c.color);
+    return c.text.isEmpty() ? QString() : cellClassLetter(c.color);
 }
 
 // A cell's text with its letter; a stage name keeps a colon before it.
@@ -258,7 +258,7 @@ QString htmlColour(const QColor &c)
 
 } // namespace
 
-QString colourLetter(const QColor &color)
+QString cellClassLetter(const QColor &color)
 {
     if (color == CellColor::normal())
         return QString();

@@ -91,7 +91,7 @@ QString withVisibleControls(const QString &text);
 
 // The letter the text forms put after a cell's text for its colour: F
 // forwarded, X flushed, D delayed, P predicted; none for an ordinary cell.
-QString colourLetter(const QColor &color);
+QString cellClassLetter(const QColor &color);
 
 // Tab-separated rows with a heading row of cycle numbers (for pasting into a
 // spreadsheet).

@@ -23,11 +23,21 @@ struct Parser {
         , version(parser.addVersionOption())
     {
         parser.setApplicationDescription(description);
-        if (withFile)
+        if (withFile) {
             parser.addPositionalArgument(QStringLiteral("FILE"),
                                          QStringLiteral("A program (.s or .asm, UTF-8) to open at start."),
                                          QStringLiteral("[FILE]"));
+            parser.addOption(exercise);
+            parser.addOption(student);
+        }
     }
+    QCommandLineOption exercise{
+        QStringLiteral("exercise"),
+        QStringLiteral("An exercise file (TOML) to open at start, beside the window."),
+        QStringLiteral("EXERCISE")};
+    QCommandLineOption student{QStringLiteral("student"),
+                               QStringLiteral("The student's identifier, which picks their own program."),
+                               QStringLiteral("ID")};
 };
 
 // How many arguments from `a` on the toolkit's application object takes as
@@ -104,6 +114,7 @@ int CommandLine::answerEarly(int argc, char **argv, std::FILE *out, std::FILE *e
         }
         if (p.parser.isSet(QStringLiteral("help-all")))
             return -1;
+        takeExercise(p.parser);
         return takeFile(p.parser.positionalArguments(), err) ? -1 : status;
     }
     // The help text names the program as it was called; that needs an
@@ -143,7 +154,20 @@ bool CommandLine::parse(const QStringList &arguments, std::FILE *out, std::FILE 
                   programName + QLatin1Char(' ') + QStringLiteral(TAVRIN_VERSION_STRING) + QLatin1Char('\n'));
         return false;
     }
+    takeExercise(p.parser);
     return takeFile(p.parser.positionalArguments(), err);
+}
+
+void CommandLine::takeExercise(const QCommandLineParser &parser)
+{
+    exerciseArgument.clear();
+    studentArgument.clear();
+    if (!withFile)
+        return;
+    const QStringList exercises = parser.values(QStringLiteral("exercise"));
+    const QStringList students = parser.values(QStringLiteral("student"));
+    exerciseArgument = exercises.isEmpty() ? QString() : exercises.last();
+    studentArgument = students.isEmpty() ? QString() : students.last();
 }
 
 bool CommandLine::takeFile(const QStringList &positional, std::FILE *err)

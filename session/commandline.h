@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+class QCommandLineParser;
+
 // The command line of a window program: --help and --version, answered
 // without a window, and for the pipeline programs one program FILE to open.
 // Usage errors end with status 2, the caller's file errors with status 1;
@@ -31,11 +33,15 @@ public:
     int exitCode() const { return status; }
     // The FILE given, empty for none.
     QString file() const { return fileArgument; }
+    // --exercise FILE and --student ID (the pipeline programs), empty when not given.
+    QString exercise() const { return exerciseArgument; }
+    QString student() const { return studentArgument; }
 
     // Reports a failure about the program's input as one line on `err`.
     void fail(const QString &message, std::FILE *err = stderr) const;
 
 private:
+    void takeExercise(const QCommandLineParser &parser);
     bool takeFile(const QStringList &positional, std::FILE *err);
 
     QString programName;
@@ -43,4 +49,6 @@ private:
     bool withFile;
     int status = 0;
     QString fileArgument;
+    QString exerciseArgument;
+    QString studentArgument;
 };

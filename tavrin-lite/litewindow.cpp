@@ -35,6 +35,8 @@ TavrinLiteWindow::TavrinLiteWindow(QCoreApplication *app)
     // Every cell is an ordinary stage: no colours to explain.
     addDiagramControls(&pipeliningTable, {});
     addContrastSwitch(&pipeliningTable);
+    // The reduced build's exercises: its model has no options to tick.
+    addExerciseControls(&instruction_editor, ExerciseBuild::Lite, {});
     highContrast->restore();
 }
 

@@ -88,6 +88,19 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
     addPaceControls(&pipeliningTable);
     addDiagramControls(&pipeliningTable, pipelineLegend());
     addContrastSwitch(&pipeliningTable);
+    addExerciseControls(&instruction_editor, ExerciseBuild::Full, [this](const RunOptions &o) {
+        // the boxes that go off first, so that the two branch modes never meet
+        const QList<QPair<QCheckBox *, bool>> boxes = {{Forwarding, o.forwarding},
+                                                       {BranchPrediction, o.branchPrediction},
+                                                       {DelayedBranch, o.delayedBranch},
+                                                       {Dependence, o.dependence}};
+        for (const auto &[box, on] : boxes)
+            if (!on)
+                box->setChecked(false);
+        for (const auto &[box, on] : boxes)
+            if (on)
+                box->setChecked(true);
+    });
     highContrast->addLegend(&label_forwarding, CellColor::forwarded());
     highContrast->addLegend(&label_flushed, CellColor::flushed());
     highContrast->addLegend(&label_delayed, CellColor::delayed());

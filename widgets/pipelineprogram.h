@@ -4,8 +4,10 @@
 #include <QString>
 
 #include "commandline.h"
+#include "exercise.h"
 #include "programfile.h"
 #include "programfiles.h"
+#include "variant.h"
 
 // main of a pipeline program: the command line (--help, --version, FILE),
 // then the window, with FILE's text in the editor. A FILE that cannot be
@@ -25,6 +27,22 @@ int runPipelineProgram(int argc, char **argv, const QString &name, const QString
             return CommandLine::FileError;
         }
     }
+    // An exercise is read here too, and the student's identifier checked.
+    const QString exercise = commandLine.exercise();
+    if (!exercise.isEmpty()) {
+        const ExerciseFile::ReadResult read = ExerciseFile::read(exercise);
+        if (!read.ok) {
+            commandLine.fail(read.error);
+            return CommandLine::FileError;
+        }
+    }
+    if (!commandLine.student().isEmpty()) {
+        const QString problem = studentIdProblem(commandLine.student());
+        if (!problem.isEmpty()) {
+            commandLine.fail(QStringLiteral("--student: ") + problem);
+            return CommandLine::UsageError;
+        }
+    }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("tavrin"));
     QCoreApplication::setApplicationName(name);
@@ -34,5 +52,7 @@ int runPipelineProgram(int argc, char **argv, const QString &name, const QString
     if (program.ok)
         w.programFiles->adopt(file, program.text, program.byteOrderMark);
     w.window.show();
+    if (!exercise.isEmpty())
+        w.openExercise(exercise, commandLine.student());
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "pipelinewindowframe.h"
 
+#include "exercisewindow.h"
+
 #include "diagramcontrols.h"
 #include "instructioneditorbase.h"
 #include "look.h"
@@ -129,6 +131,34 @@ void PipelineWindowFrame::connectProgramOpen(InstructionEditorBase *editor, Stag
 {
     QObject::connect(programFiles, &ProgramFiles::programOpened, table,
                      [editor, table] { table->OpenProgram(editor->document()); });
+}
+
+void PipelineWindowFrame::addExerciseControls(QPlainTextEdit *editor, ExerciseBuild build,
+                                              std::function<void(const RunOptions &)> setOptions)
+{
+    exerciseEditor = editor;
+    exerciseBuild = build;
+    exerciseOptions = std::move(setOptions);
+    setUpButton(ExerciseButton, QStringLiteral("Exercise…"));
+    ExerciseButton.gb->setToolTip(QCoreApplication::translate(
+        "PipelineWindowFrame", "Open an exercise file: its task beside the window, "
+                               "your program in the editor"));
+    paceControls->addTrailing(&ExerciseButton);
+    QObject::connect(ExerciseButton.gb, &QPushButton::clicked, &window,
+                     [this] { exercises()->chooseAndOpen(); });
+}
+
+ExerciseWindow *PipelineWindowFrame::exercises()
+{
+    if (!exerciseWindow)
+        exerciseWindow = new ExerciseWindow(&window, programFiles, exerciseEditor, exerciseBuild,
+                                            exerciseOptions, [this] { Start.gb->click(); });
+    return exerciseWindow;
+}
+
+bool PipelineWindowFrame::openExercise(const QString &path, const QString &student)
+{
+    return exercises()->open(path, student);
 }
 
 void PipelineWindowFrame::addContrastSwitch(StageTableWidget *table)

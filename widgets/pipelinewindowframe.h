@@ -4,9 +4,13 @@
 
 #include "diagram.h"
 #include "examples.h"
+#include "exercise.h"
 #include "genericbutton.h"
 
+#include <functional>
+
 class DiagramControls;
+class ExerciseWindow;
 class InstructionEditorBase;
 class QCheckBox;
 class QCoreApplication;
@@ -52,6 +56,16 @@ public:
     // switch, "Copy" and "Export…"; `legend` goes under an export.
     void addDiagramControls(StageTableWidget *table, const QList<LegendEntry> &legend);
 
+    // "Exercise…" at the end of the pace row: an exercise file of `build`
+    // opened beside the window (see ExerciseWindow); `setOptions` ticks the
+    // option boxes as the exercise fixes them.
+    void addExerciseControls(QPlainTextEdit *editor, ExerciseBuild build,
+                             std::function<void(const RunOptions &)> setOptions);
+    // The exercise window, made when first needed.
+    ExerciseWindow *exercises();
+    // The command line's --exercise FILE [--student ID].
+    bool openExercise(const QString &path, const QString &student);
+
     // Pressing "Start Pipeline" resumes the reveal if it was paused and hands
     // the editor's document, then its line count, to the table, which starts
     // the run; the keyboard then goes back to the editor.
@@ -75,10 +89,15 @@ public:
     ProgramFiles *programFiles = nullptr;
     ContrastSwitch *highContrast = nullptr;
     DiagramControls *diagramControls = nullptr;
+    GenericButton ExerciseButton;
+    ExerciseWindow *exerciseWindow = nullptr; // until an exercise is first opened
 
     // A command button in the window's colours.
     static void setUpButton(GenericButton &button, const QString &label);
 
 private:
     QVBoxLayout *controlRowsLayout;
+    QPlainTextEdit *exerciseEditor = nullptr;
+    ExerciseBuild exerciseBuild = ExerciseBuild::Full;
+    std::function<void(const RunOptions &)> exerciseOptions;
 };

@@ -354,13 +354,16 @@ void TestExerciseCli::exerciseOutputIsStable()
         cli({QStringLiteral("exercise"), file, QStringLiteral("--student"), QStringLiteral("ada")});
     QVERIFY(other.out != ada.out);
 
-    // the hidden check is not told to the student
+    // the hidden check is not among the student's own checks
     const Output answer =
         cli({QStringLiteral("exercise"), samples() + QStringLiteral("/03-branch-answer.toml"),
              QStringLiteral("--format"), QStringLiteral("json")});
     const QJsonObject a = QJsonDocument::fromJson(answer.out).object();
     QCOMPARE(a.value(QStringLiteral("checks")).toArray().size(), 2);
     QCOMPARE(a.value(QStringLiteral("hidden_checks")).toInt(), 1);
+    // yet every figure is asked for
+    QCOMPARE(a.value(QStringLiteral("figures")).toArray(),
+             QJsonArray({QStringLiteral("cycles"), QStringLiteral("cpi"), QStringLiteral("flushed")}));
 
     // every answer key passes check
     for (const QString &f : sampleFiles()) {
