@@ -22,8 +22,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTextDocument>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -154,9 +154,9 @@ bool ExerciseWindow::open(const QString &path, const QString &student)
         // as wide as the room beside the main window allows, within reason
         const QWidget *main = parentWidget();
         const QRect screen = main->screen() ? main->screen()->availableGeometry() : QRect();
-        const int room = qMax(screen.right() - main->frameGeometry().right(),
-                              main->frameGeometry().left() - screen.left())
-                         - 24;
+        const int room =
+            qMax(screen.right() - main->frameGeometry().right(), main->frameGeometry().left() - screen.left())
+            - 24;
         resize(qBound(360, room, 600), height());
         BesidePlacement::place(this, parentWidget(), {editor});
     }
@@ -209,7 +209,8 @@ void ExerciseWindow::build()
         auto *label = new QLabel(tr("Colour class:"), mode);
         colourClass = new QComboBox(mode);
         for (const ColourClass &k : colourClasses())
-            colourClass->addItem(k.letter.isEmpty() ? k.name : QStringLiteral("%1 (%2)").arg(k.name, k.letter));
+            colourClass->addItem(k.letter.isEmpty() ? k.name
+                                                    : QStringLiteral("%1 (%2)").arg(k.name, k.letter));
         colourClass->setToolTip(tr("The colour class of the cell chosen; or type its letter after the text "
                                    "(F forwarded, X flushed, D delayed, P predicted)"));
         label->setBuddy(colourClass);
@@ -228,8 +229,8 @@ void ExerciseWindow::build()
             auto *field = new QLineEdit(mode);
             field->setObjectName(figureName(c.figure));
             field->setMaxLength(32);
-            figureForm->addRow(describeCheck(c).left(1).toUpper() + describeCheck(c).mid(1) + QLatin1Char(':'),
-                               field);
+            figureForm->addRow(
+                describeCheck(c).left(1).toUpper() + describeCheck(c).mid(1) + QLatin1Char(':'), field);
             figures << field;
         }
         layout->addLayout(figureForm);

@@ -57,9 +57,9 @@ public:
 
     QLabel *title;
     QLabel *task;
-    QTableWidget *cells = nullptr;   // predict
+    QTableWidget *cells = nullptr;    // predict
     QComboBox *colourClass = nullptr; // predict
-    QList<QLineEdit *> figures;      // answer, one per figure asked
+    QList<QLineEdit *> figures;       // answer, one per figure asked
     QListWidget *results;
     QLabel *summary;
     GenericButton Check;

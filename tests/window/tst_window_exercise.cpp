@@ -36,8 +36,9 @@ void pressAt(QAbstractButton *button)
 {
     const QPoint centre = button->mapToGlobal(button->rect().center());
     QWidget *under = QApplication::widgetAt(centre);
-    QVERIFY2(under == button, qPrintable(QStringLiteral("%1 is covered by %2")
-                                             .arg(button->text(), under ? under->metaObject()->className() : "nothing")));
+    QVERIFY2(under == button,
+             qPrintable(QStringLiteral("%1 is covered by %2")
+                            .arg(button->text(), under ? under->metaObject()->className() : "nothing")));
     QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(centre));
 }
 
@@ -55,8 +56,9 @@ void typeCell(QTableWidget *t, int r, int c, const QString &text)
         return;
     // the first key opens the cell's editor, which takes the keys after it
     QTest::keyClick(t->viewport(), text[0].toLatin1());
+    // on X11 the editor takes the keyboard once the server has told it so
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == t->viewport());
     QWidget *editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != t->viewport());
     QTest::keyClicks(editor, text.mid(1));
     QTest::keyClick(editor, Qt::Key_Return);
     // the editor hands its text over once the event loop runs
@@ -139,10 +141,12 @@ void TestWindowExercise::predictMode()
     QVERIFY(w.Forwarding->isChecked());
     QVERIFY(!w.BranchPrediction->isChecked());
     // the task's lines joined into one paragraph, which the window wraps
-    QVERIFY(x->task->text().startsWith(QStringLiteral("Forwarding is on. Fill in the pipeline diagram of the program: "
-                                                      "every cell's instruction, and its colour class")));
+    QVERIFY(x->task->text().startsWith(
+        QStringLiteral("Forwarding is on. Fill in the pipeline diagram of the program: "
+                       "every cell's instruction, and its colour class")));
     QVERIFY(x->task->text().endsWith(QStringLiteral("\n\nStudent: s001")));
-    QVERIFY(!x->frameGeometry().intersects(w.instruction_editor.geometry().translated(w.window.mapToGlobal(QPoint()))));
+    QVERIFY(!x->frameGeometry().intersects(
+        w.instruction_editor.geometry().translated(w.window.mapToGlobal(QPoint()))));
 
     // the table empty, as large as the run
     QTableWidget *t = x->cells;
@@ -167,12 +171,14 @@ void TestWindowExercise::predictMode()
                 typeCell(t, r, c, text);
         }
     pressAt(x->Check.gb);
-    QCOMPARE(x->summary->text(), QStringLiteral("%1 of %2 cells right").arg(5 * key.columns - 1).arg(5 * key.columns));
+    QCOMPARE(x->summary->text(),
+             QStringLiteral("%1 of %2 cells right").arg(5 * key.columns - 1).arg(5 * key.columns));
     QCOMPARE(t->item(2, 4)->background().color(), QColor(255, 200, 200));
     QCOMPARE(t->item(2, 3)->background().color(), QColor(200, 240, 200));
     const QString sentence = tipOver(t, 2, 4);
-    QVERIFY2(sentence.startsWith(QStringLiteral("EX, cycle 5: should be \"subF\" (sub forwarded), not \"sub\": ")),
-             qPrintable(sentence));
+    QVERIFY2(
+        sentence.startsWith(QStringLiteral("EX, cycle 5: should be \"subF\" (sub forwarded), not \"sub\": ")),
+        qPrintable(sentence));
     QVERIFY(sentence.contains(describeCause(key.cells[2][4].cause)));
     QVERIFY(tipOver(t, 2, 3, 300).isEmpty());
     QCOMPARE(x->results->count(), 1);
@@ -245,9 +251,11 @@ void TestWindowExercise::answerMode()
     QVERIFY(x->saveAnswerTo(answer));
     QByteArray out;
     QCOMPARE(check(sample(QStringLiteral("03-branch-answer.toml")), answer, &out), 1);
-    QVERIFY2(out.contains("passed: cycles: right\nfailed: cpi: 3.67, not 3.5\nfailed: flushed: 1, not 7 (hidden check)\n"
-                          "Score: 1/3"),
-             out.constData());
+    QVERIFY2(
+        out.contains(
+            "passed: cycles: right\nfailed: cpi: 3.67, not 3.5\nfailed: flushed: 1, not 7 (hidden check)\n"
+            "Score: 1/3"),
+        out.constData());
 }
 
 void TestWindowExercise::writeMode()
@@ -264,7 +272,8 @@ void TestWindowExercise::writeMode()
     // the student's reordering, typed
     w.instruction_editor.selectAll();
     QTest::keyClick(&w.instruction_editor, Qt::Key_Delete);
-    typeProgram(w, {"lw $t0 0($t1)", "lw $t4 4($t1)", "or $t7 $t8 $t9", "add $t2 $t0 $t3", "sub $t5 $t4 $t6"});
+    typeProgram(w,
+                {"lw $t0 0($t1)", "lw $t4 4($t1)", "or $t7 $t8 $t9", "add $t2 $t0 $t3", "sub $t5 $t4 $t6"});
     pressAt(x->Check.gb);
     QCOMPARE(x->summary->text(), QStringLiteral("3 of 3 checks passed"));
     QTemporaryDir dir;
