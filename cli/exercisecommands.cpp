@@ -310,16 +310,6 @@ int checkCommand(const QStringList &arguments)
     return print(forOutput(out), g.passed() ? 0 : 1);
 }
 
-QString csvField(const QString &s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
-        && !s.contains(QLatin1Char('\r')))
-        return s;
-    QString quoted = s;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 int gradeCommand(const QStringList &arguments)
 {
     const Parsed p = parse(arguments, 2, {QStringLiteral("csv"), QStringLiteral("json")}, false);

@@ -151,6 +151,8 @@ QString columnNumber(int c)
     return QString::number(c + 1);
 }
 
+} // namespace
+
 QString csvField(const QString &s)
 {
     // a line break of either kind ends a record unless quoted
@@ -161,6 +163,8 @@ QString csvField(const QString &s)
     q.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
+
+namespace {
 
 // A tab or a line break of either kind inside a field would split the row.
 QString tsvField(const QString &text)

@@ -93,6 +93,10 @@ QString withVisibleControls(const QString &text);
 // forwarded, X flushed, D delayed, P predicted; none for an ordinary cell.
 QString cellClassLetter(const QColor &color);
 
+// A field of a comma-separated row: quoted, its quotes doubled, where it holds
+// a comma, a quote or a line break.
+QString csvField(const QString &s);
+
 // Tab-separated rows with a heading row of cycle numbers (for pasting into a
 // spreadsheet).
 QString toTsv(const DiagramGrid &g);

@@ -147,6 +147,20 @@ void TestCommandLine::failures_data()
                 << name + ": Cannot open “" + path + "”: " + reason + ".";
         QTest::addRow("%s two files", qPrintable(name))
             << program << QStringList{"a.s", "b.s"} << 2 << name + ": one FILE at most, 2 given";
+        // an exercise is read, and the student's identifier checked, before the window opens
+        QTest::addRow("%s --exercise missing", qPrintable(name))
+            << program << QStringList{"--exercise", missing} << 1
+            << name + ": " + missing + ": cannot be read: No such file or directory";
+        QTest::addRow("%s --exercise not TOML", qPrintable(name))
+            << program << QStringList{"--exercise", notText.fileName()} << 1
+            << name + ": latin1.s:1: Encountered invalid utf-8 sequence";
+        QTest::addRow("%s --student refused", qPrintable(name))
+            << program << QStringList{"--student", "a b"} << 2
+            << name
+                   + ": --student: a student's identifier is 1 to 64 letters, digits and . _ - @ +, not 'a "
+                     "b'";
+        QTest::addRow("%s --exercise without a value", qPrintable(name))
+            << program << QStringList{"--exercise"} << 2 << name + ": Missing value after '--exercise'.";
     }
     QTest::newRow("brisku takes no FILE")
         << programs[2] << QStringList{"prog.s"} << 2 << "brisku: no arguments expected, \"prog.s\" given";

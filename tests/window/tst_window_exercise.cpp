@@ -101,6 +101,16 @@ int check(const QString &exercise, const QString &submission, QByteArray *out)
     return p.exitCode();
 }
 
+// "Save Answer" into a file, then tavrin-cli check on it: its exit status, -1 when nothing was saved.
+int savedAndChecked(ExerciseWindow *x, const QString &exercise, QByteArray *out)
+{
+    QTemporaryDir dir;
+    const QString answer = dir.filePath(QStringLiteral("answer"));
+    if (!x->saveAnswerTo(answer))
+        return -1;
+    return check(sample(exercise), answer, out);
+}
+
 } // namespace
 
 class TestWindowExercise : public QObject
@@ -246,11 +256,8 @@ void TestWindowExercise::answerMode()
     QCOMPARE(x->results->item(1)->text(), QStringLiteral("failed: cpi: wrong"));
     QCOMPARE(x->summary->text(), QStringLiteral("1 of 2 checks passed"));
 
-    QTemporaryDir dir;
-    const QString answer = dir.filePath(QStringLiteral("a.toml"));
-    QVERIFY(x->saveAnswerTo(answer));
     QByteArray out;
-    QCOMPARE(check(sample(QStringLiteral("03-branch-answer.toml")), answer, &out), 1);
+    QCOMPARE(savedAndChecked(x, QStringLiteral("03-branch-answer.toml"), &out), 1);
     QVERIFY2(
         out.contains(
             "passed: cycles: right\nfailed: cpi: 3.67, not 3.5\nfailed: flushed: 1, not 7 (hidden check)\n"
@@ -276,11 +283,8 @@ void TestWindowExercise::writeMode()
                 {"lw $t0 0($t1)", "lw $t4 4($t1)", "or $t7 $t8 $t9", "add $t2 $t0 $t3", "sub $t5 $t4 $t6"});
     pressAt(x->Check.gb);
     QCOMPARE(x->summary->text(), QStringLiteral("3 of 3 checks passed"));
-    QTemporaryDir dir;
-    const QString answer = dir.filePath(QStringLiteral("mine.s"));
-    QVERIFY(x->saveAnswerTo(answer));
     QByteArray out;
-    QCOMPARE(check(sample(QStringLiteral("05-reorder-write.toml")), answer, &out), 0);
+    QCOMPARE(savedAndChecked(x, QStringLiteral("05-reorder-write.toml"), &out), 0);
     QVERIFY2(out.contains("Score: 4/4"), out.constData());
 }
 
