@@ -1,6 +1,7 @@
 #pragma once
 
-#include "runrecorder.h"
+#include "diagram.h"
+#include "runoptions.h"
 
 #include <QList>
 #include <QString>

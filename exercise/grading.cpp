@@ -3,6 +3,8 @@
 #include "exerciserun.h"
 #include "mnemonics.h"
 #include "programfile.h"
+#include "run.h"
+#include "runmodel.h"
 #include "variant.h"
 
 #include <toml++/toml.h>
@@ -238,7 +240,7 @@ bool decodeText(const QByteArray &bytes, QString *text, QString *error)
         *error = read.error;
         return false;
     }
-    *text = normalizeProgramText(read.text);
+    *text = programLines(read.text).join(QLatin1Char('\n'));
     return true;
 }
 

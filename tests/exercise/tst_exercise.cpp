@@ -3,6 +3,7 @@
 
 #include "exercise.h"
 #include "grading.h"
+#include "runmodel.h"
 #include "variant.h"
 
 #include <QDir>
