@@ -556,6 +556,9 @@ ReadResult parse(const QByteArray &bytes, const QString &name)
     } catch (const FileError &e) {
         result.error = e.message;
     }
+    // one line, whatever the file's values hold
+    result.error.replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\r'), QLatin1String("\\r"));
     return result;
 }
 

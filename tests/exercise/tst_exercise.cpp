@@ -97,6 +97,10 @@ void TestExercise::mistakes_data()
     QTest::newRow("unknown kind") << QByteArray(base).replace(
         "\"predict\"",
         "\"guess\"") << "e.toml:4: key 'kind': must be \"predict\", \"answer\" or \"write\", not \"guess\"";
+    // a value told back stays on the one line
+    QTest::newRow("line break in a value")
+        << QByteArray(base).replace("\"predict\"", "\"pre\\ndict\"")
+        << "e.toml:4: key 'kind': must be \"predict\", \"answer\" or \"write\", not \"pre\\ndict\"";
     QTest::newRow("misspelt key") << base + "titel = \"x\"\n"
                                   << "e.toml:6: key 'titel': is not a key";
     QTest::newRow("bad id") << QByteArray(base).replace("id = \"t\"", "id = \"A B\"")
