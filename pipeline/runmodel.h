@@ -4,6 +4,7 @@
 #include "look.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -194,7 +195,9 @@ public:
     int numValidInstructions = 0;
     int frameRate = Look::FrameMs;
     int labelcount = 0;
-    QTextDocument *ContentString = nullptr;
+    // The editor's document, not owned: it reads as none once the editor
+    // and its document are gone.
+    QPointer<QTextDocument> ContentString;
     // Set by a view whose document stays live: every run, a re-run by a box
     // or the slider too, reads the document's lines as they are now rather
     // than the count handed over at the last start.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 
 #include "diagram.h"
@@ -33,7 +34,7 @@ public:
     const int &numValidInstructions = model.numValidInstructions;
     const int &frameRate = model.frameRate;
     const int &labelcount = model.labelcount;
-    QTextDocument *const &ContentString = model.ContentString;
+    const QPointer<QTextDocument> &ContentString = model.ContentString;
     const QString (&label_table)[Bounds::Labels][Bounds::LabelColumns] = model.label_table;
     const QString (&Abstract_Pipelining_Table)[Bounds::Stages][Bounds::Cycles] =
         model.Abstract_Pipelining_Table;

@@ -9,10 +9,7 @@
 #include <QLabel>
 #include <QTableWidget>
 
-StageTableWidget::~StageTableWidget()
-{
-    dropHiddenColumns();
-}
+StageTableWidget::~StageTableWidget() = default;
 
 void StageTableWidget::togglePause()
 {
@@ -90,7 +87,7 @@ void StageTableWidget::showNextColumn()
     const int cycle = ++run().Cycle;
     if (!hidden.empty() && hidden.back().column == cycle) {
         for (int s = 0; s < StageRows; ++s)
-            ptable->setItem(s, cycle, hidden.back().items[s]);
+            ptable->setItem(s, cycle, hidden.back().items[s].release());
         hidden.pop_back();
     } else {
         prepareColumn(cycle);
@@ -110,10 +107,10 @@ void StageTableWidget::showNextColumn()
 void StageTableWidget::hideLastColumn()
 {
     const int cycle = run().Cycle;
-    HiddenColumn column{cycle, {}};
+    HiddenColumn &column = hidden.emplace_back();
+    column.column = cycle;
     for (int s = 0; s < StageRows; ++s)
-        column.items[s] = ptable->takeItem(s, cycle);
-    hidden.push_back(column);
+        column.items[s].reset(ptable->takeItem(s, cycle));
     diagramView->showColumns(cycle, cellPointSize());
     markColumn(--run().Cycle);
     showStatistics();
@@ -121,9 +118,6 @@ void StageTableWidget::hideLastColumn()
 
 void StageTableWidget::dropHiddenColumns()
 {
-    for (HiddenColumn &column : hidden)
-        for (QTableWidgetItem *item : column.items)
-            delete item;
     hidden.clear();
 }
 

@@ -304,9 +304,9 @@ void StageTableWidget::setHighContrast(bool on)
             if (QTableWidgetItem *item = ptable->item(r, c))
                 paintCell(item);
     for (const HiddenColumn &column : hidden)
-        for (QTableWidgetItem *item : column.items)
+        for (const std::unique_ptr<QTableWidgetItem> &item : column.items)
             if (item)
-                paintCell(item);
+                paintCell(item.get());
     for (int r = 0; r < diagramView->rowCount(); ++r)
         for (int c = 0; c < diagramView->columnCount(); ++c)
             if (QTableWidgetItem *item = diagramView->item(r, c))

@@ -206,12 +206,12 @@ private:
     bool highContrast = false;
     int marked = -1;
     bool marking = false;
-    // Columns hidden by stepping back, the last hidden on top. The model
-    // forgets its stage table once the reveal ends, so a column shown again
-    // comes back from here.
+    // Columns hidden by stepping back, the last hidden on top, owning the
+    // cells taken out of the grid. The model forgets its stage table once the
+    // reveal ends, so a column shown again comes back from here.
     struct HiddenColumn {
         int column;
-        std::array<QTableWidgetItem *, StageRows> items;
+        std::array<std::unique_ptr<QTableWidgetItem>, StageRows> items;
     };
     std::vector<HiddenColumn> hidden;
 };
