@@ -25,7 +25,7 @@ namespace {
 QLCDNumber *numberDisplay(int digits)
 {
     auto *display = new QLCDNumber(digits);
-    display->setMaximumSize(40, 50);
+    display->setMaximumSize(Look::NumberDisplayMax);
     return display;
 }
 
@@ -70,7 +70,7 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     palette.setColor(QPalette::Window, QColor(255, 255, 255, 255));
     window.setPalette(palette);
 
-    SND.setTable(10);
+    SND.setTable(Look::StartNodes);
 
     StartSimulationButton = new QPushButton;
     StartSimulationButton->setFont(QFont(Look::fontFamily(), 13, QFont::Bold, false));
@@ -88,30 +88,30 @@ SimulatorWindow::SimulatorWindow(RandomSource *random)
     max_num_nodes = foldingLabel(QStringLiteral("Maximum Number of Nodes"));
     MaxNumberOfZelvoNodesBlock = numberDisplay(3);
     MaxNodeSlider = horizontalSlider(ZelvoNodeDriver::NodeLimit);
-    MaxNodeSlider->setValue(10);
-    MaxNumberOfZelvoNodesBlock->display(10);
+    MaxNodeSlider->setValue(Look::StartNodes);
+    MaxNumberOfZelvoNodesBlock->display(Look::StartNodes);
     QObject::connect(MaxNodeSlider, &QSlider::valueChanged, MaxNumberOfZelvoNodesBlock,
                      qOverload<int>(&QLCDNumber::display));
     QObject::connect(MaxNodeSlider, &QSlider::valueChanged, &SND, &ZelvoNodeDriver::ChangeNumberOfZelvoNodes);
 
     message_drop_rate = foldingLabel(QStringLiteral("Message Drop Rate"));
     MessageDropRateBlock = numberDisplay(3);
-    MessageDropRateSlider = horizontalSlider(100);
+    MessageDropRateSlider = horizontalSlider(Look::DropRateMax);
     QObject::connect(MessageDropRateSlider, &QSlider::valueChanged, MessageDropRateBlock,
                      qOverload<int>(&QLCDNumber::display));
     QObject::connect(MessageDropRateSlider, &QSlider::valueChanged, &SND,
                      &ZelvoNodeDriver::ChangeMessageDropRate);
-    MessageDropRateSlider->setValue(5);
+    MessageDropRateSlider->setValue(Look::StartDropRate);
 
     // Four digits: the run length goes up to 1800 seconds.
     max_simulation_time = foldingLabel(QStringLiteral("Simulation Time (seconds)"));
     SimulationTimeBlock = numberDisplay(4);
-    SimulationTimeSlider = horizontalSlider(1800);
+    SimulationTimeSlider = horizontalSlider(Look::RunLengthMax);
     QObject::connect(SimulationTimeSlider, &QSlider::valueChanged, SimulationTimeBlock,
                      qOverload<int>(&QLCDNumber::display));
     QObject::connect(SimulationTimeSlider, &QSlider::valueChanged, &SND,
                      &ZelvoNodeDriver::SetSimulationTimer);
-    SimulationTimeSlider->setValue(60);
+    SimulationTimeSlider->setValue(Look::StartRunLength);
 
     const QFont statusFont(Look::fontFamily(), 12, QFont::Bold);
     QPalette pal;

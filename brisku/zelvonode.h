@@ -24,6 +24,8 @@ public:
     explicit ZelvoNode(QWidget *parent = nullptr, RandomSource *source = nullptr);
     ~ZelvoNode() override;
 
+    // The node's specified accessors, each reading or writing its member and
+    // nothing else; the driver needs only some of them.
     int getNodeID() const { return NodeID; }
     void setNodeID(int x)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -25,6 +26,28 @@ constexpr QColor Blue(0, 0, 255);
 constexpr QColor ButtonBlue(0, 0, 230);
 constexpr QColor ButtonHoverBlue(30, 144, 255);
 constexpr QColor ButtonClickedBlue(0, 0, 200);
+
+// tavrin's font slider sets the cells' point size: 0 (the font's own size,
+// a size below 1 is not applied) to FontSizeMax, CellFontSize at start.
+constexpr int FontSizeMin = 0;
+constexpr int FontSizeMax = 14;
+constexpr int CellFontSize = 8;
+// The stage table's first size in both pipeline windows, before the layout
+// gives it its place.
+constexpr QSize StageTableSize(1000, 180);
+// tavrin's window of the rearranged instructions: its size and where it opens.
+constexpr QSize RearrangedSize(350, 150);
+constexpr QPoint RearrangedPosition(300, 150);
+
+// brisku's controls: the network's nodes at start, the drop rate's sliders
+// (a percentage) and the run length's (seconds), the latter two with their
+// starting values, and the size of each slider's number display.
+constexpr int StartNodes = 10;
+constexpr int DropRateMax = 100;
+constexpr int StartDropRate = 5;
+constexpr int RunLengthMax = 1800;
+constexpr int StartRunLength = 60;
+constexpr QSize NumberDisplayMax(40, 50);
 
 // The pipeline table reveals one cycle column per frame.
 constexpr int FrameMs = 200;

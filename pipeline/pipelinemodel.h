@@ -55,6 +55,9 @@ public:
     // On false, `why` (when given) says what refused the line.
     bool isInstructionValid(QStringList *ql, int textcount, LineRejection *why = nullptr);
 
+    // The instruction classes, kept as the model's specified interface: the
+    // validator itself reads the mnemonic table, and the tests hold the two
+    // to agree.
     static bool isInstructionFormatTransfer(const QString &instruction_name);
     static bool isInstructionFormatLoadTransfer(const QString &instruction_name);
     static bool isInstructionFormatStoreTransfer(const QString &instruction_name);
@@ -94,7 +97,7 @@ public:
     // --- state, shared with the view (the run's counters and tables are the
     // shared ones) ---
     bool totakebranch = false;
-    int mainfontsize = 8;
+    int mainfontsize = Look::CellFontSize;
     bool forwarding = false;
     bool datadependence = false;
     bool branchprediction = false;

@@ -53,7 +53,7 @@ std::uint64_t dropThreshold(double percent)
     if (percent >= 100.0)
         return UINT64_MAX;
     if (percent > 0.0)
-        return static_cast<std::uint64_t>(percent / 100.0 * 18446744073709551616.0);
+        return static_cast<std::uint64_t>(percent / 100.0 * 0x1p64);
     return 0;
 }
 

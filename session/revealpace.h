@@ -24,7 +24,6 @@ public:
 
     bool paused() const { return isPaused; }
     void setPaused(bool p) { isPaused = p; }
-    void togglePaused() { isPaused = !isPaused; }
 
     double speed() const { return cyclesPerSecond; }
     // Kept within MinSpeed and MaxSpeed; a value that is not a number is ignored.

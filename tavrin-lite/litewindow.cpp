@@ -2,6 +2,8 @@
 
 #include "contrastswitch.h"
 
+#include "look.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QTableWidget>
@@ -15,7 +17,7 @@ TavrinLiteWindow::TavrinLiteWindow(QCoreApplication *app)
     , Other(makeOptionBox(QStringLiteral("Other")))
 {
     pipeliningTable.addcolumns(10);
-    pipeliningTable.ptable->resize(1000, 180);
+    pipeliningTable.ptable->resize(Look::StageTableSize);
     instruction_editor.setWindowTitle(QCoreApplication::translate("TavrinLiteWindow", "Instruction Editor"));
 
     // Cell (0, 0) stays empty: there is no note on invalid lines to put there.

@@ -37,8 +37,8 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
     , label_invalid(new QLabel(&window))
 {
     // Set before anything is connected, so start-up runs nothing.
-    slider.setRange(0, 14);
-    slider.setValue(8);
+    slider.setRange(Look::FontSizeMin, Look::FontSizeMax);
+    slider.setValue(Look::CellFontSize);
 
     QPalette pal(QColor(255, 0, 255, 255));
     setLabelLook(*label_invalid, QStringLiteral("Invalid Instructions (in red) are skipped!"), 10,
@@ -64,13 +64,13 @@ TavrinWindow::TavrinWindow(QCoreApplication *app)
                  CellColor::predicted());
 
     pipeliningTable.addcolumns(10);
-    pipeliningTable.ptable->resize(1000, 180);
+    pipeliningTable.ptable->resize(Look::StageTableSize);
 
     instruction_editor.setWindowTitle(QCoreApplication::translate("TavrinWindow", "Instruction Editor"));
     instructionResult.setWindowTitle(
         QCoreApplication::translate("TavrinWindow", "Instruction Resulting from Dependence"));
-    instructionResult.resize(350, 150);
-    instructionResult.move(300, 150);
+    instructionResult.resize(Look::RearrangedSize);
+    instructionResult.move(Look::RearrangedPosition);
     // A listing, not an input; and it does not keep the program running once
     // the main window is closed.
     instructionResult.setReadOnly(true);

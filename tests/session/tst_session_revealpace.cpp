@@ -129,9 +129,9 @@ void TestRevealPace::pausedRunShowsFirstColumn()
 {
     RevealPace pace;
     QVERIFY(!pace.showFirstAtStart());
-    pace.togglePaused();
+    pace.setPaused(true);
     QVERIFY(pace.showFirstAtStart());
-    pace.togglePaused();
+    pace.setPaused(false);
     QVERIFY(!pace.paused());
 }
 
