@@ -6,7 +6,7 @@
 void PipelineModel::setCause(const Placement &p, int stage, int cycle, CauseKind kind, int other, bool held,
                              int otherStage)
 {
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+    if (!Bounds::isCell(stage, cycle))
         return;
     CauseRecord &r = cellCauses[stage][cycle];
     r.kind = kind;
@@ -26,7 +26,7 @@ void PipelineModel::markForwarded(const Placement &p, int stage, int cycle, int 
 // that cause and also names where its own result goes.
 void PipelineModel::markForwardSource(int stage, int cycle, int consumer)
 {
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+    if (!Bounds::isCell(stage, cycle))
         return;
     CauseRecord &r = cellCauses[stage][cycle];
     if (r.kind != CauseKind::Forwarded)
@@ -70,7 +70,7 @@ int PipelineModel::recordLineNumber(int row) const
 
 int PipelineModel::entryLine(int stage, int cycle) const
 {
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle) || cellCauses[stage][cycle].filler)
+    if (!Bounds::isCell(stage, cycle) || cellCauses[stage][cycle].filler)
         return -1;
     return recordLineNumber(Abstract_Pipelining_TableRow[stage][cycle]);
 }
@@ -78,8 +78,7 @@ int PipelineModel::entryLine(int stage, int cycle) const
 CellCause PipelineModel::cellCause(int stage, int cycle) const
 {
     CellCause c;
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle)
-        || Abstract_Pipelining_Table[stage][cycle].isEmpty())
+    if (!Bounds::isCell(stage, cycle) || Abstract_Pipelining_Table[stage][cycle].isEmpty())
         return c;
     const CauseRecord &r = cellCauses[stage][cycle];
     const int row = Abstract_Pipelining_TableRow[stage][cycle];

@@ -42,8 +42,7 @@ bool isFlushColour(const QColor &c)
 
 RevealedTable captureRun(const PipelineModel &model)
 {
-    static const QStringList stages = {"IF", "ID", "EX", "MEM", "WB"};
-    return capture(model, stages, [&model](int s, int c) { return model.revealedColor(s, c); });
+    return capture(model, stageHeadings(), [&model](int s, int c) { return model.revealedColor(s, c); });
 }
 
 RevealedTable captureRun(const LitePipelineModel &model)

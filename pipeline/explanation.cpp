@@ -2,8 +2,6 @@
 
 #include "mnemonics.h"
 
-#include <iterator>
-
 namespace {
 
 // "lw (line 2)", or the bare name of an entry that has no line.
@@ -32,12 +30,16 @@ QString producerWhere(int stage)
 
 } // namespace
 
+const QStringList &stageHeadings()
+{
+    static const QStringList headings{QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"),
+                                      QStringLiteral("MEM"), QStringLiteral("WB")};
+    return headings;
+}
+
 QString stageHeading(int stage)
 {
-    static const char *const headings[] = {"IF", "ID", "EX", "MEM", "WB"};
-    if (stage < 0 || stage >= int(std::size(headings)))
-        return QString();
-    return QString::fromLatin1(headings[stage]);
+    return stageHeadings().value(stage);
 }
 
 QString describeCause(const CellCause &c)

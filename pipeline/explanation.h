@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Why a cell of the stage table holds what it holds, and what a run adds up
 // to. The scheduler records a cause for every cell it writes, at the moment
@@ -43,7 +44,9 @@ struct CellCause {
     int forwardsToLine = -1; // that one's editor line, from 0
 };
 
-// The stage headings, "IF" to "WB"; empty for any other index.
+// The stage rows' headings, top to bottom: "IF", "ID", "EX", "MEM", "WB".
+const QStringList &stageHeadings();
+// One of them; empty for any other index.
 QString stageHeading(int stage);
 
 // One plain sentence for a cell, e.g. "add waits in ID: it reads R1, which lw

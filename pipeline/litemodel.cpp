@@ -90,8 +90,11 @@ void LitePipelineModel::processCode()
 
 const QStringList &LitePipelineModel::stageHeadings()
 {
-    static const QStringList headings{QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"),
-                                      QStringLiteral("ALU"), QStringLiteral("WB")};
+    static const QStringList headings = [] {
+        QStringList h = ::stageHeadings();
+        h[Memory] = QStringLiteral("ALU");
+        return h;
+    }();
     return headings;
 }
 

@@ -164,14 +164,14 @@ QString PipelineModel::recordText(int record) const
 
 QColor PipelineModel::cellColor(int stage, int cycle) const
 {
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+    if (!Bounds::isCell(stage, cycle))
         return CellColor::normal();
     return Abstract_Pipelining_TableColor[stage][cycle];
 }
 
 int PipelineModel::cellRow(int stage, int cycle) const
 {
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+    if (!Bounds::isCell(stage, cycle))
         return -1;
     return Abstract_Pipelining_TableRow[stage][cycle];
 }

@@ -106,7 +106,7 @@ void RunModel::OpenProgram(QTextDocument *s)
 
 QString RunModel::cellText(int stage, int cycle) const
 {
-    if (stage < 0 || stage >= Bounds::Stages || cycle < 0 || cycle >= Bounds::Cycles)
+    if (!Bounds::isCell(stage, cycle))
         return QString();
     return Abstract_Pipelining_Table[stage][cycle];
 }
@@ -290,7 +290,7 @@ void RunModel::beginPlacement(const QString &op, int record)
 
 void RunModel::notePlacement(int stage, int cycle)
 {
-    if (stage < 0 || stage >= Bounds::Stages || cycle < 0 || cycle >= Bounds::Cycles)
+    if (!Bounds::isCell(stage, cycle))
         return;
     if (open && placements < Bounds::Cycles) {
         placedOp[placements] = openOp;
@@ -314,7 +314,7 @@ void RunModel::clearPlacements(int cycles)
 
 int RunModel::cellPlacement(int stage, int cycle) const
 {
-    if (stage < 0 || stage >= Bounds::Stages || cycle < 0 || cycle >= Bounds::Cycles)
+    if (!Bounds::isCell(stage, cycle))
         return -1;
     return cellOwner[stage][cycle];
 }

@@ -22,6 +22,13 @@ constexpr int Cycles = 100;  // stage-table columns
 constexpr int RecordColumns = 7;
 constexpr int LabelColumns = 3;
 constexpr int LastIssueCycle = 29; // a record is issued only while the cursor is at or before it
+
+// Whether (stage, cycle) is a cell of the stage tables: every table indexed
+// by a stage and a cycle is asked this first.
+constexpr bool isCell(int stage, int cycle)
+{
+    return stage >= 0 && stage < Stages && cycle >= 0 && cycle < Cycles;
+}
 } // namespace Bounds
 
 // The columns of a record of the instruction table. Loads and stores keep

@@ -29,7 +29,7 @@ const PipelineModel::ConsumerRule PipelineModel::consumerRules[] = {
 
 void PipelineModel::writeCell(const Placement &p, int stage, int cycle, const QString &op)
 {
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+    if (!Bounds::isCell(stage, cycle))
         return;
     dirtyCycles = qMax(dirtyCycles, cycle + 1);
     Abstract_Pipelining_Table[stage][cycle] = op;
@@ -40,7 +40,7 @@ void PipelineModel::writeCell(const Placement &p, int stage, int cycle, const QS
 
 void PipelineModel::setColor(int stage, int cycle, const QColor &color)
 {
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+    if (!Bounds::isCell(stage, cycle))
         return;
     dirtyCycles = qMax(dirtyCycles, cycle + 1);
     Abstract_Pipelining_TableColor[stage][cycle] = color;
@@ -48,7 +48,7 @@ void PipelineModel::setColor(int stage, int cycle, const QColor &color)
 
 unsigned PipelineModel::kindAt(int stage, int cycle) const
 {
-    if (stage < 0 || stage >= Bounds::Stages || !inCycles(cycle))
+    if (!Bounds::isCell(stage, cycle))
         return None;
     return cellKind[stage][cycle];
 }

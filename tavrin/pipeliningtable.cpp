@@ -3,9 +3,7 @@
 #include <utility>
 
 PipeliningTable::PipeliningTable(QWidget *parent)
-    : ModelStageTable({QStringLiteral("IF"), QStringLiteral("ID"), QStringLiteral("EX"),
-                       QStringLiteral("MEM"), QStringLiteral("WB")},
-                      parent)
+    : ModelStageTable(stageHeadings(), parent)
 {
 }
 

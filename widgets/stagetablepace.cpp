@@ -9,6 +9,16 @@
 #include <QLabel>
 #include <QTableWidget>
 
+namespace {
+
+// Whether `table` has a column `column`.
+bool hasColumn(const QTableWidget *table, int column)
+{
+    return column >= 0 && column < table->columnCount();
+}
+
+} // namespace
+
 StageTableWidget::~StageTableWidget() = default;
 
 void StageTableWidget::togglePause()
@@ -100,7 +110,7 @@ void StageTableWidget::showNextColumn()
     markColumn(cycle);
     showStatistics();
     // the column just revealed stays in view when the run is wider than the table
-    if (cycle >= 0 && cycle < ptable->columnCount())
+    if (hasColumn(ptable, cycle))
         ptable->scrollTo(ptable->model()->index(0, cycle));
 }
 
@@ -125,12 +135,12 @@ void StageTableWidget::dropHiddenColumns()
 // `from` to column `to` (-1 for none).
 void StageTableWidget::moveHeaderMark(QTableWidget *table, int from, int to)
 {
-    if (from >= 0 && from < table->columnCount()) {
+    if (hasColumn(table, from)) {
         delete table->takeHorizontalHeaderItem(from);
         // Taking an item tells no one; the header would keep painting the mark.
         emit table->model()->headerDataChanged(Qt::Horizontal, from, from);
     }
-    if (to < 0 || to >= table->columnCount())
+    if (!hasColumn(table, to))
         return;
     // The header keeps the number it shows by default, in bold on a tint.
     auto *header = new QTableWidgetItem(QString::number(to + 1));
@@ -149,7 +159,7 @@ void StageTableWidget::markColumn(int column)
         column = -1;
     if (marked == column)
         return;
-    const int to = column >= 0 && column < ptable->columnCount() ? column : -1;
+    const int to = hasColumn(ptable, column) ? column : -1;
     moveHeaderMark(ptable, marked, to);
     // The instruction rows show the same mark.
     diagramView->markColumn(to);
