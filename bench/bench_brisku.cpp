@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+using namespace brisku;
+
 namespace {
 
 // Node 0 is everybody's buddy; the other pairs keep their random draws.

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-// Shared by the widget benchmark binaries. Each binary has its own start-up
-// benchmarks, bare window included, so that every ratio comes from one run.
+// Shared by the windows' benchmarks. Their start-up benchmarks, bare window
+// included, run in the one binary, so that every ratio comes from one run.
 namespace BenchGui {
 
 // Shows `window` and returns once its first paint has been processed by the
@@ -19,7 +19,7 @@ void showAndPaint(QWidget &window);
 
 // Builds every window of the binary once, so that fonts and caches are warm
 // for all its benchmarks alike, and checks that showAndPaint really paints.
-// Defined by each binary. False on failure.
+// Defined beside the start-up benchmarks. False on failure.
 bool warmUp();
 
 using ::BareWindow;

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+using namespace brisku;
+
 namespace {
 
 void reportSettled()

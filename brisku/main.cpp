@@ -11,7 +11,7 @@ int main(int argc, char **argv)
     QApplication a(argc, argv);
     if (!commandLine.parse(QCoreApplication::arguments()))
         return commandLine.exitCode();
-    SimulatorWindow simulator;
+    brisku::SimulatorWindow simulator;
     simulator.window.show();
     return a.exec();
 }

@@ -2,6 +2,8 @@
 
 #include "ui_mainwindow.h"
 
+namespace brisku {
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
@@ -13,3 +15,5 @@ MainWindow::~MainWindow()
 {
     delete ui;
 }
+
+} // namespace brisku

@@ -6,6 +6,8 @@ namespace Ui {
 class MainWindow;
 }
 
+namespace brisku {
+
 // The generated main-window form the program carries; the simulator's own
 // window is built in SimulatorWindow instead.
 class MainWindow : public QMainWindow
@@ -19,3 +21,5 @@ public:
 private:
     Ui::MainWindow *ui;
 };
+
+} // namespace brisku

@@ -1,5 +1,7 @@
 #include "randomsource.h"
 
+namespace brisku {
+
 RandomSource::RandomSource(std::uint32_t seed)
     : engine(seed)
 {
@@ -22,3 +24,5 @@ RandomSource &RandomSource::processDefault()
     static RandomSource source;
     return source;
 }
+
+} // namespace brisku

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <random>
 
+namespace brisku {
+
 // Uniform random numbers for the simulator: buddy draws, switching intervals
 // and message drops. A fixed default seed makes every start of the program
 // replay the same network and the same switching pattern.
@@ -24,3 +26,5 @@ public:
 private:
     std::mt19937 engine;
 };
+
+} // namespace brisku

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace brisku {
+
 namespace {
 
 QLineSeries *line(QChart *chart, const QString &name, const QColor &colour)
@@ -149,3 +151,5 @@ void RunChart::showRows(const std::vector<presence::SecondRow> &rows, int runLen
     setRateScale(static_cast<QCategoryAxis *>(rateAxis), maxRate > 0 ? scaleFor(maxRate, 1) : Scale{25, 4});
     setScale(delayAxis, maxDelay > 0 ? scaleFor(maxDelay, 0.001) : Scale{0.25, 4});
 }
+
+} // namespace brisku

@@ -9,6 +9,8 @@
 class QLineSeries;
 class QValueAxis;
 
+namespace brisku {
+
 // The run's seconds as three lines: the message rate (delivered per minute
 // since the run started, as the status text), the mean notification time of
 // each second (wall clock, from a broadcast's start to each delivery) and
@@ -31,3 +33,5 @@ public:
     QValueAxis *delayAxis = nullptr;
     QValueAxis *staleAxis = nullptr;
 };
+
+} // namespace brisku

@@ -20,6 +20,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
+namespace brisku {
+
 namespace {
 
 QLCDNumber *numberDisplay(int digits)
@@ -241,3 +243,5 @@ void SimulatorWindow::exportAsked()
                              QStringLiteral("The series could not be written to ") + path
                                  + QStringLiteral(": ") + error);
 }
+
+} // namespace brisku

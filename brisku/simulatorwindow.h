@@ -13,6 +13,9 @@ class QLCDNumber;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+
+namespace brisku {
+
 class RandomSource;
 class RunChart;
 
@@ -59,3 +62,5 @@ private:
     void clearRun();
     void exportAsked();
 };
+
+} // namespace brisku

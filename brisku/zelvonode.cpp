@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+namespace brisku {
+
 namespace {
 
 // The node whose data the tooltip shows, if any.
@@ -344,3 +346,5 @@ void ZelvoNode::leaveEvent(QEvent *event)
     hideDataTip();
     QLabel::leaveEvent(event);
 }
+
+} // namespace brisku

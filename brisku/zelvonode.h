@@ -11,6 +11,8 @@
 #include <QSize>
 #include <QString>
 
+namespace brisku {
+
 class RandomSource;
 
 // One user of the presence network: a badge that goes online and offline on
@@ -96,3 +98,5 @@ private:
     QPoint pointer;                  // last pointer position over the label
     bool pointerInside = false;
 };
+
+} // namespace brisku

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace brisku {
+
 ZelvoNodeDriver::ZelvoNodeDriver(QWidget *parent, RandomSource *source)
     : QWidget(parent)
     , random(source ? source : &RandomSource::processDefault())
@@ -252,3 +254,5 @@ void ZelvoNodeDriver::timerEvent(QTimerEvent *event)
     if (!ending)
         emit secondRecorded(int(series.rows().size()));
 }
+
+} // namespace brisku

@@ -14,6 +14,9 @@
 
 class QGridLayout;
 class QTableWidget;
+
+namespace brisku {
+
 class RandomSource;
 class ZelvoNode;
 
@@ -98,3 +101,5 @@ private:
 
     QElapsedTimer clock;
 };
+
+} // namespace brisku

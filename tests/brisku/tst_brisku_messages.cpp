@@ -15,6 +15,8 @@
 #include "zelvonode.h"
 #include "zelvonodedriver.h"
 
+using namespace brisku;
+
 class TestBriskuMessages : public QObject
 {
     Q_OBJECT

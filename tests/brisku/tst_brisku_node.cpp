@@ -11,6 +11,8 @@
 #include "randomsource.h"
 #include "zelvonode.h"
 
+using namespace brisku;
+
 namespace {
 
 const QRgb Blue = qRgb(0, 0, 255);

@@ -22,6 +22,8 @@
 #include "simulatorwindow.h"
 #include "zelvonode.h"
 
+using namespace brisku;
+
 namespace {
 
 // Switches every node once, so each second has messages to count.

@@ -20,6 +20,8 @@
 #include "simulatorwindow.h"
 #include "zelvonode.h"
 
+using namespace brisku;
+
 class TestSimulatorWindow : public QObject
 {
     Q_OBJECT

@@ -11,6 +11,8 @@
 #include "soakconfig.h"
 #include "zelvonode.h"
 
+using namespace brisku;
+
 // brisku's window under a long, seeded random session: node counts, drop
 // rates and run lengths set through the sliders, start presses during and
 // between runs, and nodes switching all the while. Every timer event is sent

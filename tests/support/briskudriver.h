@@ -12,6 +12,8 @@
 #include "zelvonode.h"
 #include "zelvonodedriver.h"
 
+namespace brisku {
+
 inline QString timeLeft(int n)
 {
     return QString("Time Left: %1 seconds").arg(n);
@@ -74,3 +76,5 @@ struct TextSpies {
     QSignalSpy rate;
     QSignalSpy average;
 };
+
+} // namespace brisku
