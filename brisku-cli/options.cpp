@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "edgelist.h"
 #include "tavrinversion.h"
 
 #include <algorithm>
@@ -209,6 +210,15 @@ Nanos windowOf(double ms)
 double windowMs(Nanos w)
 {
     return static_cast<double>(w) / static_cast<double>(Millisecond);
+}
+
+// The file is read by planRuns, once for all the runs.
+std::string readGraph(Options &o, const std::string &v)
+{
+    if (v.empty())
+        return "needs a file name";
+    o.graphFile = v;
+    return {};
 }
 
 const char *const formatNames[] = {"text", "csv", "json"}; // in the order of Format
@@ -440,6 +450,11 @@ std::vector<Option> buildTable()
             [](Options &o, double v) { o.params.load.batch = windowOf(v); },
             [](const Options &o) { return windowMs(o.params.load.batch); })
             .needing("--servers"),
+        text("--graph", "FILE",
+             "the buddies from an edge list: one 'u v' pair of node numbers a line,\n'#' or '%' comments; "
+             "repeated pairs and self-pairs dropped and counted,\nnodes numbered densely in ascending order; "
+             "the summary adds the\nnetwork's shape (takes the place of --nodes, --degree, --buddy-prob)",
+             readGraph, nullptr),
         answer("--help", usage, "-h"),
         answer("--version", [] { return std::string("brisku-cli ") + TAVRIN_VERSION_STRING + "\n"; }),
     };
@@ -512,6 +527,16 @@ std::string checkTogether(Options &o, const std::vector<bool> &given)
         if (other && other->swept && o.sweepName == other->swept && given[indexOf(row)])
             return "--sweep: " + o.sweepName + " cannot be swept with " + row.name;
     }
+    // The file gives the nodes and their buddies.
+    if (given[indexOf(*named("--graph"))]) {
+        for (const char *other : {"--nodes", "--degree", "--buddy-prob"})
+            if (given[indexOf(*named(other))])
+                return std::string("--graph: the file gives the nodes and their buddies; ") + other
+                       + " cannot be given with it";
+        if (o.sweepName == "nodes" || o.sweepName == "degree")
+            return "--graph: the file gives the nodes and their buddies; " + o.sweepName
+                   + " cannot be swept with it";
+    }
     if (!given[indexOf(*named("--progress"))])
         o.progress = isatty(STDERR_FILENO) != 0;
     return {};
@@ -564,8 +589,12 @@ std::string runParameters(const Options &o, std::optional<double> swept, const M
     std::string why = p.check(room);
     // The pairs come from the buddy probability when no degree is given.
     const std::string pairs = "--nodes/--degree:";
-    if (!run.degree && why.compare(0, pairs.size(), pairs) == 0)
+    if (p.graph && why.compare(0, pairs.size(), pairs) == 0)
+        why.replace(0, pairs.size(), "--graph:");
+    else if (!run.degree && why.compare(0, pairs.size(), pairs) == 0)
         why.replace(0, pairs.size(), "--nodes/--buddy-prob:");
+    else if (p.graph && why.compare(0, 8, "--nodes:") == 0)
+        why.replace(0, 8, "--graph:");
     if (!why.empty())
         return swept ? why + " (in --sweep)" : why;
     *out = p;
@@ -743,6 +772,14 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
     // Each point's options, the sweep's values left out of the copy.
     Options base = o;
     std::vector<double>().swap(base.sweepValues);
+    if (!o.graphFile.empty()) {
+        auto graph = std::make_shared<ImportedGraph>();
+        const std::string why = readEdgeList(o.graphFile, graph.get());
+        if (!why.empty())
+            return "--graph: " + why;
+        base.params.nodes = graph->nodeCount();
+        base.params.graph = std::move(graph);
+    }
     for (const auto &point : *points) {
         Parameters p;
         const std::string bad = runParameters(base, point, room, &p);

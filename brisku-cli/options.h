@@ -28,6 +28,7 @@ struct Options {
     std::vector<double> sweepValues;
     bool progress = false;
     bool timing = true;
+    std::string graphFile; // an edge list in place of the drawn network
 };
 
 // One option of the command line. The table of them (optionTable(), its rows
@@ -97,7 +98,7 @@ std::string parse(int argc, const char *const *argv, Options &o, std::string *an
 
 // The runs the options ask for, each checked against `room` before the first
 // starts: one point per swept value (or one without a sweep), `repeat` runs
-// per point.
+// per point. The --graph file is read here, once for all of them.
 std::string planRuns(const Options &o, const presence::MemoryRoom &room,
                      std::vector<std::optional<double>> *points, std::vector<presence::Parameters> *runs);
 

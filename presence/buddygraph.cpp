@@ -1,5 +1,6 @@
 #include "buddygraph.h"
 
+#include "edgelist.h"
 #include "randomstream.h"
 
 #include <algorithm>
@@ -42,6 +43,20 @@ BuddyGraph::BuddyGraph(std::int64_t n, double p, std::uint64_t seed, NodeId firs
         seed, [&](NodeId u, NodeId v) { buddies[cursor[u - firstId]++] = v; }, step);
     if (progress && blockPairs == 0)
         progress(1.0);
+}
+
+BuddyGraph::BuddyGraph(const ImportedGraph &whole, NodeId first, NodeId last)
+    : nodes(whole.nodeCount())
+    , firstId(first)
+    , lastId(std::max(first, std::min(last, static_cast<NodeId>(nodes))))
+{
+    const std::uint64_t from = firstId < lastId ? whole.offsets[firstId] : 0;
+    const std::uint64_t to = firstId < lastId ? whole.offsets[lastId] : 0;
+    offsets.assign(lastId - firstId + 1, 0);
+    for (NodeId u = firstId; u < lastId; ++u)
+        offsets[u - firstId + 1] = whole.offsets[u + 1] - from;
+    buddies.assign(whole.buddies.begin() + static_cast<std::ptrdiff_t>(from),
+                   whole.buddies.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 // Calls visit(u, v) for every owned u and buddy v; each list's calls come in

@@ -7,6 +7,7 @@
 namespace presence {
 
 using NodeId = std::uint32_t;
+struct ImportedGraph;
 
 // The buddy lists of the nodes first .. last - 1 of an N-node network in which
 // each pair are buddies with probability p, independently. The relation is
@@ -35,6 +36,9 @@ public:
         : BuddyGraph(nodeTotal, p, seed, 0, static_cast<NodeId>(nodeTotal))
     {
     }
+
+    // The nodes first .. last - 1 of a network read from a file.
+    BuddyGraph(const ImportedGraph &whole, NodeId first, NodeId last);
 
     std::int64_t nodeCount() const { return nodes; }
     NodeId first() const { return firstId; }

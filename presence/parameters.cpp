@@ -1,5 +1,6 @@
 #include "parameters.h"
 
+#include "edgelist.h"
 #include "randomstream.h"
 #include "report.h"
 
@@ -271,6 +272,8 @@ double Parameters::probabilityForDegree(double degree, std::int64_t n)
 
 double Parameters::expectedPairs() const
 {
+    if (graph)
+        return static_cast<double>(graph->edgeCount());
     const double n = static_cast<double>(nodes);
     return buddyProb * n * (n - 1) / 2.0;
 }

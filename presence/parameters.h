@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace presence {
+
+struct ImportedGraph;
 
 // Times are whole nanoseconds of simulated time.
 using Nanos = std::int64_t;
@@ -133,6 +136,9 @@ struct Parameters {
     enum Start { Steady, AllOnline };
     Start start = Steady;
     LoadModel load;
+    // A network read from a file, in place of the drawn one; nodes is its
+    // node count then.
+    std::shared_ptr<const ImportedGraph> graph;
 
     // The buddy probability that gives an expected degree K: K / (N - 1),
     // at most 1 (a complete graph).

@@ -1,12 +1,15 @@
 #include "partition.h"
 
+#include "edgelist.h"
+
 #include <cmath>
 
 namespace presence {
 
 Partition::Partition(const Parameters &p, NodeId first, NodeId last, const BuddyGraph::Progress &drawing)
     : params(p)
-    , graph(p.nodes, p.buddyProb, p.seed, first, last, drawing)
+    , graph(p.graph ? BuddyGraph(*p.graph, first, last)
+                    : BuddyGraph(p.nodes, p.buddyProb, p.seed, first, last, drawing))
     , dropBase(streamBase(p.seed, DropStream))
     , latencyBase(streamBase(p.seed, LatencyStream))
 {

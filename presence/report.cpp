@@ -118,6 +118,13 @@ std::vector<Field> summaryFields(const Summary &s, bool timing)
     addDelay(f, s.delay);
     f.push_back({"stale_share", s.staleShare, 6});
     addLoad(f, s.load);
+    if (s.shapeShown) {
+        f.push_back({"graph.duplicates", static_cast<double>(s.duplicates), 0});
+        f.push_back({"graph.self_loops", static_cast<double>(s.selfLoops), 0});
+        f.push_back({"graph.degree_variance", s.degreeVariance, 3});
+        f.push_back({"graph.degree_max", static_cast<double>(s.degreeMax), 0});
+        f.push_back({"graph.clustering", s.clustering, 6});
+    }
     if (timing) {
         f.push_back({"wall_seconds", s.wallSeconds, 3});
         f.push_back({"events_per_second", s.eventsPerSecond, 0});

@@ -1,5 +1,7 @@
 #include "statistics.h"
 
+#include "edgelist.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -172,6 +174,14 @@ Summary RunTally::summary(const Parameters &p, std::uint64_t edges, double wallS
     s.staleShare = s.seconds ? staleShareSum / static_cast<double>(s.seconds) : 0.0;
     s.wallSeconds = wallSeconds;
     s.eventsPerSecond = wallSeconds > 0 ? static_cast<double>(switches + sent) / wallSeconds : 0.0;
+    if (p.graph) {
+        s.shapeShown = true;
+        s.duplicates = p.graph->duplicates;
+        s.selfLoops = p.graph->selfLoops;
+        s.degreeVariance = p.graph->shape.degreeVariance;
+        s.degreeMax = p.graph->shape.degreeMax;
+        s.clustering = p.graph->shape.clustering;
+    }
     return s;
 }
 

@@ -142,6 +142,12 @@ struct Summary {
     double wallSeconds = 0;
     double eventsPerSecond = 0; // switches and messages handled per second of wall time
     std::optional<LoadFigures> load;
+    // The network's shape, reported for a network read from a file only.
+    bool shapeShown = false;
+    std::uint64_t duplicates = 0, selfLoops = 0; // pair lines dropped
+    double degreeVariance = 0;
+    std::uint32_t degreeMax = 0;
+    double clustering = 0;
 };
 
 // Turns the merged counts of each second into rows and keeps the run's totals.
