@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -716,6 +717,89 @@ private slots:
         QCOMPARE(loud.out, run(args).out);
     }
 
+    // A network read from a file: its size and shape in every format, the
+    // drawn network's summary unchanged without it, and a malformed line
+    // refused by number.
+    void graphFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("text") << "text";
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("json") << "json";
+    }
+    void graphFile()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("g.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // A triangle 10 20 30 and 30-40; 20 10 repeats, 40 40 names 40 with itself.
+        f.write("# a small network\n10 20\n20 30\n30 10\n30 40\n20 10\n40 40\n");
+        f.close();
+        const Result r =
+            run({"--graph", path, "--seconds", "3", "--summary", "--no-timing", "--format", format});
+        QVERIFY2(r.code == 0, r.err.constData());
+        const QString out = QString::fromUtf8(r.out);
+        const QStringList figures = {"nodes",
+                                     "4",
+                                     "edges",
+                                     "4",
+                                     "degree",
+                                     "2.000",
+                                     "graph_duplicates",
+                                     "1",
+                                     "graph_self_loops",
+                                     "1",
+                                     "graph_degree_variance",
+                                     "0.500",
+                                     "graph_degree_max",
+                                     "3",
+                                     "graph_clustering",
+                                     "0.583333"};
+        if (format == "json") {
+            const QJsonObject s = QJsonDocument::fromJson(r.out).object().value("summary").toObject();
+            const QJsonObject g = s.value("graph").toObject();
+            QCOMPARE(s.value("nodes").toInt(), 4);
+            QCOMPARE(s.value("edges").toInt(), 4);
+            QCOMPARE(g.value("duplicates").toInt(), 1);
+            QCOMPARE(g.value("self_loops").toInt(), 1);
+            QCOMPARE(g.value("degree_variance").toDouble(), 0.5);
+            QCOMPARE(g.value("degree_max").toInt(), 3);
+            QCOMPARE(g.value("clustering").toDouble(), 0.583333);
+        } else {
+            const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+            for (int k = 0; k < figures.size(); k += 2) {
+                QString value;
+                if (format == "csv") {
+                    QCOMPARE(lines.size(), 2);
+                    const int column = lines[0].split(',').indexOf(figures[k]);
+                    QVERIFY2(column >= 0, qPrintable(figures[k]));
+                    value = lines[1].split(',').value(column);
+                } else {
+                    const QRegularExpression row("^  " + figures[k] + " +(\\S+)$",
+                                                 QRegularExpression::MultilineOption);
+                    value = row.match(out).captured(1);
+                }
+                QVERIFY2(value == figures[k + 1], qPrintable(figures[k] + " = " + value + " in\n" + out));
+            }
+        }
+        // The drawn network says nothing of its shape.
+        const Result drawn = run(quick + QStringList{"--summary", "--format", format});
+        QVERIFY(!drawn.out.contains("graph") && !drawn.out.contains("clustering"));
+
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("40 50\n40 fifty\n");
+        f.close();
+        const Result bad = run({"--graph", path});
+        QCOMPARE(bad.code, 2);
+        QCOMPARE(bad.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(bad.err),
+                 "brisku-cli: --graph: " + path
+                     + " line 9: '40 fifty' is not two node numbers (whole numbers "
+                       "from 0 to 18446744073709551615) apart by spaces or tabs.\n");
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -760,6 +844,19 @@ private slots:
             << QStringList{"--switch-ms", "0:0.001", "--seconds", "5000", "--warmup", "5000"}
             << "--switch-ms";
         QTest::newRow("missing value") << QStringList{"--nodes"} << "--nodes";
+        QTest::newRow("graph, no value") << QStringList{"--graph"} << "--graph";
+        QTest::newRow("graph, empty name") << QStringList{"--graph="} << "--graph";
+        QTest::newRow("graph, no such file")
+            << QStringList{"--graph", "/nonexistent/g.txt"} << "/nonexistent/g.txt";
+        QTest::newRow("graph, a folder") << QStringList{"--graph", "/"} << "--graph";
+        QTest::newRow("graph, binary") << QStringList{"--graph", BRISKU_CLI} << "line 1";
+        QTest::newRow("graph and nodes") << QStringList{"--graph", "/dev/null", "--nodes", "5"} << "--nodes";
+        QTest::newRow("graph and degree")
+            << QStringList{"--degree", "3", "--graph", "/dev/null"} << "--degree";
+        QTest::newRow("graph and probability")
+            << QStringList{"--graph", "/dev/null", "--buddy-prob", "0.1"} << "--buddy-prob";
+        QTest::newRow("graph, nodes swept")
+            << QStringList{"--graph", "/dev/null", "--sweep", "nodes=1:3:1"} << "nodes cannot be swept";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "--colour";
     }
     void badArguments()

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -100,7 +101,29 @@ class TestBriskuMpi : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir dir;
+    QString graphPath;
+
 private slots:
+    void initTestCase()
+    {
+        // A network read from a file: 2,001 scattered numbers, about 8 buddies
+        // each, repeats and self-pairs among them.
+        QVERIFY(dir.isValid());
+        graphPath = dir.filePath("pairs.txt");
+        QFile f(graphPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        std::uint64_t x = 7;
+        QByteArray text = "# u v\n";
+        for (int k = 0; k < 8000; ++k) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            const std::uint64_t a = (x >> 33) % 2001, b = (x >> 13) % 2001;
+            text += QByteArray::number(qulonglong(a * 977 + 5)) + " "
+                    + QByteArray::number(qulonglong(b * 977 + 5)) + "\n";
+        }
+        QCOMPARE(f.write(text), text.size());
+    }
+
     void sameBytesAsOneProcess_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -124,10 +147,15 @@ private slots:
         QTest::newRow("repeats and a sweep") << QStringList{
             "--nodes",          "300",      "--degree", "8",        "--seconds", "3", "--sweep",
             "drop-rate=0:10:5", "--repeat", "2",        "--format", "csv"};
+        // GRAPH stands for the file initTestCase writes.
+        QTest::newRow("imported graph") << QStringList{"--graph", "GRAPH", "--seconds", "4"};
+        QTest::newRow("imported graph, json summary, warmed up") << QStringList{
+            "--graph", "GRAPH", "--seconds", "3", "--warmup", "2", "--summary", "--format", "json"};
     }
     void sameBytesAsOneProcess()
     {
         QFETCH(QStringList, args);
+        args.replaceInStrings(QRegularExpression("^GRAPH$"), graphPath);
         args << "--no-timing";
         const Result one = alone(args);
         QCOMPARE(one.code, 0);
