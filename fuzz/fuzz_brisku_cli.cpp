@@ -90,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(o.sweepValues[k] > o.sweepValues[k - 1]);
     const long long points = o.sweepName.empty() ? 1 : static_cast<long long>(o.sweepValues.size());
     FUZZ_CHECK(points * o.repeat <= MaxRuns);
+    // --graph names a file of the user's, which may be a pipe that never
+    // ends; the reading of edge lists has its own target.
+    if (!o.graphFile.empty())
+        return 0;
 
     std::vector<std::optional<double>> planned;
     std::vector<Parameters> runs;
