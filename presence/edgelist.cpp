@@ -98,9 +98,31 @@ std::string build(PairReader &r, ImportedGraph *out)
     if (ids.size() > static_cast<std::size_t>(100000000))
         return r.source + " names " + std::to_string(ids.size())
                + " nodes, more than the 100000000 a network may have.";
-    for (std::uint64_t &x : ends)
-        x = static_cast<std::uint64_t>(std::lower_bound(ids.begin(), ids.end(), x) - ids.begin());
+    ids.shrink_to_fit();
     const std::size_t n = ids.size();
+    if (n > 0) {
+        // A number's dense one is its rank among the numbers. The numbers'
+        // span is cut into at most n buckets of 2^shift, each knowing where
+        // its numbers begin among the sorted ones, so that a rank is found by
+        // a search within one bucket, not across all.
+        const std::uint64_t low = ids.front();
+        const std::uint64_t span = ids.back() - low;
+        int shift = 0;
+        while ((span >> shift) >= n)
+            ++shift;
+        const std::size_t buckets = static_cast<std::size_t>(span >> shift) + 1;
+        std::vector<std::uint64_t> bucketStart(buckets + 1, 0);
+        for (const std::uint64_t x : ids)
+            ++bucketStart[((x - low) >> shift) + 1];
+        for (std::size_t b = 0; b < buckets; ++b)
+            bucketStart[b + 1] += bucketStart[b];
+        for (std::uint64_t &x : ends) {
+            const std::size_t b = static_cast<std::size_t>((x - low) >> shift);
+            const auto from = ids.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]);
+            const auto to = ids.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]);
+            x = static_cast<std::uint64_t>(std::lower_bound(from, to, x) - ids.begin());
+        }
+    }
     std::vector<std::uint64_t>().swap(ids);
 
     ImportedGraph g;
