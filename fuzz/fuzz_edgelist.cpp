@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(v < n && v != u);
             FUZZ_CHECK(e == g.offsets[u] || g.buddies[e - 1] < v);
             FUZZ_CHECK(std::binary_search(g.buddies.begin() + static_cast<std::ptrdiff_t>(g.offsets[v]),
-                                          g.buddies.begin() + static_cast<std::ptrdiff_t>(g.offsets[v + 1]), u));
+                                          g.buddies.begin() + static_cast<std::ptrdiff_t>(g.offsets[v + 1]),
+                                          u));
         }
     }
     FUZZ_CHECK(g.shape.clustering >= 0 && g.shape.clustering <= 1);
