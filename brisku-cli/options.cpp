@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace presence;
@@ -212,11 +213,18 @@ double windowMs(Nanos w)
     return static_cast<double>(w) / static_cast<double>(Millisecond);
 }
 
-// The file is read by planRuns, once for all the runs.
+// The file is read by planRuns, once for all the runs; here it need only be
+// there and not be a folder.
 std::string readGraph(Options &o, const std::string &v)
 {
     if (v.empty())
         return "needs a file name";
+    struct stat info {
+    };
+    if (stat(v.c_str(), &info) != 0)
+        return "'" + v + "' cannot be read: " + std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "'" + v + "' is a folder, not an edge list";
     o.graphFile = v;
     return {};
 }
