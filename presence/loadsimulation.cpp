@@ -1,5 +1,7 @@
 #include "loadsimulation.h"
 
+#include "edgelist.h"
+
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
@@ -23,7 +25,9 @@ double millis(double nanos)
 LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &drawing)
     : params(p)
     , model(params.load)
-    , graph(p.nodes, p.buddyProb, p.seed, 0, static_cast<NodeId>(p.nodes < 0 ? 0 : p.nodes), drawing)
+    , graph(p.graph ? BuddyGraph(*p.graph, 0, static_cast<NodeId>(p.graph->nodeCount()))
+                    : BuddyGraph(p.nodes, p.buddyProb, p.seed, 0,
+                                 static_cast<NodeId>(p.nodes < 0 ? 0 : p.nodes), drawing))
     , dropLimit(dropThreshold(p.dropRate))
     , dropBase(streamBase(p.seed, DropStream))
     , latencyBase(streamBase(p.seed, LatencyStream))

@@ -784,6 +784,12 @@ private slots:
                 QVERIFY2(value == figures[k + 1], qPrintable(figures[k] + " = " + value + " in\n" + out));
             }
         }
+        // The load model runs on the same network.
+        const QJsonObject loaded =
+            summary({"--graph", path, "--servers", "2", "--seconds", "2", "--no-timing"});
+        QCOMPARE(loaded.value("nodes").toInt(), 4);
+        QCOMPARE(loaded.value("edges").toInt(), 4);
+        QCOMPARE(loaded.value("graph").toObject().value("clustering").toDouble(), 0.583333);
         // The drawn network says nothing of its shape.
         const Result drawn = run(quick + QStringList{"--summary", "--format", format});
         QVERIFY(!drawn.out.contains("graph") && !drawn.out.contains("clustering"));
