@@ -211,14 +211,17 @@ void TestExerciseCli::gradesAPlantedClass()
             f.write(bytes);
             planted << p;
         };
+        // 50 a sample, 100 of each sort in all: 17 or 16 right, then 17 or 16 with one fault, the rest broken
+        const int rightOnes = (x == 2 || x == 3) ? 16 : 17;
+        const int wrongOnes = (x == 1 || x == 4) ? 16 : 17;
         for (int n = 0; n < 50; ++n) {
             Planted p;
             p.student = QStringLiteral("s%1-%2").arg(x).arg(n, 2, 10, QLatin1Char('0'));
             p.file = p.student + QStringLiteral(".sub");
-            if (n < 17) {
+            if (n < rightOnes) {
                 plant(p, key(e, p.student));
                 ++right;
-            } else if (n < 34) {
+            } else if (n < rightOnes + wrongOnes) {
                 QString failed;
                 const QByteArray bytes = oneWrong(e, p.student, n, &failed);
                 p.failed = QStringList{failed};
@@ -277,9 +280,9 @@ void TestExerciseCli::gradesAPlantedClass()
         QVERIFY(lines[20].contains(',' + planted[19].failed.first().toUtf8() + ','));
     }
     QCOMPARE(total, 300);
-    QCOMPARE(right, 102);
-    QCOMPARE(wrong, 102);
-    QCOMPARE(unreadable, 96);
+    QCOMPARE(right, 100);
+    QCOMPARE(wrong, 100);
+    QCOMPARE(unreadable, 100);
 }
 
 void TestExerciseCli::checkLinesAndStatus_data()
