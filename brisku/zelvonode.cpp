@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <vector>
 
 namespace brisku {
 
@@ -122,24 +123,71 @@ ZelvoNode::~ZelvoNode()
         painter.end();
 }
 
-void ZelvoNode::paintPicture(const QColor &at02, const QColor &at08, const QColor &at10)
+namespace {
+
+QLinearGradient badgeGradient(int height, const QColor &at02, const QColor &at08, const QColor &at10)
 {
-    QLinearGradient gradient(0, 0, 0, image.height() - 1);
+    QLinearGradient gradient(0, 0, 0, height - 1);
     gradient.setColorAt(0.0, Qt::white);
     gradient.setColorAt(0.2, at02);
     gradient.setColorAt(0.8, at08);
     gradient.setColorAt(1.0, at10);
+    return gradient;
+}
 
-    // Start from a clear image so the corners stay transparent however often
-    // the badge is repainted.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(image.rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
+// The badge without its number, in the painter's state the number is drawn
+// in: antialiased, the black pen outlining it.
+void paintBadge(QPainter &painter, const QRect &area, const QLinearGradient &gradient)
+{
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(gradient);
-    painter.drawRoundedRect(QRectF(0.5, 0.5, image.width() - 1, image.height() - 1), 25, 25,
-                            Qt::RelativeSize);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, area.width() - 1, area.height() - 1), 25, 25, Qt::RelativeSize);
+}
+
+// The badges without their numbers, painted once for each size and set of
+// colours: every node of a grid has the same size and one of two sets, and a
+// switch repaints its node's badge. Antialiased, a badge costs about a
+// hundred times what copying it does.
+struct PaintedBadge {
+    QSize size;
+    QImage::Format format;
+    QRgb colours[3];
+    QImage picture;
+};
+
+const QImage &paintedBadge(const QImage &like, const QColor &at02, const QColor &at08, const QColor &at10)
+{
+    static std::vector<PaintedBadge> painted;
+    const QRgb colours[3] = {at02.rgba(), at08.rgba(), at10.rgba()};
+    for (const PaintedBadge &b : painted)
+        if (b.size == like.size() && b.format == like.format() && std::equal(colours, colours + 3, b.colours))
+            return b.picture;
+    // A few sizes (one per font the nodes were made in) by two sets, as a
+    // rule; a program that keeps changing fonts must not grow this for good.
+    if (painted.size() >= 16)
+        painted.clear();
+    QImage picture(like.size(), like.format());
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    paintBadge(p, picture.rect(), badgeGradient(picture.height(), at02, at08, at10));
+    p.end();
+    painted.push_back({like.size(), like.format(), {colours[0], colours[1], colours[2]}, picture});
+    return painted.back().picture;
+}
+
+} // namespace
+
+void ZelvoNode::paintPicture(const QColor &at02, const QColor &at08, const QColor &at10)
+{
+    // Replaces the whole image, so the corners stay transparent however often
+    // the badge is repainted.
+    const QImage &badge = paintedBadge(image, at02, at08, at10);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), badge);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The state the badge was painted in, which the number is drawn in.
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(badgeGradient(image.height(), at02, at08, at10));
     setPixmap(QPixmap::fromImage(image));
 }
 

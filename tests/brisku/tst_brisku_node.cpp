@@ -1,5 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -68,6 +70,36 @@ int inkPixels(const QImage &image, const QRect &area, double atLeast = 1.5)
     return ink;
 }
 
+// A badge as a fresh painter draws it on a clear image: the gradient in a
+// rounded rectangle outlined in black, the number over it (none for "").
+QImage paintedAnew(const QImage &like, const QSize &textsize, bool online, const QString &number)
+{
+    QImage anew(like.size(), like.format());
+    anew.fill(Qt::transparent);
+    QPainter p(&anew);
+    const QColor at02 = online ? QColor(Blue) : QColor(245, 236, 236);
+    const QColor at08 = online ? QColor(Blue) : QColor(186, 186, 186);
+    const QColor at10 = online ? QColor(Blue) : QColor(107, 99, 99);
+    QLinearGradient gradient(0, 0, 0, anew.height() - 1);
+    gradient.setColorAt(0.0, Qt::white);
+    gradient.setColorAt(0.2, at02);
+    gradient.setColorAt(0.8, at08);
+    gradient.setColorAt(1.0, at10);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(gradient);
+    p.drawRoundedRect(QRectF(0.5, 0.5, anew.width() - 1, anew.height() - 1), 25, 25, Qt::RelativeSize);
+    if (!number.isEmpty()) {
+        QFont font;
+        font.setStyleStrategy(QFont::ForceOutline);
+        p.setFont(font);
+        const QColor ink = online ? Qt::white : Qt::black;
+        p.setBrush(ink);
+        p.setPen(ink);
+        p.drawText(QRect(QPoint(6, 6), textsize), Qt::AlignCenter, number);
+    }
+    return anew;
+}
+
 QString where(const QRect &r)
 {
     return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -85,6 +117,8 @@ private slots:
     void dataString();
     void newNodeWearsOnlinePicture();
     void drawTextPutsNumberOnBadge();
+    void badgeAsPaintedAnew_data();
+    void badgeAsPaintedAnew();
     void switching_data();
     void switching();
     void otherTimersDoNotSwitch();
@@ -185,6 +219,60 @@ void TestZelvoNode::drawTextPutsNumberOnBadge()
     QCOMPARE(inkPixels(node.image, QRect(2, node.image.height() / 4, 4, node.image.height() / 2)),
              0); // margin kept
     QCOMPARE(node.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), node.image);
+}
+
+void TestZelvoNode::badgeAsPaintedAnew_data()
+{
+    QTest::addColumn<int>("pointSize");    // of the application's font the node is made in, 0 for the default
+    QTest::addColumn<QString>("switches"); // each character a switch: 0 offline, 1 online
+
+    QTest::newRow("new node") << 0 << "";
+    QTest::newRow("offline") << 0 << "0";
+    QTest::newRow("offline, online again") << 0 << "01";
+    QTest::newRow("offline twice, online") << 0 << "001";
+    QTest::newRow("larger font: new node") << 24 << "";
+    QTest::newRow("larger font: offline, online, offline") << 24 << "010";
+    QTest::newRow("smaller font: online, offline") << 6 << "10";
+}
+
+void TestZelvoNode::badgeAsPaintedAnew()
+{
+    QFETCH(int, pointSize);
+    QFETCH(QString, switches);
+    RandomSource random(5);
+    // A node of the default size first, so that the node under test is never
+    // the first of its program to wear either picture.
+    ZelvoNode before(nullptr, &random);
+    before.setNodeID(3);
+    before.SetOfflineGradient();
+    before.SetOnlineGradient();
+    // The application's font stays until the end: a painter on an image draws
+    // in the one it began in, the node's and the fresh one's alike.
+    struct FontKept {
+        QFont font = QApplication::font();
+        ~FontKept() { QApplication::setFont(font); }
+    } appFont;
+    if (pointSize > 0) {
+        QFont f = appFont.font;
+        f.setPointSize(pointSize);
+        QApplication::setFont(f);
+    }
+    ZelvoNode node(nullptr, &random);
+    node.setNodeID(17);
+
+    QCOMPARE(node.image, paintedAnew(node.image, node.textsize, true, QString()));
+    bool online = true;
+    for (QChar c : switches) {
+        online = c == QLatin1Char('1');
+        if (online)
+            node.SetOnlineGradient();
+        else
+            node.SetOfflineGradient();
+        QCOMPARE(node.image, paintedAnew(node.image, node.textsize, online, QStringLiteral("17")));
+    }
+    QCOMPARE(node.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), node.image);
+    if (pointSize > 0)
+        QVERIFY(node.image.size() != before.image.size());
 }
 
 void TestZelvoNode::switching_data()
