@@ -314,7 +314,7 @@ int printRun(const Request &r, const RevealedTable &table)
         return print(svg.data());
     }
     if (format == QLatin1String("json"))
-        return print(jsonForOutput(QJsonDocument(toJson(table, layout)).toJson(QJsonDocument::Indented)));
+        return print(jsonForOutput(toJsonText(table, layout)));
     if (format == QLatin1String("csv"))
         return print(forOutput(toCsv(table, layout)));
     if (format == QLatin1String("html"))

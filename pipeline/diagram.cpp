@@ -1,5 +1,6 @@
 #include "diagram.h"
 
+#include "jsontext.h"
 #include "litemodel.h"
 #include "pipelinemodel.h"
 
@@ -456,6 +457,131 @@ QJsonObject toJson(const RevealedTable &t, DiagramLayout layout)
         o.insert(QStringLiteral("rows"), QJsonArray::fromStringList(g.rows));
     }
     return o;
+}
+
+namespace {
+
+// The members of each object in the order QJsonObject keeps them, by name.
+void writeCause(IndentedJsonWriter &w, const CellCause &c)
+{
+    w.beginObject();
+    w.key("kind");
+    w.value(causeKindName(c.kind));
+    if (c.otherLine >= 0) {
+        w.key("line");
+        w.value(c.otherLine + 1);
+    }
+    if (!c.reg.isEmpty()) {
+        w.key("register");
+        w.value(c.reg);
+    }
+    const QString stage = stageHeading(c.otherStage);
+    if (!stage.isEmpty()) {
+        w.key("stage");
+        w.value(stage);
+    }
+    w.end();
+}
+
+void writeStatistics(IndentedJsonWriter &w, const RunStatistics &s)
+{
+    w.beginObject();
+    w.key("bubbles");
+    w.value(s.bubbles);
+    w.key("cpi");
+    w.value(cpiText(s).toDouble());
+    w.key("cycles");
+    w.value(s.cycles);
+    w.key("flushed");
+    w.value(s.flushed);
+    w.key("forwarded");
+    w.value(s.forwarded);
+    w.key("instructions");
+    w.value(s.instructions);
+    w.key("stall_cycles");
+    w.value(s.stallCycles);
+    w.key("truncated");
+    w.value(s.truncated);
+    w.end();
+}
+
+void writeStrings(IndentedJsonWriter &w, const QStringList &list)
+{
+    w.beginArray();
+    for (const QString &s : list)
+        w.value(s);
+    w.end();
+}
+
+// "#rrggbb", as QColor::name(QColor::HexRgb) writes it.
+void writeColour(IndentedJsonWriter &w, const QColor &c)
+{
+    static const char digits[] = "0123456789abcdef";
+    const QRgb rgb = c.rgb();
+    char16_t name[7] = {u'#'};
+    for (int i = 0; i < 6; ++i)
+        name[1 + i] = char16_t(digits[(rgb >> (20 - 4 * i)) & 0xf]);
+    w.value(QStringView(name, 7));
+}
+
+} // namespace
+
+QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout)
+{
+    const DiagramGrid g = diagramGrid(t, layout);
+    QByteArray out;
+    // about 170 bytes a filled cell, 60 an empty one: one allocation for most runs
+    qsizetype cellCount = 0;
+    for (const QList<TableCell> &r : g.cells)
+        cellCount += r.size();
+    out.reserve(1024 + 200 * cellCount);
+    IndentedJsonWriter w(out);
+    w.beginObject();
+    w.key("cells");
+    w.beginArray();
+    for (const QList<TableCell> &r : g.cells) {
+        w.beginArray();
+        for (const TableCell &c : r) {
+            const bool told = c.cause.kind != CauseKind::None;
+            w.beginObject();
+            if (told) {
+                w.key("cause");
+                writeCause(w, c.cause);
+            }
+            w.key("color");
+            writeColour(w, c.color);
+            w.key("text");
+            w.value(c.text);
+            if (told) {
+                w.key("why");
+                w.value(describeCause(c.cause));
+            }
+            w.end();
+        }
+        w.end();
+    }
+    w.end();
+    w.key("columns");
+    w.value(g.columns);
+    w.key("invalid_lines");
+    w.beginArray();
+    for (int line : t.invalidLines)
+        w.value(line);
+    w.end();
+    w.key("invalid_reasons");
+    writeStrings(w, t.invalidReasons);
+    if (layout == DiagramLayout::InstructionRows) {
+        w.key("layout");
+        w.value(QStringLiteral("instructions"));
+    }
+    w.key("rearranged");
+    writeStrings(w, t.rearranged);
+    w.key(layout == DiagramLayout::StageRows ? "stages" : "rows");
+    writeStrings(w, g.rows);
+    w.key("stats");
+    writeStatistics(w, t.stats);
+    w.end();
+    return out;
 }
 
 QJsonObject causeToJson(const CellCause &c)

@@ -123,6 +123,10 @@ QString toText(const DiagramDocument &d);
 // "cells"; every filled cell carries `why` (its sentence) and `cause`
 // (causeToJson), the statistics come as `stats`.
 QJsonObject toJson(const RevealedTable &t, DiagramLayout layout = DiagramLayout::StageRows);
+// The same object as indented JSON text, byte for byte what
+// QJsonDocument(toJson(t, layout)).toJson(QJsonDocument::Indented) gives,
+// written directly without building the object first.
+QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout = DiagramLayout::StageRows);
 QString toCsv(const RevealedTable &t, DiagramLayout layout = DiagramLayout::StageRows);
 // The table, its legend and notes, and a closing line of statistics. With
 // `explain`, why each invalid line was refused, and one line per cycle in

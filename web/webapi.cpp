@@ -169,7 +169,7 @@ Response run(const QByteArray &body)
         computeRun(program, options, lite ? PipelineBuild::Lite : PipelineBuild::Full);
     const DiagramLayout layout = layoutName == QLatin1String("instructions") ? DiagramLayout::InstructionRows
                                                                              : DiagramLayout::StageRows;
-    return json(QJsonDocument(toJson(table, layout)));
+    return respond(200, jsonType, toJsonText(table, layout), true);
 }
 
 Response compare(const QByteArray &body)

@@ -1,0 +1,330 @@
+// toJsonText writes a run's JSON directly; its bytes must be those of the
+// QJsonObject that toJson builds, put through QJsonDocument's indented form,
+// for real runs of every option set and layout and for tables holding any
+// text a program line can bring: controls, quotes, surrogates alone and in
+// pairs, non-characters.
+
+#include "jsontext.h"
+#include "run.h"
+#include "runmodel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <iterator>
+#include <limits>
+
+Q_DECLARE_METATYPE(RunOptions)
+Q_DECLARE_METATYPE(RevealedTable)
+
+namespace {
+
+QByteArray throughQt(const RevealedTable &t, DiagramLayout layout)
+{
+    return QJsonDocument(toJson(t, layout)).toJson(QJsonDocument::Indented);
+}
+
+// Where two texts first part, with a little of each, for a readable failure.
+QByteArray firstDifference(const QByteArray &a, const QByteArray &b)
+{
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "at byte " + QByteArray::number(i) + ": written \"" + a.mid(qMax<qsizetype>(0, i - 40), 80)
+           + "\" / Qt's \"" + b.mid(qMax<qsizetype>(0, i - 40), 80) + '"';
+}
+
+const QList<QPair<const char *, RunOptions>> &optionSets()
+{
+    static const QList<QPair<const char *, RunOptions>> sets = [] {
+        QList<QPair<const char *, RunOptions>> s;
+        static const char *names[] = {"plain",       "dep",       "predict",       "predict+dep",
+                                      "delayed",     "delayed+dep", "fwd",         "fwd+dep",
+                                      "fwd+predict", "fwd+predict+dep", "fwd+delayed", "fwd+delayed+dep"};
+        int i = 0;
+        for (bool fwd : {false, true})
+            for (int branch = 0; branch < 3; ++branch)
+                for (bool dep : {false, true}) {
+                    RunOptions o;
+                    o.forwarding = fwd;
+                    o.branchPrediction = branch == 1;
+                    o.delayedBranch = branch == 2;
+                    o.dependence = dep;
+                    s.append({names[i++], o});
+                }
+        return s;
+    }();
+    return sets;
+}
+
+// A text of `length` UTF-16 units drawn from what a line may hold, lone
+// surrogates included.
+QString drawnText(QRandomGenerator &random, int length)
+{
+    static const char16_t pool[] = {u'a',    u'Z',    u'0',    u' ',    u'"',    u'\\',   u'/',    u'\t',
+                                    u'\n',   u'\r',   u'\b',   u'\f',   0x01,    0x1f,    0x7f,    0x80,
+                                    0x9f,    0xe9,    0x7ff,   0x800,   0x2028,  0x20ac,  0xd7ff,  0xd800,
+                                    0xdbff,  0xdc00,  0xdfff,  0xe000,  0xfeff,  0xfffe,  0xffff,  u'$'};
+    QString s;
+    for (int i = 0; i < length; ++i)
+        s += QChar(pool[random.bounded(int(std::size(pool)))]);
+    return s;
+}
+
+RevealedTable drawnTable(QRandomGenerator &random)
+{
+    static const QColor colours[] = {CellColor::normal(),    CellColor::forwarded(), CellColor::flushed(),
+                                     CellColor::delayed(),   CellColor::predicted(), QColor(1, 2, 3),
+                                     QColor(0xfe, 0xdc, 0xba), QColor()};
+    RevealedTable t;
+    t.columns = random.bounded(6);
+    t.stages = stageHeadings();
+    const int placements = random.bounded(4);
+    for (int p = 0; p < placements; ++p)
+        t.placements << drawnText(random, random.bounded(8));
+    for (int s = 0; s < t.stages.size(); ++s) {
+        QList<TableCell> row;
+        QList<int> owners;
+        for (int c = 0; c < t.columns; ++c) {
+            TableCell cell;
+            cell.text = drawnText(random, random.bounded(5));
+            cell.color = colours[random.bounded(int(std::size(colours)))];
+            cell.cause.kind = CauseKind(random.bounded(int(CauseKind::EndSlot) + 1));
+            cell.cause.stage = random.bounded(-1, 6);
+            cell.cause.op = drawnText(random, random.bounded(4));
+            cell.cause.line = random.bounded(-1, 40);
+            cell.cause.reg = random.bounded(2) ? drawnText(random, random.bounded(4)) : QString();
+            cell.cause.other = drawnText(random, random.bounded(4));
+            cell.cause.otherLine = random.bounded(-1, 40);
+            cell.cause.otherStage = random.bounded(-1, 6);
+            cell.cause.forwardsReg = drawnText(random, random.bounded(3));
+            cell.cause.forwardsTo = drawnText(random, random.bounded(3));
+            cell.cause.forwardsToLine = random.bounded(-1, 40);
+            row.append(cell);
+            owners.append(random.bounded(-1, placements + 1));
+        }
+        t.cells.append(row);
+        t.placement.append(owners);
+    }
+    for (int i = random.bounded(3); i > 0; --i) {
+        t.invalidLines << random.bounded(-3, 200);
+        t.invalidReasons << drawnText(random, random.bounded(12));
+    }
+    for (int i = random.bounded(3); i > 0; --i)
+        t.rearranged << drawnText(random, random.bounded(12));
+    t.stats.cycles = random.bounded(0, 100);
+    t.stats.instructions = random.bounded(0, 40);
+    t.stats.stallCycles = random.bounded(0, 20);
+    t.stats.forwarded = random.bounded(0, 20);
+    t.stats.flushed = random.bounded(0, 20);
+    t.stats.bubbles = random.bounded(0, 20);
+    t.stats.truncated = random.bounded(2);
+    return t;
+}
+
+} // namespace
+
+class TestModelJsonText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writerLayout_data();
+    void writerLayout();
+    void quotedAsQtQuotes_data();
+    void quotedAsQtQuotes();
+    void examplesUnderEveryOptionSet_data();
+    void examplesUnderEveryOptionSet();
+    void craftedTables_data();
+    void craftedTables();
+    void drawnTables();
+};
+
+void TestModelJsonText::writerLayout_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("empty object") << 0 << QByteArray("{\n}\n");
+    QTest::newRow("empty array inside") << 1 << QByteArray("{\n    \"a\": [\n    ]\n}\n");
+    QTest::newRow("nested") << 2
+                            << QByteArray("{\n    \"a\": [\n        1,\n        -20,\n        {\n"
+                                          "            \"b\": true\n        }\n    ],\n    \"c\": \"x\"\n}\n");
+    QTest::newRow("numbers") << 3 << QByteArray("[\n    2147483647,\n    -2147483648,\n    1.5,\n    null\n]\n");
+}
+
+void TestModelJsonText::writerLayout()
+{
+    QFETCH(int, shape);
+    QFETCH(QByteArray, expected);
+    QByteArray out;
+    IndentedJsonWriter w(out);
+    switch (shape) {
+    case 0:
+        w.beginObject();
+        w.end();
+        break;
+    case 1:
+        w.beginObject();
+        w.key("a");
+        w.beginArray();
+        w.end();
+        w.end();
+        break;
+    case 2:
+        w.beginObject();
+        w.key("a");
+        w.beginArray();
+        w.value(1);
+        w.value(-20);
+        w.beginObject();
+        w.key("b");
+        w.value(true);
+        w.end();
+        w.end();
+        w.key("c");
+        w.value(QStringLiteral("x"));
+        w.end();
+        break;
+    default:
+        w.beginArray();
+        w.value(std::numeric_limits<int>::max());
+        w.value(std::numeric_limits<int>::min());
+        w.value(1.5);
+        w.value(std::numeric_limits<double>::infinity());
+        w.end();
+    }
+    // an end too many writes nothing
+    w.end();
+    QCOMPARE(out, expected);
+}
+
+void TestModelJsonText::quotedAsQtQuotes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("plain") << QStringLiteral("add $t1, $t0, $t2");
+    QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\c/d");
+    QTest::newRow("named controls") << QStringLiteral("\b\f\n\r\t");
+    QTest::newRow("other controls") << QString::fromUtf16(u"\u0000\u0001\u001b\u001f", 4);
+    QTest::newRow("delete and C1") << QString::fromUtf16(u"\u007f\u0080\u009f", 3);
+    QTest::newRow("two-byte") << QString::fromUtf16(u"\u00e9\u07ff");
+    QTest::newRow("three-byte") << QString::fromUtf16(u"\u0800\u2028\u20ac\ufeff\ufffe\uffff");
+    QTest::newRow("pair") << QString::fromUtf16(u"x\U0001F600y");
+    const char16_t alone[] = {0xd800, u'a', 0xdc00, 0xdbff, 0xdbff, 0xdfff, 0xd800};
+    QTest::newRow("surrogates alone") << QString::fromUtf16(alone, int(std::size(alone)));
+    const char16_t reversed[] = {0xdc00, 0xd800};
+    QTest::newRow("pair reversed") << QString::fromUtf16(reversed, 2);
+}
+
+void TestModelJsonText::quotedAsQtQuotes()
+{
+    QFETCH(QString, text);
+    QByteArray written = "x";
+    IndentedJsonWriter::appendQuoted(written, text);
+    const QByteArray qt = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    QCOMPARE(written, "x" + qt.mid(1, qt.size() - 2));
+}
+
+void TestModelJsonText::examplesUnderEveryOptionSet_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<RunOptions>("options");
+    QTest::addColumn<bool>("lite");
+    const QDir dir(QStringLiteral(TAVRIN_EXAMPLES_DIR));
+    const QStringList full = dir.entryList({QStringLiteral("*.s")}, QDir::Files, QDir::Name);
+    QVERIFY(full.size() >= 6);
+    for (const QString &f : full)
+        for (const auto &set : optionSets())
+            QTest::addRow("%s %s", qPrintable(f), set.first) << dir.filePath(f) << set.second << false;
+    const QDir lite(dir.filePath(QStringLiteral("lite")));
+    const QStringList liteFiles = lite.entryList({QStringLiteral("*.s")}, QDir::Files, QDir::Name);
+    QVERIFY(!liteFiles.isEmpty());
+    for (const QString &f : liteFiles)
+        QTest::addRow("lite %s", qPrintable(f)) << lite.filePath(f) << RunOptions() << true;
+}
+
+void TestModelJsonText::examplesUnderEveryOptionSet()
+{
+    QFETCH(QString, file);
+    QFETCH(RunOptions, options);
+    QFETCH(bool, lite);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const RevealedTable t = computeRun(programLines(QString::fromUtf8(f.readAll())), options,
+                                       lite ? PipelineBuild::Lite : PipelineBuild::Full);
+    QVERIFY(t.columns > 0);
+    for (const DiagramLayout layout : {DiagramLayout::StageRows, DiagramLayout::InstructionRows}) {
+        const QByteArray written = toJsonText(t, layout);
+        const QByteArray qt = throughQt(t, layout);
+        QVERIFY2(written == qt, firstDifference(written, qt).constData());
+    }
+}
+
+void TestModelJsonText::craftedTables_data()
+{
+    QTest::addColumn<RevealedTable>("table");
+    QTest::newRow("nothing run") << RevealedTable();
+    RevealedTable lines;
+    lines.stages = stageHeadings();
+    lines.cells.resize(lines.stages.size());
+    lines.invalidLines = {0, 3, 99};
+    lines.invalidReasons = {QStringLiteral("\"x\" is no mnemonic"), QString(), QString::fromUtf16(u"tab\there\u00e9")};
+    lines.rearranged = {QStringLiteral("lw $t0, 0($a0)"), QStringLiteral("back\\slash")};
+    lines.stats.cycles = 7;
+    lines.stats.instructions = 3;
+    lines.stats.truncated = true;
+    QTest::newRow("refused lines, no cells") << lines;
+    // cells shorter than the columns are padded with empty, uncoloured cells
+    RevealedTable ragged;
+    ragged.columns = 3;
+    ragged.stages = {QStringLiteral("IF"), QStringLiteral("ID")};
+    ragged.cells = {{TableCell{QStringLiteral("add"), CellColor::forwarded(), CellCause()}}, {}};
+    ragged.placement = {{0}, {}};
+    ragged.placements = {QStringLiteral("add")};
+    ragged.stats.cycles = 2;
+    ragged.stats.instructions = 1;
+    QTest::newRow("ragged rows") << ragged;
+    RevealedTable told = ragged;
+    CellCause &c = told.cells[0][0].cause;
+    c.kind = CauseKind::DataStall;
+    c.stage = 1;
+    c.op = QStringLiteral("add");
+    c.reg = QStringLiteral("$t0");
+    c.other = QStringLiteral("lw");
+    c.otherLine = 0;
+    c.otherStage = 3;
+    told.stats.cycles = 10;
+    told.stats.instructions = 3; // a CPI of 3.33
+    QTest::newRow("a told cell") << told;
+}
+
+void TestModelJsonText::craftedTables()
+{
+    QFETCH(RevealedTable, table);
+    for (const DiagramLayout layout : {DiagramLayout::StageRows, DiagramLayout::InstructionRows}) {
+        const QByteArray written = toJsonText(table, layout);
+        const QByteArray qt = throughQt(table, layout);
+        QVERIFY2(written == qt, firstDifference(written, qt).constData());
+    }
+}
+
+void TestModelJsonText::drawnTables()
+{
+    QRandomGenerator random(26);
+    for (int i = 0; i < 400; ++i) {
+        const RevealedTable t = drawnTable(random);
+        for (const DiagramLayout layout : {DiagramLayout::StageRows, DiagramLayout::InstructionRows}) {
+            const QByteArray written = toJsonText(t, layout);
+            const QByteArray qt = throughQt(t, layout);
+            QVERIFY2(written == qt,
+                     (QByteArray("table ") + QByteArray::number(i) + ' ' + firstDifference(written, qt)).constData());
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(TestModelJsonText)
+#include "tst_model_jsontext.moc"
