@@ -63,7 +63,9 @@ void BM_Web_ToJson_ThroughQJsonDocument(benchmark::State &state)
 {
     toJsonBench(state, DiagramLayout(state.range(0)), false);
 }
-BENCHMARK(BM_Web_ToJson_ThroughQJsonDocument)->Arg(int(DiagramLayout::StageRows))->Arg(int(DiagramLayout::InstructionRows));
+BENCHMARK(BM_Web_ToJson_ThroughQJsonDocument)
+    ->Arg(int(DiagramLayout::StageRows))
+    ->Arg(int(DiagramLayout::InstructionRows));
 
 void BM_Web_ToJsonText(benchmark::State &state)
 {
@@ -78,9 +80,11 @@ void BM_Web_HandleApiRun(benchmark::State &state)
     request.method = "POST";
     request.path = "/api/run";
     request.headers = {{"Content-Type", "application/json"}};
-    request.body = QJsonDocument(QJsonObject{{"program", loadProgram()},
-                                             {"options", QJsonObject{{"forwarding", true}, {"branch-prediction", true}}}})
-                       .toJson(QJsonDocument::Compact);
+    request.body =
+        QJsonDocument(
+            QJsonObject{{"program", loadProgram()},
+                        {"options", QJsonObject{{"forwarding", true}, {"branch-prediction", true}}}})
+            .toJson(QJsonDocument::Compact);
     qsizetype bytes = 0;
     for (auto _ : state) {
         const WebApi::Response r = WebApi::handle(request);

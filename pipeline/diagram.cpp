@@ -6,12 +6,10 @@
 
 #include <QJsonArray>
 
-#include <functional>
-
 namespace {
 
-RevealedTable capture(const RunModel &model, const QStringList &stages,
-                      const std::function<QColor(int stage, int cycle)> &colour)
+template <typename Colour>
+RevealedTable capture(const RunModel &model, const QStringList &stages, const Colour &colour)
 {
     RevealedTable t;
     t.columns = qBound(0, model.maxCycle, Bounds::Cycles);
@@ -529,13 +527,11 @@ void writeColour(IndentedJsonWriter &w, const QColor &c)
 QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout)
 {
     const DiagramGrid g = diagramGrid(t, layout);
-    QByteArray out;
     // about 170 bytes a filled cell, 60 an empty one: one allocation for most runs
     qsizetype cellCount = 0;
     for (const QList<TableCell> &r : g.cells)
         cellCount += r.size();
-    out.reserve(1024 + 200 * cellCount);
-    IndentedJsonWriter w(out);
+    IndentedJsonWriter w(1024 + 200 * cellCount);
     w.beginObject();
     w.key("cells");
     w.beginArray();
@@ -581,7 +577,7 @@ QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout)
     w.key("stats");
     writeStatistics(w, t.stats);
     w.end();
-    return out;
+    return w.take();
 }
 
 QJsonObject causeToJson(const CellCause &c)

@@ -1,3 +1,6 @@
+// Sentences built in one allocation each: QStringBuilder for every "+".
+#define QT_USE_QSTRINGBUILDER
+
 #include "explanation.h"
 
 #include "mnemonics.h"

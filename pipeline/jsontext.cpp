@@ -3,34 +3,58 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 const char hexDigits[] = "0123456789abcdef";
+const char spaces[] = "                                                                ";
+} // namespace
+
+IndentedJsonWriter::IndentedJsonWriter(qsizetype expectedBytes)
+{
+    text.resize(qMax<qsizetype>(expectedBytes, 16));
+    at = text.data();
+}
+
+QByteArray IndentedJsonWriter::take()
+{
+    text.truncate(at - text.constData());
+    QByteArray out = std::move(text);
+    text = QByteArray(256, Qt::Uninitialized);
+    at = text.data();
+    levels.clear();
+    afterKey = false;
+    return out;
+}
+
+void IndentedJsonWriter::grow(qsizetype bytes)
+{
+    const qsizetype used = at - text.constData();
+    text.resize(qMax(2 * text.size(), used + bytes));
+    at = text.data() + used;
 }
 
 void IndentedJsonWriter::indent(int levelCount)
 {
-    text.append(qsizetype(4) * levelCount, ' ');
+    for (qsizetype n = qsizetype(4) * levelCount; n > 0;) {
+        const qsizetype part = qMin<qsizetype>(n, qsizetype(sizeof spaces) - 1);
+        put(spaces, part);
+        n -= part;
+    }
 }
 
-void IndentedJsonWriter::beginValue()
+void IndentedJsonWriter::separate()
 {
-    if (afterKey) {
-        afterKey = false;
-        return;
-    }
-    if (levels.isEmpty())
-        return;
     if (levels.back().members++ > 0)
-        text.append(",\n", 2);
+        put(",\n", 2);
     indent(int(levels.size()));
 }
 
 void IndentedJsonWriter::begin(char bracket)
 {
     beginValue();
-    text.append(bracket);
-    text.append('\n');
+    const char opened[] = {bracket, '\n'};
+    put(opened, 2);
     levels.append(Level{0, bracket == '{' ? '}' : ']'});
 }
 
@@ -51,19 +75,23 @@ void IndentedJsonWriter::end()
     const Level closed = levels.back();
     levels.removeLast();
     if (closed.members > 0)
-        text.append('\n');
+        put('\n');
     indent(int(levels.size()));
-    text.append(closed.closer);
+    put(closed.closer);
     if (levels.isEmpty())
-        text.append('\n');
+        put('\n');
 }
 
 void IndentedJsonWriter::key(const char *name)
 {
     beginValue();
-    text.append('"');
-    text.append(name);
-    text.append("\": ", 3);
+    const qsizetype n = qsizetype(std::strlen(name));
+    ensure(n + 4);
+    *at++ = '"';
+    std::memcpy(at, name, size_t(n));
+    at += n;
+    std::memcpy(at, "\": ", 3);
+    at += 3;
     afterKey = true;
 }
 
@@ -71,44 +99,55 @@ void IndentedJsonWriter::value(int n)
 {
     beginValue();
     char digits[12];
-    int at = sizeof digits;
+    int first = sizeof digits;
     unsigned int u = n < 0 ? 0u - unsigned(n) : unsigned(n);
     do {
-        digits[--at] = char('0' + u % 10);
+        digits[--first] = char('0' + u % 10);
         u /= 10;
     } while (u);
     if (n < 0)
-        digits[--at] = '-';
-    text.append(digits + at, qsizetype(sizeof digits) - at);
+        digits[--first] = '-';
+    put(digits + first, qsizetype(sizeof digits) - first);
 }
 
 void IndentedJsonWriter::value(bool b)
 {
     beginValue();
-    text.append(b ? QByteArrayView("true") : QByteArrayView("false"));
+    if (b)
+        put("true", 4);
+    else
+        put("false", 5);
 }
 
 void IndentedJsonWriter::value(double d)
 {
     beginValue();
-    if (std::isfinite(d))
-        text.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
-    else
-        text.append("null", 4);
+    if (std::isfinite(d)) {
+        const QByteArray digits = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        put(digits.constData(), digits.size());
+    } else {
+        put("null", 4);
+    }
 }
 
 void IndentedJsonWriter::value(QStringView s)
 {
     beginValue();
-    appendQuoted(text, s);
+    ensure(2 + 6 * s.size());
+    at = quote(at, s);
 }
 
 void IndentedJsonWriter::appendQuoted(QByteArray &out, QStringView s)
 {
-    // at most six bytes a unit (\u00XX, or three of UTF-8 for one unit)
     const qsizetype start = out.size();
     out.resize(start + 2 + 6 * s.size());
-    char *p = out.data() + start;
+    char *const end = quote(out.data() + start, s);
+    out.truncate(end - out.constData());
+}
+
+char *IndentedJsonWriter::quote(char *p, QStringView s)
+{
+    // at most six bytes a unit: \u00XX, or three of UTF-8 for one unit
     *p++ = '"';
     const char16_t *u = s.utf16();
     const char16_t *const end = u + s.size();
@@ -172,5 +211,5 @@ void IndentedJsonWriter::appendQuoted(QByteArray &out, QStringView s)
         }
     }
     *p++ = '"';
-    out.resize(p - out.constData());
+    return p;
 }

@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <cstring>
+
 // JSON text written straight onto the end of a byte array, in the layout of
 // Qt's indented form (QJsonDocument::Indented): every member of an object or
 // array on a line of its own, four spaces a level, `"name": value`, an empty
@@ -13,19 +15,21 @@
 // (see appendQuoted). Members come in the order written: where the text must
 // equal what QJsonObject writes, an object's names are given sorted.
 //
-//     QByteArray out;
-//     IndentedJsonWriter w(out);
+//     IndentedJsonWriter w;
 //     w.beginObject();
 //     w.key("columns");
 //     w.value(3);
-//     w.end(); // "{\n    \"columns\": 3\n}\n"
+//     w.end();
+//     w.take(); // "{\n    \"columns\": 3\n}\n"
+//
+// The text grows in one buffer, `expectedBytes` reserved at the start.
 class IndentedJsonWriter
 {
 public:
-    explicit IndentedJsonWriter(QByteArray &out)
-        : text(out)
-    {
-    }
+    explicit IndentedJsonWriter(qsizetype expectedBytes = 256);
+
+    // The text written so far; the writer starts again empty.
+    QByteArray take();
 
     void beginObject();
     void beginArray();
@@ -48,16 +52,47 @@ public:
     static void appendQuoted(QByteArray &out, QStringView s);
 
 private:
-    void beginValue();
+    // Between the members of an array, the comma, line break and indent.
+    void beginValue()
+    {
+        if (afterKey) {
+            afterKey = false;
+            return;
+        }
+        if (!levels.isEmpty())
+            separate();
+    }
+    void separate();
     void begin(char bracket);
-    void indent(int levels);
+    void indent(int levelCount);
+    // Room for `bytes` more at `at`.
+    void ensure(qsizetype bytes)
+    {
+        if (text.size() - (at - text.constData()) < bytes)
+            grow(bytes);
+    }
+    void grow(qsizetype bytes);
+    void put(const char *bytes, qsizetype n)
+    {
+        ensure(n);
+        std::memcpy(at, bytes, size_t(n));
+        at += n;
+    }
+    void put(char c)
+    {
+        ensure(1);
+        *at++ = c;
+    }
+    // Writes `s` quoted at `at`, which has room for 2 + 6 * s.size() bytes.
+    static char *quote(char *at, QStringView s);
 
     struct Level {
         int members = 0; // written so far
         char closer = '}';
     };
 
-    QByteArray &text;
+    QByteArray text; // its size is the room; the text ends at `at`
+    char *at = nullptr;
     QVarLengthArray<Level, 8> levels; // the open objects and arrays, outermost first
     bool afterKey = false;
 };

@@ -196,7 +196,8 @@ void PipelineModel::readProgram()
 bool PipelineModel::readPassIsCurrent() const
 {
     const ReadPass &r = lastRead;
-    return r.document == ContentString && r.lines == maxLineInstructions
+    // a text handed over is read again every time (it has no revision)
+    return !contentIsText && r.document == ContentString && r.lines == maxLineInstructions
            && r.revision == (ContentString ? ContentString->revision() : -1);
 }
 
@@ -210,15 +211,16 @@ void PipelineModel::readIntoLastPass()
     ReadPass &r = lastRead;
     const int lastRecords = r.records;
     r.document = ContentString;
-    r.revision = ContentString ? ContentString->revision() : -1;
+    // read from a text: no document's revision (nor none's, -1) matches it
+    r.revision = contentIsText ? -2 : ContentString ? ContentString->revision() : -1;
     r.lines = maxLineInstructions;
     r.invalid.clear();
     r.rejections.clear();
     r.records = 0;
     r.labels = 0;
-    if (!ContentString)
+    const QString document = programText();
+    if (document.isNull())
         return;
-    const QString document = ContentString->toRawText();
     QStringView rest(document);
     for (int line = 0; line < maxLineInstructions; ++line) {
         const int row = r.records;

@@ -2,16 +2,13 @@
 
 #include "runmodel.h"
 
-#include <QTextDocument>
-
-// Walks the first `maxLines` editor lines of `doc` and hands every line that
-// holds tokens to `onLine(text, line)`, as a view into the document's text.
-// With no document nothing is read.
-template <typename OnLine> void readProgramLines(QTextDocument *doc, int maxLines, OnLine onLine)
+// Walks the first `maxLines` editor lines of `document` (a document's raw
+// text) and hands every line that holds tokens to `onLine(text, line)`, as a
+// view into it. With no text (null) nothing is read.
+template <typename OnLine> void readProgramLines(const QString &document, int maxLines, OnLine onLine)
 {
-    if (!doc)
+    if (document.isNull())
         return;
-    const QString document = doc->toRawText();
     QStringView rest(document);
     for (int line = 0; line < maxLines; ++line) {
         const qsizetype end = rest.indexOf(QChar::ParagraphSeparator);
@@ -26,7 +23,7 @@ template <typename OnLine> void readProgramLines(QTextDocument *doc, int maxLine
 
 template <typename Valid> void RunModel::readRecords(Valid valid)
 {
-    readProgramLines(ContentString, maxLineInstructions, [&](QStringView view, int line) {
+    readProgramLines(programText(), maxLineInstructions, [&](QStringView view, int line) {
         // Once every record is taken, each build's validator turns a line down
         // first: it is reported without being cut up, however long the file.
         LineRejection why;

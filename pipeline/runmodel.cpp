@@ -95,6 +95,22 @@ void RunModel::SetNumberOfLines(int nl)
 void RunModel::SetContentString(QTextDocument *s)
 {
     ContentString = s;
+    ContentText = QString();
+    contentIsText = false;
+}
+
+void RunModel::SetContentText(const QString &rawText)
+{
+    ContentString = nullptr;
+    ContentText = rawText;
+    contentIsText = true;
+}
+
+QString RunModel::programText() const
+{
+    if (contentIsText)
+        return ContentText;
+    return ContentString ? ContentString->toRawText() : QString();
 }
 
 void RunModel::OpenProgram(QTextDocument *s)

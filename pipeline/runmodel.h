@@ -134,6 +134,9 @@ public:
     void ClearTable();
     void SetNumberOfLines(int nl);
     void SetContentString(QTextDocument *s);
+    // The program as the text a document holds (documentText), in place of a
+    // document: what a run without an editor reads, with no document to build.
+    void SetContentText(const QString &rawText);
     // A program was put into the editor (a file or an example opened): its
     // document is handed over as a start hands it, so that a re-run reads it,
     // and what the last run left is cleared; nothing is run.
@@ -209,6 +212,11 @@ public:
     // or the slider too, reads the document's lines as they are now rather
     // than the count handed over at the last start.
     bool linesFollowDocument = false;
+    // The text handed over by SetContentText, when it was, instead of a document.
+    QString ContentText;
+    bool contentIsText = false;
+    // The program's text as read: blocks separated by U+2029; null with none.
+    QString programText() const;
     QString label_table[Bounds::Labels][Bounds::LabelColumns];
     QString Abstract_Pipelining_Table[Bounds::Stages][Bounds::Cycles];
 

@@ -12,6 +12,32 @@ void RecordingModel::run(QTextDocument *doc, const RunOptions &options)
     revealAll();
 }
 
+namespace {
+// The lines of a document's raw text: one more than its separators.
+int blockCount(const QString &rawText)
+{
+    return int(rawText.count(QChar::ParagraphSeparator)) + 1;
+}
+} // namespace
+
+void RecordingModel::run(const QString &rawText, const RunOptions &options)
+{
+    invalidLines.clear();
+    invalidReasons.clear();
+    setOptions(options);
+    SetContentText(rawText);
+    SetNumberOfLines(blockCount(rawText));
+    revealAll();
+}
+
+void RecordingLiteModel::run(const QString &rawText)
+{
+    invalidLines.clear();
+    invalidReasons.clear();
+    SetContentText(rawText);
+    SetNumberOfLines(blockCount(rawText));
+}
+
 void RecordingLiteModel::run(QTextDocument *doc)
 {
     invalidLines.clear();

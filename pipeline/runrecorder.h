@@ -33,6 +33,8 @@ public:
     // document and its line count as "Start Pipeline" does, and reveals every
     // column as the timer would.
     void run(QTextDocument *doc, const RunOptions &options);
+    // The same for a program's text as a document holds it (documentText).
+    void run(const QString &rawText, const RunOptions &options);
     // Applies the reveal's recolouring to columns 0 .. maxCycle - 1.
     void revealAll();
 
@@ -68,6 +70,7 @@ public:
 
     // Hands over the document and its line count as "Start Pipeline" does.
     void run(QTextDocument *doc);
+    void run(const QString &rawText);
 
 private:
     void clearVisibleCells() override { ++visibleClears; }

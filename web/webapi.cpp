@@ -250,14 +250,21 @@ QByteArray serialize(const Response &response, bool closing)
                                                    {413, "Payload Too Large"},
                                                    {429, "Too Many Requests"},
                                                    {500, "Internal Server Error"}};
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                     + reasons.value(response.status, "Unknown") + "\r\n";
+    // one allocation: the headers' room is counted before the body is copied in
+    qsizetype room = 64 + response.body.size();
     for (const auto &h : response.headers)
-        out += h.first + ": " + h.second + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        room += h.first.size() + h.second.size() + 4;
+    QByteArray out;
+    out.reserve(room + (closing ? 19 : 0));
+    out.append("HTTP/1.1 ").append(QByteArray::number(response.status)).append(' ');
+    out.append(reasons.value(response.status, "Unknown")).append("\r\n");
+    for (const auto &h : response.headers)
+        out.append(h.first).append(": ").append(h.second).append("\r\n");
+    out.append("Content-Length: ").append(QByteArray::number(response.body.size())).append("\r\n");
     if (closing)
-        out += "Connection: close\r\n";
-    return out + "\r\n" + response.body;
+        out.append("Connection: close\r\n");
+    out.append("\r\n").append(response.body);
+    return out;
 }
 
 Response handle(const Request &request)

@@ -42,9 +42,9 @@ const QList<QPair<const char *, RunOptions>> &optionSets()
 {
     static const QList<QPair<const char *, RunOptions>> sets = [] {
         QList<QPair<const char *, RunOptions>> s;
-        static const char *names[] = {"plain",       "dep",       "predict",       "predict+dep",
-                                      "delayed",     "delayed+dep", "fwd",         "fwd+dep",
-                                      "fwd+predict", "fwd+predict+dep", "fwd+delayed", "fwd+delayed+dep"};
+        static const char *names[] = {
+            "plain", "dep",     "predict",     "predict+dep",     "delayed",     "delayed+dep",
+            "fwd",   "fwd+dep", "fwd+predict", "fwd+predict+dep", "fwd+delayed", "fwd+delayed+dep"};
         int i = 0;
         for (bool fwd : {false, true})
             for (int branch = 0; branch < 3; ++branch)
@@ -65,10 +65,10 @@ const QList<QPair<const char *, RunOptions>> &optionSets()
 // surrogates included.
 QString drawnText(QRandomGenerator &random, int length)
 {
-    static const char16_t pool[] = {u'a',    u'Z',    u'0',    u' ',    u'"',    u'\\',   u'/',    u'\t',
-                                    u'\n',   u'\r',   u'\b',   u'\f',   0x01,    0x1f,    0x7f,    0x80,
-                                    0x9f,    0xe9,    0x7ff,   0x800,   0x2028,  0x20ac,  0xd7ff,  0xd800,
-                                    0xdbff,  0xdc00,  0xdfff,  0xe000,  0xfeff,  0xfffe,  0xffff,  u'$'};
+    static const char16_t pool[] = {u'a',   u'Z',   u'0',   u' ',   u'"',   u'\\',  u'/',   u'\t',
+                                    u'\n',  u'\r',  u'\b',  u'\f',  0x01,   0x1f,   0x7f,   0x80,
+                                    0x9f,   0xe9,   0x7ff,  0x800,  0x2028, 0x20ac, 0xd7ff, 0xd800,
+                                    0xdbff, 0xdc00, 0xdfff, 0xe000, 0xfeff, 0xfffe, 0xffff, u'$'};
     QString s;
     for (int i = 0; i < length; ++i)
         s += QChar(pool[random.bounded(int(std::size(pool)))]);
@@ -77,9 +77,9 @@ QString drawnText(QRandomGenerator &random, int length)
 
 RevealedTable drawnTable(QRandomGenerator &random)
 {
-    static const QColor colours[] = {CellColor::normal(),    CellColor::forwarded(), CellColor::flushed(),
-                                     CellColor::delayed(),   CellColor::predicted(), QColor(1, 2, 3),
-                                     QColor(0xfe, 0xdc, 0xba), QColor()};
+    static const QColor colours[] = {
+        CellColor::normal(),    CellColor::forwarded(), CellColor::flushed(),     CellColor::delayed(),
+        CellColor::predicted(), QColor(1, 2, 3),        QColor(0xfe, 0xdc, 0xba), QColor()};
     RevealedTable t;
     t.columns = random.bounded(6);
     t.stages = stageHeadings();
@@ -151,17 +151,24 @@ void TestModelJsonText::writerLayout_data()
     QTest::newRow("empty object") << 0 << QByteArray("{\n}\n");
     QTest::newRow("empty array inside") << 1 << QByteArray("{\n    \"a\": [\n    ]\n}\n");
     QTest::newRow("nested") << 2
-                            << QByteArray("{\n    \"a\": [\n        1,\n        -20,\n        {\n"
-                                          "            \"b\": true\n        }\n    ],\n    \"c\": \"x\"\n}\n");
-    QTest::newRow("numbers") << 3 << QByteArray("[\n    2147483647,\n    -2147483648,\n    1.5,\n    null\n]\n");
+                            << QByteArray(
+                                   "{\n    \"a\": [\n        1,\n        -20,\n        {\n"
+                                   "            \"b\": true\n        }\n    ],\n    \"c\": \"x\"\n}\n");
+    // deeper than the writer's run of spaces, as Qt writes it
+    QJsonArray deep{1};
+    for (int i = 0; i < 19; ++i)
+        deep = QJsonArray{deep};
+    QTest::newRow("twenty deep") << 4 << QJsonDocument(deep).toJson(QJsonDocument::Indented);
+    QTest::newRow("numbers") << 3
+                             << QByteArray("[\n    2147483647,\n    -2147483648,\n    1.5,\n    null\n]\n");
 }
 
 void TestModelJsonText::writerLayout()
 {
     QFETCH(int, shape);
     QFETCH(QByteArray, expected);
-    QByteArray out;
-    IndentedJsonWriter w(out);
+    // a first allocation of a few bytes only: the writer grows as it goes
+    IndentedJsonWriter w(1);
     switch (shape) {
     case 0:
         w.beginObject();
@@ -189,6 +196,13 @@ void TestModelJsonText::writerLayout()
         w.value(QStringLiteral("x"));
         w.end();
         break;
+    case 4:
+        for (int i = 0; i < 20; ++i)
+            w.beginArray();
+        w.value(1);
+        for (int i = 0; i < 20; ++i)
+            w.end();
+        break;
     default:
         w.beginArray();
         w.value(std::numeric_limits<int>::max());
@@ -199,7 +213,11 @@ void TestModelJsonText::writerLayout()
     }
     // an end too many writes nothing
     w.end();
-    QCOMPARE(out, expected);
+    QCOMPARE(w.take(), expected);
+    // and a taken writer starts again empty
+    w.beginArray();
+    w.end();
+    QCOMPARE(w.take(), QByteArray("[\n]\n"));
 }
 
 void TestModelJsonText::quotedAsQtQuotes_data()
@@ -272,7 +290,8 @@ void TestModelJsonText::craftedTables_data()
     lines.stages = stageHeadings();
     lines.cells.resize(lines.stages.size());
     lines.invalidLines = {0, 3, 99};
-    lines.invalidReasons = {QStringLiteral("\"x\" is no mnemonic"), QString(), QString::fromUtf16(u"tab\there\u00e9")};
+    lines.invalidReasons = {QStringLiteral("\"x\" is no mnemonic"), QString(),
+                            QString::fromUtf16(u"tab\there\u00e9")};
     lines.rearranged = {QStringLiteral("lw $t0, 0($a0)"), QStringLiteral("back\\slash")};
     lines.stats.cycles = 7;
     lines.stats.instructions = 3;
@@ -321,7 +340,8 @@ void TestModelJsonText::drawnTables()
             const QByteArray written = toJsonText(t, layout);
             const QByteArray qt = throughQt(t, layout);
             QVERIFY2(written == qt,
-                     (QByteArray("table ") + QByteArray::number(i) + ' ' + firstDifference(written, qt)).constData());
+                     (QByteArray("table ") + QByteArray::number(i) + ' ' + firstDifference(written, qt))
+                         .constData());
         }
     }
 }

@@ -8,9 +8,11 @@
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextDocument>
 
+#include <iterator>
 #include <memory>
 
 Q_DECLARE_METATYPE(RunOptions)
@@ -277,6 +279,54 @@ private slots:
         QCOMPARE(programLines(&doc).join(QLatin1Char('\n')),
                  QString(lines.join(QLatin1Char('\n'))).replace(QLatin1Char('\r'), QLatin1Char('\n')));
         QCOMPARE(programLines(static_cast<const QTextDocument *>(nullptr)), QStringList());
+    }
+
+    void documentText_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("one empty") << QStringList{""};
+        QTest::newRow("plain") << QStringList{"lw $t0 0($a0)", "", "add $t1 $t0 $t2"};
+        QTest::newRow("carriage returns") << QStringList{"a\r", "\rb", "c\r\nd", "\r", "e\r"};
+        QTest::newRow("line feed inside") << QStringList{"a\nb", "\n"};
+        QTest::newRow("separators and frame marks")
+            << QStringList{QString::fromUtf16(u"a\u2029b\u2028c"), QString::fromUtf16(u"\ufdd0x\ufdd1"),
+                           QString::fromUtf16(u"\ufdd2\ufffe\uffff")};
+        const char16_t odd[] = {0, 0xd800, u'\t', 0xdc00, 0x85, 0x0b, 0x0c, 0x1e};
+        QTest::newRow("controls and lone surrogates")
+            << QStringList{QString::fromUtf16(odd, int(std::size(odd)))};
+    }
+
+    // The text a run reads without a document is the text the editor's
+    // document would hold, so that its lines and line numbers are the same.
+    void documentText()
+    {
+        QFETCH(QStringList, lines);
+        QTextDocument doc;
+        doc.setPlainText(lines.join(QLatin1Char('\n')));
+        QCOMPARE(::documentText(lines), doc.toRawText());
+        QCOMPARE(int(::documentText(lines).count(QChar::ParagraphSeparator)) + 1, doc.blockCount());
+    }
+
+    // The same over many lines drawn from the characters that break a line
+    // or might: every one of them splits or stays as the document has it.
+    void documentTextDrawn()
+    {
+        static const char16_t pool[] = {u'a',   u' ',   u'\r',  u'\n', 0x2029, 0x2028,
+                                        0xfdd0, 0xfdd1, 0xfdd2, 0x0b,  0};
+        QRandomGenerator random(26);
+        for (int i = 0; i < 500; ++i) {
+            QStringList lines;
+            for (int n = random.bounded(5); n > 0; --n) {
+                QString l;
+                for (int k = random.bounded(6); k > 0; --k)
+                    l += QChar(pool[random.bounded(int(std::size(pool)))]);
+                lines << l;
+            }
+            QTextDocument doc;
+            doc.setPlainText(lines.join(QLatin1Char('\n')));
+            QVERIFY2(::documentText(lines) == doc.toRawText(), qPrintable(QString::number(i)));
+        }
     }
 };
 
