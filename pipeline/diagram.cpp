@@ -572,7 +572,10 @@ QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout)
     }
     w.key("rearranged");
     writeStrings(w, t.rearranged);
-    w.key(layout == DiagramLayout::StageRows ? "stages" : "rows");
+    if (layout == DiagramLayout::StageRows)
+        w.key("stages");
+    else
+        w.key("rows");
     writeStrings(w, g.rows);
     w.key("stats");
     writeStatistics(w, t.stats);

@@ -82,19 +82,6 @@ void IndentedJsonWriter::end()
         put('\n');
 }
 
-void IndentedJsonWriter::key(const char *name)
-{
-    beginValue();
-    const qsizetype n = qsizetype(std::strlen(name));
-    ensure(n + 4);
-    *at++ = '"';
-    std::memcpy(at, name, size_t(n));
-    at += n;
-    std::memcpy(at, "\": ", 3);
-    at += 3;
-    afterKey = true;
-}
-
 void IndentedJsonWriter::value(int n)
 {
     beginValue();
@@ -128,13 +115,6 @@ void IndentedJsonWriter::value(double d)
     } else {
         put("null", 4);
     }
-}
-
-void IndentedJsonWriter::value(QStringView s)
-{
-    beginValue();
-    ensure(2 + 6 * s.size());
-    at = quote(at, s);
 }
 
 void IndentedJsonWriter::appendQuoted(QByteArray &out, QStringView s)

@@ -37,13 +37,29 @@ public:
     void end();
 
     // The name of an object's next member: plain ASCII, written as it is.
-    void key(const char *name);
+    template <qsizetype N> void key(const char (&name)[N]) { key(name, N - 1); }
+    void key(const char *name, qsizetype length)
+    {
+        beginValue();
+        ensure(length + 4);
+        *at++ = '"';
+        std::memcpy(at, name, size_t(length));
+        at += length;
+        std::memcpy(at, "\": ", 3);
+        at += 3;
+        afterKey = true;
+    }
 
     void value(int n);
     void value(bool b);
     // The shortest digits that read back as `d`; null for an infinity or NaN.
     void value(double d);
-    void value(QStringView s);
+    void value(QStringView s)
+    {
+        beginValue();
+        ensure(2 + 6 * s.size());
+        at = quote(at, s);
+    }
     void value(const QString &s) { value(QStringView(s)); }
 
     // `s` between double quotes as UTF-8: quote, backslash and the characters
