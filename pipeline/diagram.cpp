@@ -526,18 +526,24 @@ void writeColour(IndentedJsonWriter &w, const QColor &c)
 
 QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout)
 {
-    const DiagramGrid g = diagramGrid(t, layout);
+    // The stage rows are the table's own, cut or padded to its columns as
+    // diagramGrid lays them out, read in place; the instruction rows are regrouped.
+    const bool stageRows = layout == DiagramLayout::StageRows;
+    const DiagramGrid regrouped = stageRows ? DiagramGrid() : diagramGrid(t, layout);
+    const QList<QList<TableCell>> &cells = stageRows ? t.cells : regrouped.cells;
+    const qsizetype rowCount = stageRows ? t.stages.size() : regrouped.cells.size();
+    const int columns = stageRows ? qMax(0, t.columns) : regrouped.columns;
+    static const TableCell none{QString(), QColor(), CellCause()};
     // about 170 bytes a filled cell, 60 an empty one: one allocation for most runs
-    qsizetype cellCount = 0;
-    for (const QList<TableCell> &r : g.cells)
-        cellCount += r.size();
-    IndentedJsonWriter w(1024 + 200 * cellCount);
+    IndentedJsonWriter w(1024 + 200 * rowCount * columns);
     w.beginObject();
     w.key("cells");
     w.beginArray();
-    for (const QList<TableCell> &r : g.cells) {
+    for (qsizetype row = 0; row < rowCount; ++row) {
+        const QList<TableCell> *r = row < cells.size() ? &cells[row] : nullptr;
         w.beginArray();
-        for (const TableCell &c : r) {
+        for (int column = 0; column < columns; ++column) {
+            const TableCell &c = r && column < r->size() ? r->at(column) : none;
             const bool told = c.cause.kind != CauseKind::None;
             w.beginObject();
             if (told) {
@@ -558,7 +564,7 @@ QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout)
     }
     w.end();
     w.key("columns");
-    w.value(g.columns);
+    w.value(stageRows ? t.columns : columns);
     w.key("invalid_lines");
     w.beginArray();
     for (int line : t.invalidLines)
@@ -566,17 +572,17 @@ QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout)
     w.end();
     w.key("invalid_reasons");
     writeStrings(w, t.invalidReasons);
-    if (layout == DiagramLayout::InstructionRows) {
+    if (!stageRows) {
         w.key("layout");
         w.value(QStringLiteral("instructions"));
     }
     w.key("rearranged");
     writeStrings(w, t.rearranged);
-    if (layout == DiagramLayout::StageRows)
+    if (stageRows)
         w.key("stages");
     else
         w.key("rows");
-    writeStrings(w, g.rows);
+    writeStrings(w, stageRows ? t.stages : regrouped.rows);
     w.key("stats");
     writeStatistics(w, t.stats);
     w.end();

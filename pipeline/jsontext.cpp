@@ -7,7 +7,9 @@
 
 namespace {
 const char hexDigits[] = "0123456789abcdef";
-const char spaces[] = "                                                                ";
+// A comma and line break, then the indent of up to 16 levels.
+const char commaSpaces[] = ",\n                                                                ";
+constexpr qsizetype MostSpaces = sizeof commaSpaces - 3;
 } // namespace
 
 IndentedJsonWriter::IndentedJsonWriter(qsizetype expectedBytes)
@@ -37,17 +39,26 @@ void IndentedJsonWriter::grow(qsizetype bytes)
 void IndentedJsonWriter::indent(int levelCount)
 {
     for (qsizetype n = qsizetype(4) * levelCount; n > 0;) {
-        const qsizetype part = qMin<qsizetype>(n, qsizetype(sizeof spaces) - 1);
-        put(spaces, part);
+        const qsizetype part = qMin(n, MostSpaces);
+        put(commaSpaces + 2, part);
         n -= part;
     }
 }
 
 void IndentedJsonWriter::separate()
 {
-    if (levels.back().members++ > 0)
-        put(",\n", 2);
-    indent(int(levels.size()));
+    const qsizetype spaces = qsizetype(4) * levels.size();
+    const bool comma = levels.back().members++ > 0;
+    if (spaces > MostSpaces) {
+        if (comma)
+            put(commaSpaces, 2);
+        indent(int(levels.size()));
+        return;
+    }
+    if (comma)
+        put(commaSpaces, 2 + spaces);
+    else
+        put(commaSpaces + 2, spaces);
 }
 
 void IndentedJsonWriter::begin(char bracket)

@@ -307,6 +307,10 @@ void TestModelJsonText::craftedTables_data()
     ragged.stats.cycles = 2;
     ragged.stats.instructions = 1;
     QTest::newRow("ragged rows") << ragged;
+    RevealedTable fewRows = ragged;
+    fewRows.stages = stageHeadings();
+    fewRows.columns = 2;
+    QTest::newRow("fewer rows than stages, more cells than columns") << fewRows;
     RevealedTable told = ragged;
     CellCause &c = told.cells[0][0].cause;
     c.kind = CauseKind::DataStall;
