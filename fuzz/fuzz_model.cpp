@@ -3,8 +3,10 @@
 // bits pick an order of option toggles), then the program text.
 
 #include "fuzzcheck.h"
+#include "run.h"
 #include "runrecorder.h"
 
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -108,6 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(sameTable(a, snapshot(second)));
     FUZZ_CHECK(second.invalidReasons == first.invalidReasons);
     FUZZ_CHECK(second.statistics() == first.statistics());
+
+    // computeRun reads the text as the document holds it, without one, and
+    // its JSON written directly is the one QJsonDocument writes
+    const RevealedTable direct = computeRun(
+        programLines(QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1))), o);
+    FUZZ_CHECK(sameTable(a, direct));
+    FUZZ_CHECK(direct.invalidLines == a.invalidLines && direct.invalidReasons == a.invalidReasons);
+    for (const DiagramLayout layout : {DiagramLayout::StageRows, DiagramLayout::InstructionRows})
+        FUZZ_CHECK(toJsonText(direct, layout)
+                   == QJsonDocument(toJson(a, layout)).toJson(QJsonDocument::Indented));
 
     // the listing holds every record once, reordered
     RecordingModel plain;
