@@ -5,6 +5,7 @@
 // pairs, non-characters.
 
 #include "jsontext.h"
+#include "optioncompare.h"
 #include "run.h"
 #include "runmodel.h"
 
@@ -38,27 +39,19 @@ QByteArray firstDifference(const QByteArray &a, const QByteArray &b)
            + "\" / Qt's \"" + b.mid(qMax<qsizetype>(0, i - 40), 80) + '"';
 }
 
-const QList<QPair<const char *, RunOptions>> &optionSets()
+// "fwd+predict+dep" and the like, "plain" for none.
+QByteArray setName(const RunOptions &o)
 {
-    static const QList<QPair<const char *, RunOptions>> sets = [] {
-        QList<QPair<const char *, RunOptions>> s;
-        static const char *names[] = {
-            "plain", "dep",     "predict",     "predict+dep",     "delayed",     "delayed+dep",
-            "fwd",   "fwd+dep", "fwd+predict", "fwd+predict+dep", "fwd+delayed", "fwd+delayed+dep"};
-        int i = 0;
-        for (bool fwd : {false, true})
-            for (int branch = 0; branch < 3; ++branch)
-                for (bool dep : {false, true}) {
-                    RunOptions o;
-                    o.forwarding = fwd;
-                    o.branchPrediction = branch == 1;
-                    o.delayedBranch = branch == 2;
-                    o.dependence = dep;
-                    s.append({names[i++], o});
-                }
-        return s;
-    }();
-    return sets;
+    QByteArrayList words;
+    if (o.forwarding)
+        words << "fwd";
+    if (o.branchPrediction)
+        words << "predict";
+    if (o.delayedBranch)
+        words << "delayed";
+    if (o.dependence)
+        words << "dep";
+    return words.isEmpty() ? QByteArray("plain") : words.join('+');
 }
 
 // A text of `length` UTF-16 units drawn from what a line may hold, lone
@@ -256,8 +249,9 @@ void TestModelJsonText::examplesUnderEveryOptionSet_data()
     const QStringList full = dir.entryList({QStringLiteral("*.s")}, QDir::Files, QDir::Name);
     QVERIFY(full.size() >= 6);
     for (const QString &f : full)
-        for (const auto &set : optionSets())
-            QTest::addRow("%s %s", qPrintable(f), set.first) << dir.filePath(f) << set.second << false;
+        for (const RunOptions &set : allOptionSets())
+            QTest::addRow("%s %s", qPrintable(f), setName(set).constData())
+                << dir.filePath(f) << set << false;
     const QDir lite(dir.filePath(QStringLiteral("lite")));
     const QStringList liteFiles = lite.entryList({QStringLiteral("*.s")}, QDir::Files, QDir::Name);
     QVERIFY(!liteFiles.isEmpty());
