@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "edgelist.h"
+#include "scenario.h"
 #include "tavrinversion.h"
 
 #include <algorithm>
@@ -226,6 +227,21 @@ std::string readGraph(Options &o, const std::string &v)
     if (S_ISDIR(info.st_mode))
         return "'" + v + "' is a folder, not an edge list";
     o.graphFile = v;
+    return {};
+}
+
+// Read by planRuns, as the graph is.
+std::string readScenarioOption(Options &o, const std::string &v)
+{
+    if (v.empty())
+        return "needs a file name";
+    struct stat info {
+    };
+    if (stat(v.c_str(), &info) != 0)
+        return "'" + v + "' cannot be read: " + std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "'" + v + "' is a folder, not a scenario";
+    o.scenarioFile = v;
     return {};
 }
 
@@ -463,6 +479,10 @@ std::vector<Option> buildTable()
              "repeated pairs and self-pairs dropped and counted,\nnodes numbered densely in ascending order; "
              "the summary adds the\nnetwork's shape (takes the place of --nodes, --degree, --buddy-prob)",
              readGraph, nullptr),
+        text("--scenario", "FILE",
+             "a timeline from a TOML file: outages, login waves, the switching's\npace over the day, session "
+             "lengths; the summary adds the peak\nmessages per second, its second and the recovery time",
+             readScenarioOption, nullptr),
         answer("--help", usage, "-h"),
         answer("--version", [] { return std::string("brisku-cli ") + TAVRIN_VERSION_STRING + "\n"; }),
     };
@@ -787,6 +807,13 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
             return "--graph: " + why;
         base.params.nodes = graph->nodeCount();
         base.params.graph = std::move(graph);
+    }
+    if (!o.scenarioFile.empty()) {
+        auto scenario = std::make_shared<Scenario>();
+        const std::string why = readScenarioFile(o.scenarioFile, scenario.get());
+        if (!why.empty())
+            return "--scenario: " + why;
+        base.params.scenario = std::move(scenario);
     }
     for (const auto &point : *points) {
         Parameters p;

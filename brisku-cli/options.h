@@ -28,7 +28,8 @@ struct Options {
     std::vector<double> sweepValues;
     bool progress = false;
     bool timing = true;
-    std::string graphFile; // an edge list in place of the drawn network
+    std::string graphFile;    // an edge list in place of the drawn network
+    std::string scenarioFile; // a timeline of outages, waves, pace and sessions
 };
 
 // One option of the command line. The table of them (optionTable(), its rows

@@ -3,6 +3,7 @@
 #include "edgelist.h"
 #include "randomstream.h"
 #include "report.h"
+#include "scenario.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -446,6 +447,9 @@ std::string Parameters::check(const MemoryRoom &room) const
                + std::to_string(seconds + warmup) + " seconds";
     if (const std::string why = checkLoad(); !why.empty())
         return why;
+    if (scenario)
+        if (const std::string why = scenario->check(*this); !why.empty())
+            return why;
     // The network is split among the processes; each keeps the rows of its own.
     const Footprint f = footprintOf(*this);
     const double need = f.total();

@@ -7,6 +7,7 @@
 namespace presence {
 
 struct ImportedGraph;
+struct Scenario;
 
 // Times are whole nanoseconds of simulated time.
 using Nanos = std::int64_t;
@@ -139,6 +140,9 @@ struct Parameters {
     // A network read from a file, in place of the drawn one; nodes is its
     // node count then.
     std::shared_ptr<const ImportedGraph> graph;
+    // A timeline of outages, login waves, pace changes and session lengths
+    // (--scenario); none for today's independent switching.
+    std::shared_ptr<const Scenario> scenario;
 
     // The buddy probability that gives an expected degree K: K / (N - 1),
     // at most 1 (a complete graph).

@@ -1,6 +1,7 @@
 #include "partition.h"
 
 #include "edgelist.h"
+#include "scenario.h"
 
 #include <cmath>
 
@@ -25,6 +26,10 @@ Partition::Partition(const Parameters &p, NodeId first, NodeId last, const Buddy
     const std::uint64_t switchBase = streamBase(p.seed, SwitchStream);
     for (std::size_t i = 0; i < owned; ++i)
         switching[i] = RandomStream(streamKeyFromBase(switchBase, graph.first() + i));
+    if (p.scenario) {
+        startScenario();
+        return;
+    }
     if (p.start == Parameters::AllOnline) {
         // Everyone starts ONLINE and every view OFFLINE: all views are stale.
         stale = graph.entries();
@@ -44,6 +49,47 @@ Partition::Partition(const Parameters &p, NodeId first, NodeId last, const Buddy
                   applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
         agreeing[i] = graph.degree(u);
         nextSwitch[i] = drawFirstSwitch(switching[i]);
+    }
+}
+
+// The start under a scenario: as without one, but with its session
+// lengths and its pace at time 0 for the first switches.
+void Partition::startScenario()
+{
+    const Scenario &sc = *params.scenario;
+    const std::size_t owned = graph.last() - graph.first();
+    nextPhase.assign(owned, 0);
+    heldOff.assign(owned, 0);
+    const double pace = sc.factorAt(0);
+    const auto paced = [pace](Nanos d) {
+        return pace == 1 ? d : static_cast<Nanos>(static_cast<double>(d) / pace);
+    };
+    if (params.start == Parameters::AllOnline) {
+        stale = graph.entries();
+        onlineNodes = owned;
+        for (std::size_t i = 0; i < owned; ++i)
+            nextSwitch[i] = sc.nextDelay(params, switching[i], true, 0);
+        return;
+    }
+    // The steady start: ONLINE for the share of time sessions are online.
+    const double on = sc.sessions ? sc.online.meanMillis() : 1;
+    const double off = sc.sessions ? sc.offline.meanMillis() : 1;
+    for (std::size_t i = 0; i < owned; ++i) {
+        RandomStream &s = switching[i];
+        bool up;
+        if (sc.sessions) {
+            up = s.unit() * (on + off) < on;
+            nextSwitch[i] = paced((up ? sc.online : sc.offline).drawResidual(s));
+        } else {
+            up = s.next() >> 63 == 0;
+            nextSwitch[i] = paced(drawFirstSwitch(s));
+        }
+        versions[i] = up ? 2 : 1;
+        onlineNodes += up;
+        const NodeId u = graph.first() + static_cast<NodeId>(i);
+        std::fill(applied.begin() + static_cast<std::ptrdiff_t>(graph.begin(u)),
+                  applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
+        agreeing[i] = graph.degree(u);
     }
 }
 
@@ -155,37 +201,95 @@ void Partition::runNode(NodeId u, Nanos until, std::size_t &cursor)
             travelling.push_back(m);
         }
     }
+    if (params.scenario) {
+        runScenarioNode(u, until);
+        return;
+    }
     if (nextSwitch[i] >= until)
         return;
     RandomStream &s = switching[i];
     const std::uint64_t dropKey = streamKeyFromBase(dropBase, u);
     const std::uint64_t latencyKey = streamKeyFromBase(latencyBase, u);
-    const std::uint64_t begin = graph.begin(u);
     while (nextSwitch[i] < until) {
         const Nanos at = nextSwitch[i];
         switchNode(u);
-        const std::uint32_t v = versions[i];
-        counts.sent += end - begin;
-        // Message k of the node: draw k of its drop stream and of its
-        // latency stream, whatever the drop rate.
-        RandomStream lost = RandomStream::at(dropKey, messagesSent[i]);
-        RandomStream travel = RandomStream::at(latencyKey, messagesSent[i]);
-        messagesSent[i] += end - begin;
-        for (std::uint64_t e = begin; e < end; ++e) {
-            if (drops(lost)) {
-                ++counts.dropped;
-                travel.skip();
-                continue;
-            }
-            const Nanos latency = drawLatency(travel);
-            if (at + latency < until) {
-                deliver(u, e, v);
-                countDelivery(latency);
-            } else {
-                travelling.push_back({at + latency, latency, e, v});
-            }
-        }
+        broadcast(u, at, until, dropKey, latencyKey);
         nextSwitch[i] = at + drawSwitchDelay(s);
+    }
+}
+
+void Partition::broadcast(NodeId u, Nanos at, Nanos until, std::uint64_t dropKey, std::uint64_t latencyKey)
+{
+    const std::size_t i = u - graph.first();
+    const std::uint64_t begin = graph.begin(u);
+    const std::uint64_t end = graph.end(u);
+    const std::uint32_t v = versions[i];
+    counts.sent += end - begin;
+    // Message k of the node: draw k of its drop stream and of its
+    // latency stream, whatever the drop rate.
+    RandomStream lost = RandomStream::at(dropKey, messagesSent[i]);
+    RandomStream travel = RandomStream::at(latencyKey, messagesSent[i]);
+    messagesSent[i] += end - begin;
+    for (std::uint64_t e = begin; e < end; ++e) {
+        if (drops(lost)) {
+            ++counts.dropped;
+            travel.skip();
+            continue;
+        }
+        const Nanos latency = drawLatency(travel);
+        if (at + latency < until) {
+            deliver(u, e, v);
+            countDelivery(latency);
+        } else {
+            travelling.push_back({at + latency, latency, e, v});
+        }
+    }
+}
+
+// A node's phases and switches in the order of their times, a phase first
+// at a tie. An outage takes a chosen node offline (a switch, when it is
+// online) and holds it there: its next switch is its comeback, after the
+// outage's `back`. A login wave brings a chosen node that is offline and
+// not held online after its delay, in place of its own next switch.
+void Partition::runScenarioNode(NodeId u, Nanos until)
+{
+    const Scenario &sc = *params.scenario;
+    const std::size_t i = u - graph.first();
+    RandomStream &s = switching[i];
+    const std::uint64_t dropKey = streamKeyFromBase(dropBase, u);
+    const std::uint64_t latencyKey = streamKeyFromBase(latencyBase, u);
+    for (;;) {
+        const std::size_t k = nextPhase[i];
+        const Nanos phaseAt = k < sc.phases.size() ? sc.phases[k].at : INT64_MAX;
+        if (phaseAt <= nextSwitch[i]) {
+            if (phaseAt >= until)
+                return;
+            ++nextPhase[i];
+            Nanos delay = 0;
+            if (!sc.chosen(params.seed, k, u, &delay))
+                continue;
+            const Phase &ph = sc.phases[k];
+            const bool up = versions[i] % 2 == 0;
+            if (ph.kind == Phase::Outage) {
+                if (up) {
+                    switchNode(u);
+                    broadcast(u, phaseAt, until, dropKey, latencyKey);
+                }
+                const Nanos comeback = ph.back + delay;
+                nextSwitch[i] = heldOff[i] ? std::max(nextSwitch[i], comeback) : comeback;
+                heldOff[i] = 1;
+            } else if (!up && !heldOff[i]) {
+                nextSwitch[i] = phaseAt + delay;
+            }
+            continue;
+        }
+        const Nanos at = nextSwitch[i];
+        if (at >= until)
+            return;
+        switchNode(u);
+        broadcast(u, at, until, dropKey, latencyKey);
+        heldOff[i] = 0;
+        nextSwitch[i] = at + sc.nextDelay(params, s, versions[i] % 2 == 0, at);
     }
 }
 

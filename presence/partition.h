@@ -90,6 +90,12 @@ private:
     Nanos drawSwitchDelay(RandomStream &s) const;
     Nanos drawFirstSwitch(RandomStream &s) const;
     void runNode(NodeId u, Nanos until, std::size_t &cursor);
+    // The messages of u's switch at `at`: each lost, delivered before
+    // `until` or left travelling.
+    void broadcast(NodeId u, Nanos at, Nanos until, std::uint64_t dropKey, std::uint64_t latencyKey);
+    // runNode's switching under a scenario: its phases among the switches.
+    void runScenarioNode(NodeId u, Nanos until);
+    void startScenario();
 
     Parameters params;
     BuddyGraph graph;
@@ -102,6 +108,10 @@ private:
     std::uint64_t dropBase = 0, latencyBase = 0;
     std::vector<std::uint32_t> applied;         // per list entry
     std::vector<InFlight> travelling, arriving; // in list-entry order
+    // Under a scenario: the next phase each node meets, and whether an
+    // outage holds it offline (its next switch is its comeback).
+    std::vector<std::uint32_t> nextPhase;
+    std::vector<std::uint8_t> heldOff;
     std::uint64_t stale = 0;
     std::uint64_t onlineNodes = 0;
     Nanos clock = 0;

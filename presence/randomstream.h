@@ -31,6 +31,9 @@ enum StreamPurpose : std::uint64_t {
     ServiceStream = 0x73657276, // "serv"
     HomeStream = 0x686F6D65,    // "home"
     BatchStream = 0x62617463,   // "batc"
+    // A scenario's phase k for node u: whether u takes part and when it
+    // comes back (Scenario).
+    ScenarioStream = 0x7363656E, // "scen"
 };
 
 constexpr std::uint64_t Golden = 0x9E3779B97F4A7C15ull;

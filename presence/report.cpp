@@ -118,6 +118,11 @@ std::vector<Field> summaryFields(const Summary &s, bool timing)
     addDelay(f, s.delay);
     f.push_back({"stale_share", s.staleShare, 6});
     addLoad(f, s.load);
+    if (s.scenario) {
+        f.push_back({"scenario.peak_sent", static_cast<double>(s.scenario->peakSent), 0});
+        f.push_back({"scenario.peak_second", static_cast<double>(s.scenario->peakSecond), 0});
+        f.push_back({"scenario.recovery_s", s.scenario->recoverySeconds, 3});
+    }
     if (s.shapeShown) {
         f.push_back({"graph.duplicates", static_cast<double>(s.duplicates), 0});
         f.push_back({"graph.self_loops", static_cast<double>(s.selfLoops), 0});

@@ -1,6 +1,7 @@
 #include "simulation.h"
 
 #include "loadsimulation.h"
+#include "scenario.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -12,6 +13,44 @@ std::pair<NodeId, NodeId> partitionRange(std::int64_t nodes, int index, int coun
     const std::int64_t n = nodes < 0 ? 0 : nodes;
     const auto at = [&](int k) { return static_cast<NodeId>(n * k / count); };
     return {at(index), at(index + 1)};
+}
+
+ScenarioWatch::ScenarioWatch(const Scenario *sc)
+{
+    if (!sc || sc->phases.empty())
+        return;
+    const Phase &first = sc->phases.front();
+    start = first.at;
+    settled = (first.kind == Phase::Outage ? first.back : first.at) + first.window;
+}
+
+void ScenarioWatch::second(std::int64_t s, const SecondCounts &c, bool counted)
+{
+    const double share =
+        c.views == 0 ? 0.0 : static_cast<double>(c.staleViews) / static_cast<double>(c.views);
+    if (counted && (c.sent > peak || peakAt == 0)) {
+        peak = c.sent;
+        peakAt = s;
+    }
+    if (start < 0)
+        return;
+    const Nanos end = s * Second;
+    if (end <= start) {
+        level = share; // the last second's end before the event
+        return;
+    }
+    if (recovered < 0 && end >= settled && share <= level * 1.1)
+        recovered = end;
+}
+
+ScenarioFigures ScenarioWatch::figures(std::int64_t warmup) const
+{
+    ScenarioFigures f;
+    f.peakSent = peak;
+    f.peakSecond = peakAt > 0 ? peakAt - warmup : 0;
+    if (recovered >= 0)
+        f.recoverySeconds = static_cast<double>(recovered - start) / static_cast<double>(Second);
+    return f;
 }
 
 Simulation::Simulation(const Parameters &p, int partitions, const BuddyGraph::Progress &drawing)
@@ -75,6 +114,7 @@ RunResult Simulation::run()
     RunTally tally;
     SecondCounts merged;
     const std::int64_t total = params.warmup + params.seconds;
+    ScenarioWatch watch(params.scenario.get());
     for (std::int64_t s = 1; s <= total; ++s) {
         merged.clearFlows();
         merged.online = merged.staleViews = merged.views = merged.inFlight = 0;
@@ -82,6 +122,7 @@ RunResult Simulation::run()
             merged.merge(part->advance(s * Second));
         if (peers)
             peers->addUp(merged);
+        watch.second(s, merged, s > params.warmup);
         // The warm-up's seconds are run like the others and counted nowhere.
         if (s <= params.warmup) {
             if (onWarmup)
@@ -93,7 +134,10 @@ RunResult Simulation::run()
             onSecond(row);
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count();
-    return {tally.rows(), tally.summary(params, edges(), wall)};
+    RunResult r{tally.rows(), tally.summary(params, edges(), wall)};
+    if (params.scenario)
+        r.summary.scenario = watch.figures(params.warmup);
+    return r;
 }
 
 } // namespace presence

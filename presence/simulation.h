@@ -32,6 +32,25 @@ public:
     virtual std::uint64_t addUp(std::uint64_t listEntries) = 0;
 };
 
+struct Scenario;
+
+// The figures a scenario adds to the summary, gathered from the whole
+// network's counts second by second.
+class ScenarioWatch
+{
+public:
+    explicit ScenarioWatch(const Scenario *sc);
+    // The counts at the end of second `s` (from 1, warm-up included).
+    void second(std::int64_t s, const SecondCounts &c, bool counted);
+    ScenarioFigures figures(std::int64_t warmup) const;
+
+private:
+    Nanos start = -1, settled = 0, recovered = -1;
+    double level = 0;
+    std::uint64_t peak = 0;
+    std::int64_t peakAt = 0;
+};
+
 // Runs a whole network, second by second, as `partitions` partitions of
 // contiguous ID ranges whose counts are added each second. The result does not
 // depend on the number of partitions; more than one is there to show it and

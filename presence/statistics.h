@@ -123,6 +123,16 @@ struct SecondRow {
 
 DelaySummary summarise(const DelayHistogram &h, std::uint64_t count, std::uint64_t sum);
 
+// What a scenario's events did to the run (--scenario only).
+struct ScenarioFigures {
+    std::uint64_t peakSent = 0;  // the most messages sent in one second
+    std::int64_t peakSecond = 0; // that second's row, the first of equals
+    // From the first outage or wave until the stale share is back within
+    // 10 % of its level just before it, at a second's end once that event's
+    // nodes are all due back; -1 when that is not within the run.
+    double recoverySeconds = -1;
+};
+
 struct Summary {
     std::uint64_t seed = 0;
     std::int64_t nodes = 0;
@@ -142,6 +152,7 @@ struct Summary {
     double wallSeconds = 0;
     double eventsPerSecond = 0; // switches and messages handled per second of wall time
     std::optional<LoadFigures> load;
+    std::optional<ScenarioFigures> scenario;
     // The network's shape, reported for a network read from a file only.
     bool shapeShown = false;
     std::uint64_t duplicates = 0, selfLoops = 0; // pair lines dropped
