@@ -438,21 +438,31 @@ Scenario readRoot(const toml::table &root)
     return sc;
 }
 
+// A refusal is one line of text: control characters, which the file's
+// strings may hold, are shown as '?'.
+std::string oneLine(std::string s)
+{
+    for (char &c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return s;
+}
+
 } // namespace
 
 std::string readScenario(const std::string &text, const std::string &name, Scenario *out)
 {
     if (text.find('\0') != std::string::npos)
-        return name + ":1: holds a NUL byte; a scenario is text";
+        return oneLine(name) + ":1: holds a NUL byte; a scenario is text";
     try {
         const toml::table root = toml::parse(text, name);
         *out = readRoot(root);
         return {};
     } catch (const toml::parse_error &e) {
-        return name + ":" + std::to_string(std::max<long>(1, static_cast<long>(e.source().begin.line))) + ": "
-               + std::string(e.description());
+        return oneLine(name + ":" + std::to_string(std::max<long>(1, static_cast<long>(e.source().begin.line)))
+                       + ": " + std::string(e.description()));
     } catch (const Mistake &m) {
-        return name + ":" + std::to_string(m.line) + ": " + m.what;
+        return oneLine(name + ":" + std::to_string(m.line) + ": " + m.what);
     }
 }
 
