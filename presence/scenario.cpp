@@ -459,8 +459,9 @@ std::string readScenario(const std::string &text, const std::string &name, Scena
         *out = readRoot(root);
         return {};
     } catch (const toml::parse_error &e) {
-        return oneLine(name + ":" + std::to_string(std::max<long>(1, static_cast<long>(e.source().begin.line)))
-                       + ": " + std::string(e.description()));
+        return oneLine(name + ":"
+                       + std::to_string(std::max<long>(1, static_cast<long>(e.source().begin.line))) + ": "
+                       + std::string(e.description()));
     } catch (const Mistake &m) {
         return oneLine(name + ":" + std::to_string(m.line) + ": " + m.what);
     }

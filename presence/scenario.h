@@ -36,9 +36,9 @@ struct SessionLength {
 struct Phase {
     enum Kind { Outage, Wave };
     Kind kind = Outage;
-    Nanos at = 0;     // when it begins
-    Nanos back = 0;   // an outage: when its nodes start to come back
-    Nanos window = 0; // over which they come back (an outage) or log in (a wave)
+    Nanos at = 0;             // when it begins
+    Nanos back = 0;           // an outage: when its nodes start to come back
+    Nanos window = 0;         // over which they come back (an outage) or log in (a wave)
     bool exponential = false; // the comebacks: exponential of mean `window`, else uniform within it
     double share = 1;         // of the nodes (an outage) or of the offline nodes (a wave)
     std::int64_t server = -1; // an outage of one server's nodes, else -1
@@ -57,7 +57,7 @@ struct RatePoint {
 // (seed, ScenarioStream, k, node), so a run depends on the seed and not on
 // how the nodes are shared out between partitions or processes.
 struct Scenario {
-    std::vector<Phase> phases; // by time, ties in the file's order
+    std::vector<Phase> phases;   // by time, ties in the file's order
     std::vector<RatePoint> rate; // by time; factor 1 before the first
     bool sessions = false;       // online and offline lengths given
     SessionLength online, offline;

@@ -806,6 +806,85 @@ private slots:
                        "from 0 to 18446744073709551615) apart by spaces or tabs.\n");
     }
 
+    // A scenario's figures in the summary: the busiest second and its
+    // messages as the rows have them, in every format; a mistake refused
+    // with the file and its line.
+    void scenarioFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("text") << "text";
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("json") << "json";
+    }
+    void scenarioFile()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.toml");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# everyone drops at 2 s and is back within 1 s from 4 s\n"
+                "[[outage]]\nat = 2\nback = 4\nwindow = 1\n");
+        f.close();
+        const QStringList args = {"--nodes",   "2000",      "--degree",    "6",           "--switch-ms",
+                                  "0:1000000", "--seconds", "8",           "--drop-rate", "0",
+                                  "--latency", "const:1",   "--no-timing", "--scenario",  path};
+        const Result json = run(args + QStringList{"--format", "json"});
+        QVERIFY2(json.code == 0, json.err.constData());
+        const QJsonObject doc = QJsonDocument::fromJson(json.out).object();
+        const QJsonArray rows = doc.value("seconds").toArray();
+        QCOMPARE(rows.size(), 8);
+        int busiest = 0;
+        for (int k = 1; k < rows.size(); ++k)
+            if (rows[k].toObject().value("sent").toInt() > rows[busiest].toObject().value("sent").toInt())
+                busiest = k;
+        QCOMPARE(busiest, 4); // the comebacks, in [4 s, 5 s)
+        // Recovery: from 2 s to the end of second 6, since some of the
+        // comebacks' messages still travel at 5 s.
+        const double peak = rows[busiest].toObject().value("sent").toDouble();
+        QVERIFY(peak > 2000 * 6 * 0.97 && peak < 2000 * 6 * 1.03);
+        const Result r = run(args + QStringList{"--summary", "--format", format});
+        QVERIFY2(r.code == 0, r.err.constData());
+        const QString out = QString::fromUtf8(r.out);
+        const QStringList figures = {"scenario_peak_sent",   QString::number(peak, 'f', 0),
+                                     "scenario_peak_second", "5",
+                                     "scenario_recovery_s",  "4.000"};
+        for (int k = 0; k < figures.size(); k += 2) {
+            QString value;
+            if (format == "json") {
+                const QJsonObject sc = QJsonDocument::fromJson(r.out)
+                                           .object()
+                                           .value("summary")
+                                           .toObject()
+                                           .value("scenario")
+                                           .toObject();
+                value = QString::number(sc.value(figures[k].mid(9)).toDouble(), 'f', k == 4 ? 3 : 0);
+            } else if (format == "csv") {
+                const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+                QCOMPARE(lines.size(), 2);
+                const int column = lines[0].split(',').indexOf(figures[k]);
+                QVERIFY2(column >= 0, qPrintable(figures[k]));
+                value = lines[1].split(',').value(column);
+            } else {
+                const QRegularExpression row("^  " + figures[k] + " +(\\S+)$",
+                                             QRegularExpression::MultilineOption);
+                value = row.match(out).captured(1);
+            }
+            QVERIFY2(value == figures[k + 1], qPrintable(figures[k] + " = " + value + " in\n" + out));
+        }
+        // Without a scenario the summary has none of it.
+        QVERIFY(!run(quick + QStringList{"--summary", "--format", format}).out.contains("scenario"));
+
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("[[wave]]\nat = 3\nshare = 2\n");
+        f.close();
+        const Result bad = run({"--scenario", path});
+        QCOMPARE(bad.code, 2);
+        QCOMPARE(bad.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(bad.err),
+                 "brisku-cli: --scenario: " + path + ":8: wave.share: 2 is not a share from 0 to 1\n");
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -863,6 +942,15 @@ private slots:
             << QStringList{"--graph", "/dev/null", "--buddy-prob", "0.1"} << "--buddy-prob";
         QTest::newRow("graph, nodes swept")
             << QStringList{"--graph", "/dev/null", "--sweep", "nodes=1:3:1"} << "nodes cannot be swept";
+        QTest::newRow("scenario, no value") << QStringList{"--scenario"} << "--scenario";
+        QTest::newRow("scenario, no such file")
+            << QStringList{"--scenario", "/nonexistent/s.toml"} << "/nonexistent/s.toml";
+        QTest::newRow("scenario, a folder") << QStringList{"--scenario", "/"} << "--scenario";
+        QTest::newRow("scenario, binary") << QStringList{"--scenario", BRISKU_CLI} << ":1: ";
+        QTest::newRow("scenario with servers")
+            << QStringList{"--scenario", QFINDTESTDATA("../../examples/scenarios/restart-storm.toml"),
+                           "--servers", "2"}
+            << "--scenario: not with --servers";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "--colour";
     }
     void badArguments()

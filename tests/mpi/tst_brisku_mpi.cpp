@@ -103,6 +103,7 @@ class TestBriskuMpi : public QObject
 
     QTemporaryDir dir;
     QString graphPath;
+    QString scenarioPath;
 
 private slots:
     void initTestCase()
@@ -122,6 +123,17 @@ private slots:
                     + QByteArray::number(qulonglong(b * 977 + 5)) + "\n";
         }
         QCOMPARE(f.write(text), text.size());
+
+        // Every kind of phase, heavy-tailed sessions and a pace that changes.
+        scenarioPath = dir.filePath("storm.toml");
+        QFile sc(scenarioPath);
+        QVERIFY(sc.open(QIODevice::WriteOnly));
+        const QByteArray storm =
+            "[sessions]\nonline = \"lognormal:7:1\"\noffline = \"pareto:1.8:400\"\n"
+            "[rate]\nat = [0, 3]\nfactor = [1, 2.5]\n"
+            "[[outage]]\nat = 1.5\nback = 3\nwindow = 1\nspread = \"exponential\"\nshare = 0.4\n"
+            "[[wave]]\nat = 4\nwindow = 0.5\nshare = 0.6\n";
+        QCOMPARE(sc.write(storm), storm.size());
     }
 
     void sameBytesAsOneProcess_data()
@@ -151,11 +163,17 @@ private slots:
         QTest::newRow("imported graph") << QStringList{"--graph", "GRAPH", "--seconds", "4"};
         QTest::newRow("imported graph, json summary, warmed up") << QStringList{
             "--graph", "GRAPH", "--seconds", "3", "--warmup", "2", "--summary", "--format", "json"};
+        // SCENARIO stands for the timeline initTestCase writes.
+        QTest::newRow("scenario, 1,001 nodes")
+            << QStringList{"--nodes", "1001", "--degree", "8", "--seconds", "7", "--scenario", "SCENARIO"};
+        QTest::newRow("scenario on the imported graph, json") << QStringList{
+            "--graph", "GRAPH", "--seconds", "6", "--scenario", "SCENARIO", "--format", "json"};
     }
     void sameBytesAsOneProcess()
     {
         QFETCH(QStringList, args);
         args.replaceInStrings(QRegularExpression("^GRAPH$"), graphPath);
+        args.replaceInStrings(QRegularExpression("^SCENARIO$"), scenarioPath);
         args << "--no-timing";
         const Result one = alone(args);
         QCOMPARE(one.code, 0);

@@ -80,23 +80,28 @@ private slots:
         QTest::newRow("negative time") << "[[wave]]\n\nat = -1\n" << 3 << "not a number of seconds";
         QTest::newRow("time as text") << "[[wave]]\nat = \"10\"\n" << 2 << "must be a number";
         QTest::newRow("share above 1") << "[[wave]]\nat = 1\nshare = 1.5\n" << 3 << "not a share";
-        QTest::newRow("spread unknown")
-            << "[[outage]]\nat = 1\nback = 2\nspread = \"normal\"\n" << 4 << "\"uniform\" or \"exponential\"";
+        QTest::newRow("spread unknown") << "[[outage]]\nat = 1\nback = 2\nspread = \"normal\"\n"
+                                        << 4 << "\"uniform\" or \"exponential\"";
         QTest::newRow("server negative") << "[[outage]]\nat = 1\nback = 2\nserver = -3\n" << 4 << "server";
         QTest::newRow("outage as table") << "[outage]\nat = 1\n" << 1 << "[[outage]]";
         QTest::newRow("session form") << "[sessions]\nonline = \"gauss:1:2\"\noffline = \"uniform:0:4\"\n"
                                       << 2 << "not uniform, lognormal";
         QTest::newRow("session missing") << "\n[sessions]\nonline = \"uniform:0:4\"\n" << 2 << "'offline'";
-        QTest::newRow("pareto alpha 1")
-            << "[sessions]\nonline = \"uniform:0:4\"\noffline = \"pareto:1:5\"\n" << 3 << "finite mean";
+        QTest::newRow("pareto alpha 1") << "[sessions]\nonline = \"uniform:0:4\"\noffline = \"pareto:1:5\"\n"
+                                        << 3 << "finite mean";
         QTest::newRow("lognormal sigma 0")
-            << "[sessions]\nonline = \"lognormal:3:0\"\noffline = \"uniform:0:4\"\n" << 2 << "SIGMA";
+            << "[sessions]\nonline = \"lognormal:3:0\"\noffline = \"uniform:0:4\"\n"
+            << 2 << "SIGMA";
         QTest::newRow("weibull one number")
-            << "[sessions]\nonline = \"weibull:2\"\noffline = \"uniform:0:4\"\n" << 2 << "weibull:K:L";
+            << "[sessions]\nonline = \"weibull:2\"\noffline = \"uniform:0:4\"\n"
+            << 2 << "weibull:K:L";
         QTest::newRow("uniform reversed")
-            << "[sessions]\nonline = \"uniform:5:4\"\noffline = \"uniform:0:4\"\n" << 2 << "A <= B";
-        QTest::newRow("rate lengths") << "[rate]\nat = [0, 10]\nfactor = [1]\n" << 3 << "1 factors for 2 times";
-        QTest::newRow("rate not rising") << "[rate]\nat = [0,\n 10,\n 10]\nfactor = [1, 2, 3]\n" << 4 << "rise";
+            << "[sessions]\nonline = \"uniform:5:4\"\noffline = \"uniform:0:4\"\n"
+            << 2 << "A <= B";
+        QTest::newRow("rate lengths") << "[rate]\nat = [0, 10]\nfactor = [1]\n"
+                                      << 3 << "1 factors for 2 times";
+        QTest::newRow("rate not rising") << "[rate]\nat = [0,\n 10,\n 10]\nfactor = [1, 2, 3]\n"
+                                         << 4 << "rise";
         QTest::newRow("rate factor 0") << "[rate]\nat = [0]\nfactor = [\n0]\n" << 4 << "not above 0";
         QTest::newRow("rate not a list") << "[rate]\nat = 5\nfactor = [1]\n" << 2 << "list of seconds";
     }
@@ -135,7 +140,8 @@ private slots:
 
     void phasesInTimeOrder()
     {
-        const auto sc = scenarioOf("[[outage]]\nat = 9\nback = 10\n[[wave]]\nat = 2.5\n[[outage]]\nat = 4\nback = 4\n");
+        const auto sc =
+            scenarioOf("[[outage]]\nat = 9\nback = 10\n[[wave]]\nat = 2.5\n[[outage]]\nat = 4\nback = 4\n");
         QCOMPARE(sc->phases.size(), std::size_t(3));
         QCOMPARE(sc->phases[0].at, 2500 * Millisecond);
         QCOMPARE(sc->phases[0].kind, Phase::Wave);
@@ -157,9 +163,10 @@ private slots:
         QTest::newRow("pareto") << "pareto:3.5:10" << 3.5 * 10 / 2.5 << 3.5 * 100 / 1.5;
         QTest::newRow("weibull") << "weibull:1.5:20" << 20 * std::tgamma(1 + 1 / 1.5)
                                  << 400 * std::tgamma(1 + 2 / 1.5);
-        QTest::newRow("weibull below 1") << "weibull:0.7:20" << 20 * std::tgamma(1 + 1 / 0.7)
-                                         << 400 * std::tgamma(1 + 2 / 0.7);
-        QTest::newRow("uniform") << "uniform:100:300" << 200.0 << (300.0 * 300 * 300 - 100.0 * 100 * 100) / 600;
+        QTest::newRow("weibull below 1")
+            << "weibull:0.7:20" << 20 * std::tgamma(1 + 1 / 0.7) << 400 * std::tgamma(1 + 2 / 0.7);
+        QTest::newRow("uniform") << "uniform:100:300" << 200.0
+                                 << (300.0 * 300 * 300 - 100.0 * 100 * 100) / 600;
     }
     void sessionMeans()
     {
@@ -178,8 +185,10 @@ private slots:
         const double residual = square / (2 * mean);
         const Moments r = momentsOf(n, [&] { return static_cast<double>(l.drawResidual(s)) / 1e6; });
         const double rse = std::sqrt(r.variance / n);
-        QVERIFY2(std::fabs(r.mean - residual) < 3 * rse,
-                 qPrintable(QStringLiteral("residual %1, expected %2 +- %3").arg(r.mean).arg(residual).arg(3 * rse)));
+        QVERIFY2(
+            std::fabs(r.mean - residual) < 3 * rse,
+            qPrintable(
+                QStringLiteral("residual %1, expected %2 +- %3").arg(r.mean).arg(residual).arg(3 * rse)));
     }
 
     // A whole run with lognormal sessions: N nodes switch N T / m times in T
@@ -202,8 +211,9 @@ private slots:
         const double expected = nt / m;
         const double se = std::sqrt(nt * var / (m * m * m));
         const double got = static_cast<double>(r.summary.switches);
-        QVERIFY2(std::fabs(got - expected) < 3 * se,
-                 qPrintable(QStringLiteral("%1 switches, expected %2 +- %3").arg(got).arg(expected).arg(3 * se)));
+        QVERIFY2(
+            std::fabs(got - expected) < 3 * se,
+            qPrintable(QStringLiteral("%1 switches, expected %2 +- %3").arg(got).arg(expected).arg(3 * se)));
         // The measured mean session: node-seconds over switches.
         QVERIFY(std::fabs(nt / got - m) < 3 * se * m / expected);
     }
@@ -228,9 +238,10 @@ private slots:
         QFETCH(double, within);
         const std::int64_t n = 100000;
         const double k = 10;
-        const Parameters p = quiet(n, k,
-                                   "[[outage]]\nat = 5\nback = 10\nwindow = 1\nspread = \"" + spread.toStdString()
-                                       + "\"\nshare = " + std::to_string(share) + "\n");
+        const Parameters p =
+            quiet(n, k,
+                  "[[outage]]\nat = 5\nback = 10\nwindow = 1\nspread = \"" + spread.toStdString()
+                      + "\"\nshare = " + std::to_string(share) + "\n");
         const RunResult r = Simulation(p).run();
         const double expected = share * static_cast<double>(n) * k * within;
         const double got = static_cast<double>(r.rows[10].sent); // second 11: [10 s, 11 s)
@@ -260,7 +271,8 @@ private slots:
         QFETCH(double, share);
         const std::int64_t n = 100000;
         const double k = 8;
-        const Parameters p = quiet(n, k, "[[wave]]\nat = 6\nwindow = 1\nshare = " + std::to_string(share) + "\n");
+        const Parameters p =
+            quiet(n, k, "[[wave]]\nat = 6\nwindow = 1\nshare = " + std::to_string(share) + "\n");
         const RunResult r = Simulation(p).run();
         const double offline = static_cast<double>(n) - static_cast<double>(r.rows[5].online);
         const double expected = share * offline * k;
@@ -301,10 +313,11 @@ private slots:
         p.seconds = 20;
         p.seed = 9;
         p.dropRate = 3;
-        p.scenario = scenarioOf("[sessions]\nonline = \"pareto:2.5:800\"\noffline = \"weibull:0.8:1500\"\n"
-                                "[rate]\nat = [0, 8]\nfactor = [1, 3]\n"
-                                "[[outage]]\nat = 3\nback = 6\nwindow = 2\nspread = \"exponential\"\nshare = 0.4\n"
-                                "[[wave]]\nat = 12\nwindow = 0.5\nshare = 0.7\n");
+        p.scenario =
+            scenarioOf("[sessions]\nonline = \"pareto:2.5:800\"\noffline = \"weibull:0.8:1500\"\n"
+                       "[rate]\nat = [0, 8]\nfactor = [1, 3]\n"
+                       "[[outage]]\nat = 3\nback = 6\nwindow = 2\nspread = \"exponential\"\nshare = 0.4\n"
+                       "[[wave]]\nat = 12\nwindow = 0.5\nshare = 0.7\n");
         const auto text = [](const Parameters &q, int parts) {
             Simulation sim(q, parts);
             const RunResult r = sim.run();
@@ -331,7 +344,7 @@ private slots:
         QVERIFY(p.latency.parse("const:1"));
         const RunResult r = Simulation(p).run();
         QCOMPARE(r.rows[6].staleShare > 0, true);           // at 7 s
-        QCOMPARE(r.rows[7].staleShare, 0.0);                 // at 8 s
+        QCOMPARE(r.rows[7].staleShare, 0.0);                // at 8 s
         QCOMPARE(r.summary.scenario->recoverySeconds, 5.0); // 3 s to 8 s
         // Lost messages leave views stale until the node switches again,
         // which this network hardly does: not within the run.
