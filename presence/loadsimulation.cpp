@@ -1,6 +1,7 @@
 #include "loadsimulation.h"
 
 #include "edgelist.h"
+#include "scenario.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +65,13 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
     }
 
     const std::uint64_t switchBase = streamBase(p.seed, SwitchStream);
+    if (p.scenario) {
+        for (std::size_t i = 0; i < n; ++i)
+            switching[i] = RandomStream(streamKeyFromBase(switchBase, static_cast<NodeId>(i)));
+        startScenario();
+        published = versions;
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const NodeId u = static_cast<NodeId>(i);
         switching[i] = RandomStream(streamKeyFromBase(switchBase, u));
@@ -84,6 +92,74 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
         plan(first, SwitchEvent, u);
     }
     published = versions;
+}
+
+// The start under a scenario, as Partition's: its session lengths and its
+// pace at time 0 for the first switches, its phases planned as events.
+void LoadSimulation::startScenario()
+{
+    const Scenario &sc = *params.scenario;
+    const std::size_t n = versions.size();
+    switchOrder.assign(n, 0);
+    switchAt.assign(n, 0);
+    heldOff.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const NodeId u = static_cast<NodeId>(i);
+        RandomStream &s = switching[i];
+        Nanos first = 0;
+        if (params.start == Parameters::AllOnline) {
+            first = sc.nextDelay(params, s, true, 0);
+        } else {
+            const bool up = sc.drawStart(params, s, &first);
+            versions[i] = up ? 2 : 1;
+            std::fill(applied.begin() + static_cast<std::ptrdiff_t>(graph.begin(u)),
+                      applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
+        }
+        onlineNodes += versions[i] % 2 == 0;
+        for (std::uint64_t e = graph.begin(u); e < graph.end(u); ++e)
+            stale += !current(u, e);
+        planSwitch(first, u);
+    }
+    for (std::size_t k = 0; k < sc.phases.size(); ++k)
+        plan(sc.phases[k].at, PhaseEvent, static_cast<std::uint32_t>(k));
+}
+
+void LoadSimulation::planSwitch(Nanos at, NodeId u)
+{
+    if (!switchOrder.empty()) {
+        switchOrder[u] = planned;
+        switchAt[u] = at;
+    }
+    plan(at, SwitchEvent, u);
+}
+
+// Phase k for every node at once, in ID order: an outage takes its chosen
+// nodes (of its server, when it names one) offline and holds them there
+// until their comeback; a wave brings its chosen offline nodes online after
+// their delays.
+void LoadSimulation::beginPhase(std::size_t k, Nanos at)
+{
+    const Scenario &sc = *params.scenario;
+    const Phase &ph = sc.phases[k];
+    for (NodeId u = 0; u < versions.size(); ++u) {
+        if (ph.server >= 0 && serverOf(u) != static_cast<std::uint32_t>(ph.server))
+            continue;
+        Nanos delay = 0;
+        if (!sc.chosen(params.seed, k, u, &delay))
+            continue;
+        const bool up = versions[u] % 2 == 0;
+        if (ph.kind == Phase::Outage) {
+            if (up)
+                switchNode(u, at);
+            const Nanos comeback = ph.back + delay;
+            // A node held already comes back at the later of its comebacks.
+            if (!heldOff[u] || comeback > switchAt[u])
+                planSwitch(comeback, u);
+            heldOff[u] = 1;
+        } else if (!up && !heldOff[u]) {
+            planSwitch(at + delay, u);
+        }
+    }
 }
 
 void LoadSimulation::plan(Nanos at, EventType type, std::uint32_t index)
@@ -415,8 +491,22 @@ void LoadSimulation::handle(const Event &e)
 {
     switch (e.type) {
     case SwitchEvent:
+        if (params.scenario) {
+            if (switchOrder[e.index] != e.order)
+                break; // planned again since
+            switchNode(e.index, e.time);
+            heldOff[e.index] = 0;
+            planSwitch(e.time
+                           + params.scenario->nextDelay(params, switching[e.index],
+                                                        versions[e.index] % 2 == 0, e.time),
+                       e.index);
+            break;
+        }
         switchNode(e.index, e.time);
         plan(e.time + params.drawSwitchDelay(switching[e.index]), SwitchEvent, e.index);
+        break;
+    case PhaseEvent:
+        beginPhase(e.index, e.time);
         break;
     case EnterEvent:
         enter(e.index, e.time);
@@ -495,6 +585,7 @@ RunResult LoadSimulation::run()
     RunTally tally;
     const std::int64_t seconds = params.warmup + params.seconds;
     std::uint64_t delivered = 0;
+    ScenarioWatch watch(params.scenario.get());
     openSecond(0);
     for (std::int64_t s = 1; s <= seconds; ++s) {
         const Nanos until = s * Second;
@@ -504,6 +595,7 @@ RunResult LoadSimulation::run()
             handle(e);
         }
         const LoadFigures f = closeSecond();
+        watch.second(s, counts, s > params.warmup);
         if (s > params.warmup) {
             const SecondRow row = tally.close(counts, 0, f);
             total.notify += f.notify;
@@ -546,6 +638,8 @@ RunResult LoadSimulation::run()
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count();
     RunResult r{tally.rows(), tally.summary(params, edges(), wall)};
     r.summary.load = f;
+    if (params.scenario)
+        r.summary.scenario = watch.figures(params.warmup);
     return r;
 }
 

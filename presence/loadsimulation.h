@@ -81,6 +81,7 @@ private:
         BatchSendEvent,
         BatchArriveEvent,
         BatchDeliverEvent,
+        PhaseEvent, // a scenario's phase begins (index: the phase)
     };
     struct Event {
         Nanos time;
@@ -133,6 +134,9 @@ private:
     void batchArrives(std::uint32_t b, Nanos at);
     void batchDelivered(std::uint32_t b, Nanos at);
     void handle(const Event &e);
+    void startScenario();
+    void planSwitch(Nanos at, NodeId u);
+    void beginPhase(std::size_t k, Nanos at);
     void openSecond(Nanos from);
     LoadFigures closeSecond();
 
@@ -156,6 +160,13 @@ private:
     std::vector<std::uint32_t> applied;   // per list entry: the version the buddy holds
     std::vector<Nanos> staleSince;        // per list entry
     std::uint64_t stale = 0, onlineNodes = 0;
+
+    // Under a scenario: the order of each node's live switch event (one
+    // planned again leaves its old one in the queue, which is passed over),
+    // and whether an outage holds it offline.
+    std::vector<std::uint64_t> switchOrder;
+    std::vector<Nanos> switchAt;
+    std::vector<std::uint8_t> heldOff;
 
     std::vector<ServerQueue> servers;
     std::unordered_map<std::uint64_t, BatchLane> lanes;

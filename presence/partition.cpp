@@ -60,10 +60,6 @@ void Partition::startScenario()
     const std::size_t owned = graph.last() - graph.first();
     nextPhase.assign(owned, 0);
     heldOff.assign(owned, 0);
-    const double pace = sc.factorAt(0);
-    const auto paced = [pace](Nanos d) {
-        return pace == 1 ? d : static_cast<Nanos>(static_cast<double>(d) / pace);
-    };
     if (params.start == Parameters::AllOnline) {
         stale = graph.entries();
         onlineNodes = owned;
@@ -71,19 +67,8 @@ void Partition::startScenario()
             nextSwitch[i] = sc.nextDelay(params, switching[i], true, 0);
         return;
     }
-    // The steady start: ONLINE for the share of time sessions are online.
-    const double on = sc.sessions ? sc.online.meanMillis() : 1;
-    const double off = sc.sessions ? sc.offline.meanMillis() : 1;
     for (std::size_t i = 0; i < owned; ++i) {
-        RandomStream &s = switching[i];
-        bool up;
-        if (sc.sessions) {
-            up = s.unit() * (on + off) < on;
-            nextSwitch[i] = paced((up ? sc.online : sc.offline).drawResidual(s));
-        } else {
-            up = s.next() >> 63 == 0;
-            nextSwitch[i] = paced(drawFirstSwitch(s));
-        }
+        const bool up = sc.drawStart(params, switching[i], &nextSwitch[i]);
         versions[i] = up ? 2 : 1;
         onlineNodes += up;
         const NodeId u = graph.first() + static_cast<NodeId>(i);

@@ -209,6 +209,23 @@ Nanos Scenario::nextDelay(const Parameters &p, RandomStream &s, bool up, Nanos a
     return scaled < MaxNanos ? static_cast<Nanos>(scaled) : static_cast<Nanos>(MaxNanos);
 }
 
+bool Scenario::drawStart(const Parameters &p, RandomStream &s, Nanos *first) const
+{
+    bool up;
+    Nanos d;
+    if (sessions) {
+        const double on = online.meanMillis();
+        up = s.unit() * (on + offline.meanMillis()) < on;
+        d = (up ? online : offline).drawResidual(s);
+    } else {
+        up = s.next() >> 63 == 0;
+        d = p.drawFirstSwitch(s);
+    }
+    const double pace = factorAt(0);
+    *first = pace == 1 ? d : static_cast<Nanos>(static_cast<double>(d) / pace);
+    return up;
+}
+
 Nanos Scenario::firstEvent() const
 {
     return phases.empty() ? -1 : phases.front().at;
@@ -232,13 +249,13 @@ bool Scenario::chosen(std::uint64_t seed, std::size_t k, std::uint64_t u, Nanos 
 
 std::string Scenario::check(const Parameters &p) const
 {
-    if (const char *option = p.load.firstOption())
-        return std::string("--scenario: not with ") + option
-               + " yet (scenarios run on the plain model: drop the servers, fan-out and mitigations)";
     for (const Phase &ph : phases)
-        if (ph.server >= 0)
-            return "--scenario: line " + std::to_string(ph.line)
-                   + ": an outage of one server's nodes needs --servers, which scenarios do not run with yet";
+        if (ph.server >= p.load.servers)
+            return "--scenario: line " + std::to_string(ph.line) + ": the outage of server "
+                   + std::to_string(ph.server)
+                   + (p.load.servers == 0 ? std::string(" needs --servers")
+                                          : " needs more than --servers " + std::to_string(p.load.servers))
+                   + " (servers are numbered from 0)";
     // A node's switches are numbered in 32 bits: the quickest pace must not
     // pass that.
     double quickest = 1;

@@ -66,6 +66,10 @@ struct Scenario {
     double factorAt(Nanos t) const;
     // A node's next switch after one at `at` into state `up`.
     Nanos nextDelay(const Parameters &p, RandomStream &s, bool up, Nanos at) const;
+    // A node's steady start: whether it is ONLINE (for the share of time
+    // sessions are online) and, in *first, its first switch (the residual of
+    // its session, at the pace of time 0).
+    bool drawStart(const Parameters &p, RandomStream &s, Nanos *first) const;
     // The start of the first outage or wave, -1 when there is none.
     Nanos firstEvent() const;
     // Why a run of `p` cannot take this scenario, or empty.

@@ -947,10 +947,10 @@ private slots:
             << QStringList{"--scenario", "/nonexistent/s.toml"} << "/nonexistent/s.toml";
         QTest::newRow("scenario, a folder") << QStringList{"--scenario", "/"} << "--scenario";
         QTest::newRow("scenario, binary") << QStringList{"--scenario", BRISKU_CLI} << ":1: ";
-        QTest::newRow("scenario with servers")
-            << QStringList{"--scenario", QFINDTESTDATA("../../examples/scenarios/restart-storm.toml"),
+        QTest::newRow("scenario, a server beyond --servers")
+            << QStringList{"--scenario", QFINDTESTDATA("../../examples/scenarios/server-restart.toml"),
                            "--servers", "2"}
-            << "--scenario: not with --servers";
+            << "--scenario: line 4: the outage of server 3 needs more than --servers 2";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "--colour";
     }
     void badArguments()

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "loadsimulation.h"
 #include "randomstream.h"
 #include "report.h"
 #include "scenario.h"
@@ -353,16 +354,58 @@ private slots:
         QCOMPARE(Simulation(lossy).run().summary.scenario->recoverySeconds, -1.0);
     }
 
-    void refusedWithTheLoadModel()
+    void serverOutageNeedsTheServer()
     {
-        Parameters p;
-        p.scenario = scenarioOf("[[wave]]\nat = 1\n");
-        QCOMPARE(p.check(), std::string());
-        p.load.servers = 4;
-        QVERIFY(p.check().rfind("--scenario: not with --servers", 0) == 0);
         Parameters q;
-        q.scenario = scenarioOf("[[outage]]\nat = 1\nback = 2\nserver = 3\n");
-        QVERIFY2(q.check().find("line 1") != std::string::npos, q.check().c_str());
+        q.scenario = scenarioOf("\n[[outage]]\nat = 1\nback = 2\nserver = 3\n");
+        QVERIFY2(q.check().rfind("--scenario: line 2: the outage of server 3 needs --servers", 0) == 0,
+                 q.check().c_str());
+        q.load.servers = 3;
+        QVERIFY2(q.check().find("needs more than --servers 3") != std::string::npos, q.check().c_str());
+        q.load.servers = 4;
+        QCOMPARE(q.check(), std::string());
+    }
+
+    // The load model under a scenario: the outage of one server's nodes
+    // takes exactly those offline, their comebacks within the second peak
+    // at their degrees' sum, and with nothing else of the load model on the
+    // rows are the plain model's to the byte.
+    void serverOutage()
+    {
+        Parameters p = quiet(20000, 6, "[[outage]]\nat = 3\nback = 5\nwindow = 1\nserver = 2\n");
+        p.seconds = 8;
+        p.load.servers = 5;
+        LoadSimulation sim(p);
+        std::uint64_t homed = 0, degrees = 0;
+        for (NodeId u = 0; u < 20000; ++u)
+            if (sim.serverOf(u) == 2) {
+                ++homed;
+                degrees += sim.buddies().degree(u);
+            }
+        const RunResult r = sim.run();
+        QVERIFY(homed > 3500 && homed < 4500);
+        QCOMPARE(r.summary.scenario->peakSecond, std::int64_t(6));
+        // Every notification of a comeback, and the few of the own switching.
+        QVERIFY2(r.rows[5].sent >= degrees && r.rows[5].sent < degrees + degrees / 100,
+                 qPrintable(QStringLiteral("%1 sent, %2 expected").arg(r.rows[5].sent).arg(degrees)));
+
+        Parameters plain =
+            quiet(3000, 6,
+                  "[sessions]\nonline = \"lognormal:7:1\"\noffline = \"weibull:0.8:900\"\n"
+                  "[rate]\nat = [0, 5]\nfactor = [1, 2]\n"
+                  "[[outage]]\nat = 2\nback = 4\nwindow = 1.5\nspread = \"exponential\"\nshare = 0.3\n"
+                  "[[wave]]\nat = 7\nwindow = 1\nshare = 0.5\n");
+        plain.dropRate = 4;
+        const auto csv = [](const RunResult &res) {
+            return report::single(Format::Csv, res.rows, res.summary, true, false);
+        };
+        Parameters chosen = plain;
+        chosen.load.chosen = true;
+        RunResult loaded = LoadSimulation(chosen).run();
+        loaded.summary.load.reset();
+        for (SecondRow &row : loaded.rows)
+            row.load.reset();
+        QCOMPARE(csv(loaded), csv(Simulation(plain).run()));
     }
 };
 
