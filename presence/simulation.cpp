@@ -21,7 +21,11 @@ ScenarioWatch::ScenarioWatch(const Scenario *sc)
         return;
     const Phase &first = sc->phases.front();
     start = first.at;
+    // Its nodes come back (or log in) before the end of its window, or at
+    // its very time for a window of 0, which the second after it holds.
     settled = (first.kind == Phase::Outage ? first.back : first.at) + first.window;
+    if (first.window == 0)
+        ++settled;
 }
 
 void ScenarioWatch::second(std::int64_t s, const SecondCounts &c, bool counted)

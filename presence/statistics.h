@@ -129,7 +129,8 @@ struct ScenarioFigures {
     std::int64_t peakSecond = 0; // that second's row, the first of equals
     // From the first outage or wave until the stale share is back within
     // 10 % of its level just before it, at a second's end once that event's
-    // nodes are all due back; -1 when that is not within the run.
+    // window has passed (its end for an outage: back + window); -1 when
+    // that is not within the run.
     double recoverySeconds = -1;
 };
 

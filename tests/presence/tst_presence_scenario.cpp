@@ -333,20 +333,34 @@ private slots:
         QVERIFY(one.find("scenario") != std::string::npos);
     }
 
-    // Recovery: the first second's end, once the outage's nodes are all due
-    // back, at which the stale share is within 10 % of its level before.
+    // Recovery: the first second's end, once the outage's window has
+    // passed, at which the stale share is within 10 % of its level before.
+    // No losses and quick travel: the views agree again 1 ms after the last
+    // comeback, and the level before is 0. Of 10000 comebacks spread over
+    // [5 s, 7 s) some come within 1 ms of 7 s, whose messages still travel
+    // then: the end of the next second, 8 s. With no window all come back
+    // at 5 s, in the second that ends at 6 s.
+    void recovery_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("over 2 s") << "2" << 5.0;
+        QTest::newRow("all at once") << "0" << 3.0;
+    }
     void recovery()
     {
-        // No losses and quick travel: the views agree again 1 ms after the
-        // last comeback. The level before is 0, and of 10000 comebacks
-        // spread over [5 s, 7 s) some come within 1 ms of 7 s, whose
-        // messages still travel then: the end of the next second, 8 s.
-        Parameters p = quiet(20000, 6, "[[outage]]\nat = 3\nback = 5\nwindow = 2\nshare = 0.5\n");
+        QFETCH(QString, window);
+        QFETCH(double, seconds);
+        Parameters p = quiet(
+            20000, 6, "[[outage]]\nat = 3\nback = 5\nwindow = " + window.toStdString() + "\nshare = 0.5\n");
         QVERIFY(p.latency.parse("const:1"));
         const RunResult r = Simulation(p).run();
-        QCOMPARE(r.rows[6].staleShare > 0, true);           // at 7 s
-        QCOMPARE(r.rows[7].staleShare, 0.0);                // at 8 s
-        QCOMPARE(r.summary.scenario->recoverySeconds, 5.0); // 3 s to 8 s
+        const auto recovered = static_cast<std::size_t>(3 + seconds) - 1; // the row of that second's end
+        // Over a window the second before is still stale; all at once, it
+        // is not stale yet, the comebacks not having come.
+        QCOMPARE(r.rows[recovered - 1].staleShare > 0, window != "0");
+        QCOMPARE(r.rows[recovered].staleShare, 0.0);
+        QCOMPARE(r.summary.scenario->recoverySeconds, seconds);
         // Lost messages leave views stale until the node switches again,
         // which this network hardly does: not within the run.
         Parameters lossy = p;
