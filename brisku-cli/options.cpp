@@ -214,9 +214,9 @@ double windowMs(Nanos w)
     return static_cast<double>(w) / static_cast<double>(Millisecond);
 }
 
-// The file is read by planRuns, once for all the runs; here it need only be
-// there and not be a folder.
-std::string readGraph(Options &o, const std::string &v)
+// A file that planRuns reads, once for all the runs; here it need only be
+// there and not be a folder (`kind`: "an edge list").
+std::string readFileName(const std::string &v, const char *kind, std::string *to)
 {
     if (v.empty())
         return "needs a file name";
@@ -225,24 +225,19 @@ std::string readGraph(Options &o, const std::string &v)
     if (stat(v.c_str(), &info) != 0)
         return "'" + v + "' cannot be read: " + std::strerror(errno);
     if (S_ISDIR(info.st_mode))
-        return "'" + v + "' is a folder, not an edge list";
-    o.graphFile = v;
+        return "'" + v + "' is a folder, not " + kind;
+    *to = v;
     return {};
 }
 
-// Read by planRuns, as the graph is.
+std::string readGraph(Options &o, const std::string &v)
+{
+    return readFileName(v, "an edge list", &o.graphFile);
+}
+
 std::string readScenarioOption(Options &o, const std::string &v)
 {
-    if (v.empty())
-        return "needs a file name";
-    struct stat info {
-    };
-    if (stat(v.c_str(), &info) != 0)
-        return "'" + v + "' cannot be read: " + std::strerror(errno);
-    if (S_ISDIR(info.st_mode))
-        return "'" + v + "' is a folder, not a scenario";
-    o.scenarioFile = v;
-    return {};
+    return readFileName(v, "a scenario", &o.scenarioFile);
 }
 
 const char *const formatNames[] = {"text", "csv", "json"}; // in the order of Format

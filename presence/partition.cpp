@@ -41,13 +41,7 @@ Partition::Partition(const Parameters &p, NodeId first, NodeId last, const Buddy
     // ONLINE or OFFLINE with one chance in two (the two states last alike),
     // and every buddy knows it.
     for (std::size_t i = 0; i < owned; ++i) {
-        const bool up = switching[i].next() >> 63 == 0;
-        versions[i] = up ? 2 : 1;
-        onlineNodes += up;
-        const NodeId u = graph.first() + static_cast<NodeId>(i);
-        std::fill(applied.begin() + static_cast<std::ptrdiff_t>(graph.begin(u)),
-                  applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
-        agreeing[i] = graph.degree(u);
+        startKnown(i, switching[i].next() >> 63 == 0);
         nextSwitch[i] = drawFirstSwitch(switching[i]);
     }
 }
@@ -67,15 +61,18 @@ void Partition::startScenario()
             nextSwitch[i] = sc.nextDelay(params, switching[i], true, 0);
         return;
     }
-    for (std::size_t i = 0; i < owned; ++i) {
-        const bool up = sc.drawStart(params, switching[i], &nextSwitch[i]);
-        versions[i] = up ? 2 : 1;
-        onlineNodes += up;
-        const NodeId u = graph.first() + static_cast<NodeId>(i);
-        std::fill(applied.begin() + static_cast<std::ptrdiff_t>(graph.begin(u)),
-                  applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
-        agreeing[i] = graph.degree(u);
-    }
+    for (std::size_t i = 0; i < owned; ++i)
+        startKnown(i, sc.drawStart(params, switching[i], &nextSwitch[i]));
+}
+
+void Partition::startKnown(std::size_t i, bool up)
+{
+    versions[i] = up ? 2 : 1;
+    onlineNodes += up;
+    const NodeId u = graph.first() + static_cast<NodeId>(i);
+    std::fill(applied.begin() + static_cast<std::ptrdiff_t>(graph.begin(u)),
+              applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
+    agreeing[i] = graph.degree(u);
 }
 
 Nanos Partition::drawSwitchDelay(RandomStream &s) const

@@ -96,6 +96,8 @@ private:
     // runNode's switching under a scenario: its phases among the switches.
     void runScenarioNode(NodeId u, Nanos until);
     void startScenario();
+    // Node i starts ONLINE or OFFLINE as its buddies know.
+    void startKnown(std::size_t i, bool up);
 
     Parameters params;
     BuddyGraph graph;

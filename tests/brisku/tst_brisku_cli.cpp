@@ -73,6 +73,22 @@ void refusedInOneLine(const Result &r, const QString &named, bool first)
 
 const QStringList quick = {"--nodes", "40", "--seconds", "5"};
 
+// A figure of a summary printed alone (--summary) as text or CSV; what is
+// wrong with the output instead when it is not there.
+QString summaryFigure(const QString &format, const QString &out, const QString &name)
+{
+    if (format == "csv") {
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        if (lines.size() != 2)
+            return QStringLiteral("(%1 lines, not 2)").arg(lines.size());
+        const int column = lines[0].split(',').indexOf(name);
+        return column >= 0 ? lines[1].split(',').value(column) : QStringLiteral("(no column)");
+    }
+    const QRegularExpression row("^  " + name + " +(\\S+)$", QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = row.match(out);
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("(no line)");
+}
+
 // A figure over K seeds: its mean and the standard error of that mean.
 struct Estimate {
     double mean = 0;
@@ -768,19 +784,8 @@ private slots:
             QCOMPARE(g.value("degree_max").toInt(), 3);
             QCOMPARE(g.value("clustering").toDouble(), 0.583333);
         } else {
-            const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
             for (int k = 0; k < figures.size(); k += 2) {
-                QString value;
-                if (format == "csv") {
-                    QCOMPARE(lines.size(), 2);
-                    const int column = lines[0].split(',').indexOf(figures[k]);
-                    QVERIFY2(column >= 0, qPrintable(figures[k]));
-                    value = lines[1].split(',').value(column);
-                } else {
-                    const QRegularExpression row("^  " + figures[k] + " +(\\S+)$",
-                                                 QRegularExpression::MultilineOption);
-                    value = row.match(out).captured(1);
-                }
+                const QString value = summaryFigure(format, out, figures[k]);
                 QVERIFY2(value == figures[k + 1], qPrintable(figures[k] + " = " + value + " in\n" + out));
             }
         }
@@ -809,13 +814,7 @@ private slots:
     // A scenario's figures in the summary: the busiest second and its
     // messages as the rows have them, in every format; a mistake refused
     // with the file and its line.
-    void scenarioFile_data()
-    {
-        QTest::addColumn<QString>("format");
-        QTest::newRow("text") << "text";
-        QTest::newRow("csv") << "csv";
-        QTest::newRow("json") << "json";
-    }
+    void scenarioFile_data() { graphFile_data(); }
     void scenarioFile()
     {
         QFETCH(QString, format);
@@ -859,16 +858,8 @@ private slots:
                                            .value("scenario")
                                            .toObject();
                 value = QString::number(sc.value(figures[k].mid(9)).toDouble(), 'f', k == 4 ? 3 : 0);
-            } else if (format == "csv") {
-                const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-                QCOMPARE(lines.size(), 2);
-                const int column = lines[0].split(',').indexOf(figures[k]);
-                QVERIFY2(column >= 0, qPrintable(figures[k]));
-                value = lines[1].split(',').value(column);
             } else {
-                const QRegularExpression row("^  " + figures[k] + " +(\\S+)$",
-                                             QRegularExpression::MultilineOption);
-                value = row.match(out).captured(1);
+                value = summaryFigure(format, out, figures[k]);
             }
             QVERIFY2(value == figures[k + 1], qPrintable(figures[k] + " = " + value + " in\n" + out));
         }

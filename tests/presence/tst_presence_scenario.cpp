@@ -42,6 +42,17 @@ Parameters quiet(std::int64_t nodes, double degree, const std::string &scenario)
     return p;
 }
 
+// A drawn network of today's switching, with a scenario to come.
+Parameters network(std::int64_t nodes, double degree, std::int64_t seconds, std::uint64_t seed)
+{
+    Parameters p;
+    p.nodes = nodes;
+    p.buddyProb = Parameters::probabilityForDegree(degree, nodes);
+    p.seconds = seconds;
+    p.seed = seed;
+    return p;
+}
+
 struct Moments {
     double mean = 0, variance = 0;
 };
@@ -198,11 +209,7 @@ private slots:
     void lognormalSessionsInARun()
     {
         const double mu = std::log(1000.0), sigma = 0.5;
-        Parameters p;
-        p.nodes = 20000;
-        p.buddyProb = Parameters::probabilityForDegree(4, p.nodes);
-        p.seconds = 20;
-        p.seed = 4;
+        Parameters p = network(20000, 4, 20, 4);
         p.scenario = scenarioOf("[sessions]\nonline = \"lognormal:6.907755278982137:0.5\"\n"
                                 "offline = \"lognormal:6.907755278982137:0.5\"\n");
         const RunResult r = Simulation(p).run();
@@ -289,11 +296,7 @@ private slots:
     // drawn before it have run out, the network switches that much faster.
     void rateProfile()
     {
-        Parameters p;
-        p.nodes = 20000;
-        p.buddyProb = Parameters::probabilityForDegree(4, p.nodes);
-        p.seconds = 25;
-        p.seed = 2;
+        Parameters p = network(20000, 4, 25, 2);
         p.scenario = scenarioOf("[rate]\nat = [0, 10]\nfactor = [1, 2]\n");
         const RunResult r = Simulation(p).run();
         double before = 0, after = 0;
@@ -308,11 +311,7 @@ private slots:
     // network is split into partitions, and another seed gives others.
     void sameForEverySplit()
     {
-        Parameters p;
-        p.nodes = 3000;
-        p.buddyProb = Parameters::probabilityForDegree(6, p.nodes);
-        p.seconds = 20;
-        p.seed = 9;
+        Parameters p = network(3000, 6, 20, 9);
         p.dropRate = 3;
         p.scenario =
             scenarioOf("[sessions]\nonline = \"pareto:2.5:800\"\noffline = \"weibull:0.8:1500\"\n"
