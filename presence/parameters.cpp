@@ -314,6 +314,9 @@ Footprint footprintOf(const Parameters &p)
         std::min(p.latency.meanNanos(), static_cast<double>(p.seconds) * static_cast<double>(Second));
     f.inFlight = footprint::PerInFlight * sentPerNano * travel * (1.0 - p.dropRate / 100.0);
     f.rows = footprint::PerSecond * static_cast<double>(p.seconds);
+    if (p.scenario)
+        f.nodes += (p.load.active() ? footprint::ScenarioLoadPerNode : footprint::ScenarioPerNode)
+                   * static_cast<double>(p.nodes);
     if (p.load.active()) {
         // The load model keeps more per node and per view (the time each
         // view went stale), and a message is an event and a record.
