@@ -1,5 +1,6 @@
 #include "exercisecommands.h"
 
+#include "gradestable.h"
 #include "grading.h"
 #include "programfile.h"
 #include "standardoutput.h"
@@ -323,7 +324,7 @@ int gradeCommand(const QStringList &arguments)
         return fail(2, QStringLiteral("cannot read '%1': it is no folder").arg(p.positional[1]));
     const QFileInfoList files =
         dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    QString csv = QStringLiteral("file,student,score,out_of,failed,error\n");
+    QList<GradeRow> table;
     QJsonArray rows;
     for (const QFileInfo &info : files) {
         QByteArray bytes;
@@ -333,13 +334,9 @@ int gradeCommand(const QStringList &arguments)
             g.error = QStringLiteral("cannot be read: ") + error;
         else
             g = gradeSubmission(e, bytes, SubmissionContext{QString(), info.completeBaseName(), true});
-        const QString student = g.graded() ? g.student : QString();
-        const QStringList failed = g.failed();
-        csv += csvField(info.fileName()) + QLatin1Char(',') + csvField(student) + QLatin1Char(',')
-               + (g.graded() ? QString::number(g.score) : QString()) + QLatin1Char(',')
-               + (g.graded() ? QString::number(g.outOf) : QString()) + QLatin1Char(',')
-               + csvField(failed.join(QLatin1Char(';'))) + QLatin1Char(',') + csvField(g.error)
-               + QLatin1Char('\n');
+        table << gradeRow(info.fileName(), g);
+        const QString student = table.last().student;
+        const QStringList failed = table.last().failed;
         QJsonObject row{{QStringLiteral("file"), info.fileName()}};
         if (g.graded()) {
             row.insert(QStringLiteral("student"), student);
@@ -355,7 +352,7 @@ int gradeCommand(const QStringList &arguments)
         return print(QJsonDocument(QJsonObject{{QStringLiteral("exercise"), e.id},
                                                {QStringLiteral("submissions"), rows}})
                          .toJson(QJsonDocument::Indented));
-    return print(forOutput(csv));
+    return print(forOutput(gradesCsv(table)));
 }
 
 } // namespace

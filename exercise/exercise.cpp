@@ -10,6 +10,13 @@
 #include <cmath>
 #include <string_view>
 
+bool isValidExerciseId(const QString &id)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9][a-z0-9_-]{0,63}")));
+    return pattern.match(id).hasMatch();
+}
+
 QString exerciseKindName(ExerciseKind kind)
 {
     switch (kind) {
@@ -268,7 +275,8 @@ void checkTemplate(const Reader &r, const toml::node *at, const QString &key, co
 Placeholder readPlaceholder(const Reader &r, const QString &name, const toml::node &node)
 {
     const QString key = QStringLiteral("placeholders.") + name;
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression identifier(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     if (!identifier.match(name).hasMatch())
         r.fail(&node, key, QStringLiteral("a placeholder's name is letters, digits and '_'"));
     const auto *t = node.as_table();
@@ -398,8 +406,7 @@ Exercise readExercise(const Reader &r, const toml::table &root)
                 QStringLiteral("checks")});
     Exercise e;
     e.id = r.string(root, QString(), "id", true, nullptr);
-    static const QRegularExpression idPattern(QStringLiteral("^[a-z0-9][a-z0-9_-]{0,63}$"));
-    if (!idPattern.match(e.id).hasMatch())
+    if (!isValidExerciseId(e.id))
         r.fail(root.get("id"), QStringLiteral("id"),
                QStringLiteral("must be 1 to 64 of a-z, 0-9, '-' and '_', starting with a letter or digit"));
     e.title = r.string(root, QString(), "title", true, nullptr).trimmed();

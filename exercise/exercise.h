@@ -94,6 +94,10 @@ struct Exercise {
     bool hasVariants() const { return !placeholders.isEmpty(); }
 };
 
+// Whether `id` can name an exercise: 1 to 64 of a-z, 0-9, '-' and '_',
+// starting with a letter or digit.
+bool isValidExerciseId(const QString &id);
+
 // Reading an exercise file. Every mistake comes back as one sentence naming
 // the file, the line and the key, e.g.
 // "load-use.toml:4: key 'kind': must be \"predict\", \"answer\" or \"write\", not \"guess\"".

@@ -20,7 +20,8 @@ std::uint64_t stableHash(const QByteArray &bytes)
 
 QString studentIdProblem(const QString &id)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._@+-]{1,64}$"));
+    static const QRegularExpression allowed(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._@+-]{1,64}")));
     if (allowed.match(id).hasMatch())
         return QString();
     return QStringLiteral("a student's identifier is 1 to 64 letters, digits and . _ - @ +, not '%1'")

@@ -105,6 +105,8 @@ void TestExercise::mistakes_data()
                                   << "e.toml:6: key 'titel': is not a key";
     QTest::newRow("bad id") << QByteArray(base).replace("id = \"t\"", "id = \"A B\"")
                             << "e.toml:1: key 'id': must be";
+    QTest::newRow("id ending in a line break")
+        << QByteArray(base).replace("id = \"t\"", "id = \"t\\n\"") << "e.toml:1: key 'id': must be";
     QTest::newRow("bad build") << base + "build = \"tiny\"\n"
                                << "e.toml:6: key 'build': must be \"full\" or \"lite\"";
     QTest::newRow("option type") << base + "[options]\nforwarding = 1\n"
