@@ -2,6 +2,7 @@
 // mistakes, each student's variant, and the grading of the three kinds.
 
 #include "exercise.h"
+#include "gradestable.h"
 #include "grading.h"
 #include "runmodel.h"
 #include "variant.h"
@@ -53,6 +54,8 @@ private slots:
     void studentOptions();
     void refusedSubmissions_data();
     void refusedSubmissions();
+    void gradesTable_data();
+    void gradesTable();
 };
 
 void TestExercise::everySampleReads()
@@ -439,6 +442,53 @@ void TestExercise::refusedSubmissions()
         gradeSubmission(sample(exercise), submission, SubmissionContext{student, QString(), true});
     QVERIFY(!g.graded());
     QVERIFY2(g.error.startsWith(error), qPrintable(g.error));
+}
+
+void TestExercise::gradesTable_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("student");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("failed");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("graded") << "ana.txt"
+                            << "ana" << QString()
+                            << QStringList{QStringLiteral("IF 3"), QStringLiteral("cycles")}
+                            << "ana.txt,ana,1,3,IF 3;cycles,";
+    QTest::newRow("every check passed") << "ben.txt"
+                                        << "ben" << QString() << QStringList() << "ben.txt,ben,3,3,,";
+    QTest::newRow("not graded") << "x.bin" << QString() << "cannot be read: it is no text" << QStringList()
+                                << "x.bin,,,,,cannot be read: it is no text";
+    QTest::newRow("commas and quotes") << "a,b.txt"
+                                       << "cleo" << QString() << QStringList{QStringLiteral("say \"hi\"")}
+                                       << "\"a,b.txt\",cleo,2,3,\"say \"\"hi\"\"\",";
+    QTest::newRow("line breaks") << "d.txt" << QString() << "line 1\nline 2\r" << QStringList()
+                                 << "d.txt,,,,,\"line 1\nline 2\r\"";
+}
+
+void TestExercise::gradesTable()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, student);
+    QFETCH(QString, error);
+    QFETCH(QStringList, failed);
+    QFETCH(QString, line);
+    Grade g;
+    g.error = error;
+    g.student = student;
+    g.outOf = 3;
+    g.score = 3 - int(failed.size());
+    for (int i = 0; i < 3; ++i)
+        g.results << CheckResult{i < failed.size() ? failed[i] : QStringLiteral("passed %1").arg(i),
+                                 i >= failed.size(), false, false, QString()};
+    const GradeRow row = gradeRow(file, g);
+    QCOMPARE(row.graded, error.isEmpty());
+    QCOMPARE(row.failed, failed);
+    QCOMPARE(gradesCsv({row}),
+             QStringLiteral("file,student,score,out_of,failed,error\n") + line + QLatin1Char('\n'));
+    // rows follow one another in the order given
+    QCOMPARE(gradesCsv({row, row}), QStringLiteral("file,student,score,out_of,failed,error\n") + line
+                                        + QLatin1Char('\n') + line + QLatin1Char('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestExercise)
