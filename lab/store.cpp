@@ -4,12 +4,14 @@
 #include "exercise.h"
 #include "variant.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
@@ -68,15 +70,23 @@ const QString columns = QStringLiteral("id, time_ms, student, exercise, mode, bo
 
 std::atomic<int> connections{0};
 
-// A driver's message as one line without a final full stop.
-QString oneLine(QString text)
+// How long an SQLite call waits for another server's write to the same file.
+constexpr int busyMilliseconds = 10000;
+
+// SQLITE_BUSY and SQLITE_LOCKED
+bool isBusy(const QSqlError &e)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString &l : lines)
-        l = l.trimmed();
-    lines.removeAll(QString());
-    QString out = lines.join(QLatin1String("; "));
+    return e.nativeErrorCode() == QLatin1String("5") || e.nativeErrorCode() == QLatin1String("6");
+}
+
+// A driver's message as one line without a final full stop: its first line
+// (libpq adds hints on the lines after it).
+QString oneLine(const QString &text)
+{
+    QString out;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if (!(out = line.simplified()).isEmpty())
+            break;
     while (out.endsWith(QLatin1Char('.')))
         out.chop(1);
     return out.isEmpty() ? QStringLiteral("no reason given") : out;
@@ -226,11 +236,14 @@ struct Store::Private {
             db.setUserName(address.user);
             db.setPassword(address.password);
             db.setDatabaseName(address.database);
-            db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+            // a server that stops answering, or a network that drops, fails a call
+            // within some 20 s instead of holding it for the kernel's TCP timeout
+            db.setConnectOptions(QStringLiteral("connect_timeout=5;keepalives_idle=10;keepalives_interval=5;"
+                                                "keepalives_count=2;tcp_user_timeout=20000"));
         } else {
             db.setDatabaseName(address.path);
             // a second server on the same file waits for the other's write instead of failing
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMilliseconds));
         }
         if (!db.open()) {
             *error =
@@ -241,7 +254,15 @@ struct Store::Private {
             // A submission answered with success is on the disk: the
             // write-ahead log, and every commit synced to it.
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
+            // A new file's first switch to the log needs the file to itself, and
+            // SQLite answers "locked" at once, without waiting, while another
+            // server opens it too: so it waits here, as long as for a write.
+            QDeadlineTimer patience(busyMilliseconds);
+            bool switched = false;
+            while (!(switched = q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next())
+                   && isBusy(q.lastError()) && !patience.hasExpired())
+                QThread::msleep(10);
+            if (!switched) {
                 *error =
                     QStringLiteral("the %1 cannot be used: %2").arg(address.describe(), why(q.lastError()));
                 db.close();

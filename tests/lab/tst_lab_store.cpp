@@ -4,11 +4,15 @@
 #include "store.h"
 #include "testpostgres.h"
 
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
 
 using lab::Failure;
 using lab::Store;
@@ -259,6 +263,47 @@ private slots:
         QCOMPARE(ids(two->latest(&failure, &error)), ids(one->latest(&failure, &error)));
     }
 
+    // Several servers started at once on one new database: one creates the
+    // schema, the others wait for it and find it made.
+    void serversStartingTogether()
+    {
+        constexpr int servers = 6;
+        QStringList errors;
+        QList<qint64> added;
+        QMutex lock;
+        QList<QThread *> threads;
+        for (int i = 0; i < servers; ++i)
+            threads << QThread::create([&, i] {
+                QString error;
+                auto store = Store::open(address, &error);
+                Submission s = submission(QStringLiteral("load-use"), QStringLiteral("s%1").arg(i), 1, 1);
+                Failure failure;
+                const bool ok = store && store->add(s, &failure, &error);
+                QMutexLocker locked(&lock);
+                if (ok)
+                    added << s.id;
+                else
+                    errors << error;
+            });
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(60000));
+            delete t;
+        }
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        QCOMPARE(versionsRecorded(), (QList<int>{1, 2}));
+        QString error;
+        auto store = Store::open(address, &error);
+        QVERIFY2(store, qPrintable(error));
+        Failure failure;
+        QList<qint64> stored = ids(store->all(100, &failure, &error));
+        std::sort(added.begin(), added.end());
+        std::sort(stored.begin(), stored.end());
+        QCOMPARE(stored, added);
+        QCOMPARE(stored.size(), servers);
+    }
+
     void textKeptAsWritten_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -467,8 +512,8 @@ private slots:
                                                  << "the PostgreSQL database lab on ";
         QTest::newRow("nothing on the port") << "tcp"
                                              << "the PostgreSQL database lab on 127.0.0.1, port 1";
-        QTest::newRow("wrong password") << "password"
-                                        << "the PostgreSQL database";
+        QTest::newRow("unknown user") << "password"
+                                      << "the PostgreSQL database";
         QTest::newRow("no such database") << "database"
                                           << "the PostgreSQL database";
         QTest::newRow("no folder") << "folder"
@@ -511,6 +556,8 @@ private slots:
         QVERIFY2(error.startsWith(start), qPrintable(error));
         QVERIFY2(!error.contains(QLatin1Char('\n')), qPrintable(error));
         QVERIFY2(!error.contains(QLatin1String("secret-word")), qPrintable(error));
+        QVERIFY2(!error.contains(QLatin1String("  ")) && !error.endsWith(QLatin1Char('.')),
+                 qPrintable(error));
         if (kind == QLatin1String("garbage")) {
             QFile f(address.mid(7));
             QVERIFY(f.open(QIODevice::ReadOnly));
