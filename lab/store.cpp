@@ -104,6 +104,12 @@ QString studentRule()
     return QStringLiteral("a student's identifier is 1 to 64 letters, digits and . _ - @ +");
 }
 
+QString exerciseRule()
+{
+    return QStringLiteral(
+        "an exercise id is 1 to 64 of a-z, 0-9, '-' and '_', starting with a letter or digit");
+}
+
 bool isMode(const QString &mode)
 {
     return mode == QLatin1String("predict") || mode == QLatin1String("answer")
@@ -137,8 +143,7 @@ QString problem(const Submission &s)
     if (!isValidStudent(s.student))
         return studentRule();
     if (!isValidExerciseId(s.exercise))
-        return QStringLiteral(
-            "an exercise id is 1 to 64 of a-z, 0-9, '-' and '_', starting with a letter or digit");
+        return exerciseRule();
     if (!isMode(s.mode))
         return QStringLiteral("a submission's mode is predict, answer or write");
     if (s.body.size() > Store::MaxBodyBytes)
@@ -415,6 +420,24 @@ struct Store::Private {
         }
         return Outcome::Done;
     }
+
+    // The submissions `rest` (what follows FROM submissions, with its
+    // placeholders bound to `values`) selects; none when the call fails.
+    QList<Submission> fetch(const QString &rest, const QList<QPair<QString, QVariant>> &values,
+                            Failure *failure, QString *error)
+    {
+        QList<Submission> out;
+        const bool ok = run(
+            [&](QString *reason) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT %1 FROM submissions %2").arg(columns, rest));
+                for (const auto &[name, value] : values)
+                    q.bindValue(name, value);
+                return select(q, &out, reason);
+            },
+            failure, error);
+        return ok ? out : QList<Submission>();
+    }
 };
 
 Store::Store(std::unique_ptr<Private> p)
@@ -528,43 +551,19 @@ QList<Submission> Store::history(const QString &exercise, const QString &student
         return {};
     }
     if (!isValidExerciseId(exercise)) {
-        setFailure(
-            failure, error, Failure::Refused,
-            QStringLiteral(
-                "an exercise id is 1 to 64 of a-z, 0-9, '-' and '_', starting with a letter or digit"));
+        setFailure(failure, error, Failure::Refused, exerciseRule());
         return {};
     }
-    QList<Submission> out;
-    const bool ok = d->run(
-        [&](QString *reason) {
-            QSqlQuery q(d->db);
-            q.prepare(
-                QStringLiteral("SELECT %1 FROM submissions WHERE exercise = :exercise AND student = :student "
-                               "ORDER BY id")
-                    .arg(columns));
-            q.bindValue(QStringLiteral(":exercise"), exercise);
-            q.bindValue(QStringLiteral(":student"), student);
-            return d->select(q, &out, reason);
-        },
-        failure, error);
-    return ok ? out : QList<Submission>();
+    return d->fetch(QStringLiteral("WHERE exercise = :exercise AND student = :student ORDER BY id"),
+                    {{QStringLiteral(":exercise"), exercise}, {QStringLiteral(":student"), student}}, failure,
+                    error);
 }
 
 QList<Submission> Store::latest(Failure *failure, QString *error)
 {
-    QList<Submission> out;
-    const bool ok = d->run(
-        [&](QString *reason) {
-            QSqlQuery q(d->db);
-            q.prepare(QStringLiteral(
-                          "SELECT %1 FROM submissions WHERE id IN (SELECT MAX(id) FROM submissions GROUP BY "
-                          "exercise, student)")
-                          .arg(columns));
-            return d->select(q, &out, reason);
-        },
-        failure, error);
-    if (!ok)
-        return {};
+    QList<Submission> out =
+        d->fetch(QStringLiteral("WHERE id IN (SELECT MAX(id) FROM submissions GROUP BY exercise, student)"),
+                 {}, failure, error);
     // in C++, not in SQL: PostgreSQL would sort by its collation, SQLite by bytes
     std::sort(out.begin(), out.end(), [](const Submission &a, const Submission &b) {
         const int byExercise = QString::compare(a.exercise, b.exercise, Qt::CaseSensitive);
@@ -582,17 +581,8 @@ QList<Submission> Store::all(int limit, Failure *failure, QString *error)
             QStringLiteral("a list of submissions holds 1 to %1 of them, not %2").arg(MaxListed).arg(limit));
         return {};
     }
-    QList<Submission> out;
-    const bool ok = d->run(
-        [&](QString *reason) {
-            QSqlQuery q(d->db);
-            q.prepare(
-                QStringLiteral("SELECT %1 FROM submissions ORDER BY id DESC LIMIT :limit").arg(columns));
-            q.bindValue(QStringLiteral(":limit"), limit);
-            return d->select(q, &out, reason);
-        },
-        failure, error);
-    return ok ? out : QList<Submission>();
+    return d->fetch(QStringLiteral("ORDER BY id DESC LIMIT :limit"), {{QStringLiteral(":limit"), limit}},
+                    failure, error);
 }
 
 } // namespace lab
