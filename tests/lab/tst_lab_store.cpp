@@ -4,7 +4,10 @@
 #include "store.h"
 #include "testpostgres.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -302,6 +305,49 @@ private slots:
         std::sort(stored.begin(), stored.end());
         QCOMPARE(stored, added);
         QCOMPARE(stored.size(), servers);
+    }
+
+    // A server killed (kill -9) in the middle of a burst: every submission it
+    // was told had been stored is there, and the database opens as before.
+    void killedWriterLosesNothingAnswered()
+    {
+        QProcess writer;
+        writer.start(QStringLiteral(LAB_WRITER), {address, QStringLiteral("100000")});
+        QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
+        QByteArray printed;
+        QDeadlineTimer patience(60000);
+        while (printed.count('\n') < 200 && !patience.hasExpired() && writer.state() == QProcess::Running) {
+            writer.waitForReadyRead(1000);
+            printed += writer.readAllStandardOutput();
+        }
+        QVERIFY2(printed.count('\n') >= 200, writer.readAllStandardError().constData());
+        // then at a moment of the writer's, not the moment its output arrived
+        QThread::msleep(20 + QRandomGenerator::global()->bounded(30));
+        writer.kill(); // SIGKILL
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        printed += writer.readAllStandardOutput();
+
+        QList<qint64> answered;
+        for (const QByteArray &line : printed.split('\n'))
+            if (!line.isEmpty())
+                answered << line.toLongLong();
+        QString error;
+        auto store = Store::open(address, &error);
+        QVERIFY2(store, qPrintable(error));
+        Failure failure;
+        QList<qint64> stored = ids(store->all(Store::MaxListed, &failure, &error));
+        QCOMPARE(failure, Failure::None);
+        std::sort(stored.begin(), stored.end());
+        for (const qint64 id : answered)
+            QVERIFY2(std::binary_search(stored.begin(), stored.end(), id), qPrintable(QString::number(id)));
+        // at most the one in flight was stored without its answer
+        QVERIFY2(
+            stored.size() - answered.size() <= 1,
+            qPrintable(QStringLiteral("%1 stored, %2 answered").arg(stored.size()).arg(answered.size())));
+        Submission after = submission(QStringLiteral("load-use"), QStringLiteral("ana"), 1, 1);
+        QVERIFY2(store->add(after, &failure, &error), qPrintable(error));
+        QVERIFY(after.id > stored.last());
     }
 
     void textKeptAsWritten_data()
