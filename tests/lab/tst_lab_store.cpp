@@ -98,35 +98,40 @@ class TestLabStore : public QObject
         return db;
     }
 
-    // Runs each statement on a raw connection to the test's database.
-    void execRaw(const QStringList &statements)
+    // Runs `sql` on a raw connection to the test's database; the first column
+    // of its rows in *column. False, with the reason in *why, when it fails.
+    bool queryRaw(const QString &sql, QVariantList *column = nullptr, QString *why = nullptr)
     {
+        bool ok = false;
         {
             QSqlDatabase db = raw(QStringLiteral("raw"));
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
             QSqlQuery q(db);
-            for (const QString &sql : statements)
-                QVERIFY2(q.exec(sql), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
+            ok = db.open() && q.exec(sql);
+            if (why)
+                *why = sql + QStringLiteral(": ") + (db.isOpen() ? q.lastError() : db.lastError()).text();
+            while (ok && column && q.next())
+                *column << q.value(0);
             q.finish();
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        return ok;
+    }
+
+    void execRaw(const QStringList &statements)
+    {
+        QString why;
+        for (const QString &sql : statements)
+            QVERIFY2(queryRaw(sql, nullptr, &why), qPrintable(why));
     }
 
     QList<int> versionsRecorded()
     {
+        QVariantList column;
+        queryRaw(QStringLiteral("SELECT version FROM schema_version ORDER BY version"), &column);
         QList<int> out;
-        {
-            QSqlDatabase db = raw(QStringLiteral("versions"));
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.exec(QStringLiteral("SELECT version FROM schema_version ORDER BY version"));
-                while (q.next())
-                    out << q.value(0).toInt();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("versions"));
+        for (const QVariant &v : column)
+            out << v.toInt();
         return out;
     }
 
@@ -671,17 +676,10 @@ private slots:
         QVERIFY(!Store::open(address, &error));
         QVERIFY2(error.endsWith(sentence), qPrintable(error));
         // the rows are still there, the table as it was
-        {
-            QSqlDatabase db = raw(QStringLiteral("check"));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM submissions")) && q.next());
-            QCOMPARE(q.value(0).toInt(), 2);
-            QVERIFY(!q.exec(QStringLiteral("SELECT failed FROM submissions")));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        QVariantList count;
+        QVERIFY(queryRaw(QStringLiteral("SELECT COUNT(*) FROM submissions"), &count));
+        QCOMPARE(count.value(0).toInt(), 2);
+        QVERIFY(!queryRaw(QStringLiteral("SELECT failed FROM submissions")));
     }
 
     void rowsItCannotReadLeftOut()
@@ -721,16 +719,9 @@ private slots:
         QString error;
         auto store = Store::open(address, &error);
         QVERIFY2(store, qPrintable(error));
-        {
-            QSqlDatabase db = raw(QStringLiteral("mode"));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
-            QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("mode"));
+        QVariantList mode;
+        QVERIFY(queryRaw(QStringLiteral("PRAGMA journal_mode"), &mode));
+        QCOMPARE(mode, QVariantList{QStringLiteral("wal")});
     }
 };
 
