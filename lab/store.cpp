@@ -25,6 +25,8 @@ bool isValidStudent(const QString &id)
     return studentIdProblem(id).isEmpty();
 }
 
+static_assert(Store::MaxBodyBytes == ExerciseFile::MaxBytes, "a stored submission is one grading reads");
+
 namespace {
 
 // Each step of the schema, in order. A database records in schema_version

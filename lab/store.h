@@ -58,8 +58,8 @@ public:
     // Where the submissions are kept, for messages (no password).
     QString describe() const;
 
-    // The most a body may hold, and the most rows all() returns.
-    static constexpr int MaxBodyBytes = 1024 * 1024;
+    // The most a body may hold (as much as grading reads), and the most rows all() returns.
+    static constexpr int MaxBodyBytes = 256 * 1024;
     static constexpr int MaxListed = 100000;
 
 private:

@@ -440,7 +440,7 @@ private slots:
                                          << "a;b;c"
                                          << "3 failed checks are more than the 2 a score of 2 of 4 leaves";
         QTest::newRow("body too large")
-            << "body" << QString::number(Store::MaxBodyBytes + 1) << "a submission is at most 1024 KiB";
+            << "body" << QString::number(Store::MaxBodyBytes + 1) << "a submission is at most 256 KiB";
     }
 
     void refused()
