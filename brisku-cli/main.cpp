@@ -76,8 +76,7 @@ struct Processes {
     // After the last run.
     void close() const;
     // Why runs of the load model cannot be split across these processes, or
-    // empty: its messages cross from server to server, and it runs in one
-    // process only.
+    // empty.
     std::string refusesLoadModel(const std::vector<Parameters> &runs) const;
 };
 
@@ -89,20 +88,12 @@ std::string Processes::refusesLoadModel(const std::vector<Parameters> &runs) con
     if (peers->count() < 2)
         return {};
 #endif
-    // The option named is the first one on in any run: a sweep's first
-    // point may have it off.
-    const char *option = nullptr;
     for (const Parameters &p : runs) {
-        const char *on = p.load.firstOption();
-        if (on && (!option || std::strcmp(option, "--fanout") == 0))
-            option = on;
+        const std::string why = loadAcrossProcesses(p);
+        if (!why.empty())
+            return why;
     }
-    if (!option)
-        return {};
-    return std::string(option)
-           + ": servers, fan-out and mitigations run in one process only (start brisku-cli without mpirun, "
-             "or "
-             "with -np 1)";
+    return {};
 }
 
 #ifdef BRISKU_MPI

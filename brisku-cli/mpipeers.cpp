@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 using namespace presence;
@@ -100,6 +101,47 @@ std::uint64_t MpiPeers::addUp(std::uint64_t listEntries)
 {
     exchange(false, nullptr, &listEntries);
     return listEntries;
+}
+
+void MpiPeers::addUp(std::vector<std::uint64_t> &sums, std::vector<std::int64_t> &largest)
+{
+    exchange(false, nullptr, nullptr);
+    if (sums.size() > INT_MAX || largest.size() > INT_MAX)
+        throw std::length_error("more figures than one exchange carries");
+    MPI_Allreduce(MPI_IN_PLACE, sums.data(), static_cast<int>(sums.size()), MPI_UINT64_T, MPI_SUM,
+                  MPI_COMM_WORLD);
+    MPI_Allreduce(MPI_IN_PLACE, largest.data(), static_cast<int>(largest.size()), MPI_INT64_T, MPI_MAX,
+                  MPI_COMM_WORLD);
+}
+
+std::vector<char> MpiPeers::swap(const std::vector<std::vector<char>> &outgoing)
+{
+    exchange(false, nullptr, nullptr);
+    const auto processes = static_cast<std::size_t>(size);
+    std::vector<int> sendCounts(processes, 0), sendAt(processes, 0), takeCounts(processes, 0),
+        takeAt(processes, 0);
+    std::vector<char> out;
+    for (std::size_t k = 0; k < processes; ++k) {
+        if (static_cast<int>(k) == rank || k >= outgoing.size())
+            continue;
+        if (outgoing[k].size() > static_cast<std::size_t>(INT_MAX) - out.size())
+            throw std::length_error("more crossing messages than one exchange carries");
+        sendAt[k] = static_cast<int>(out.size());
+        sendCounts[k] = static_cast<int>(outgoing[k].size());
+        out.insert(out.end(), outgoing[k].begin(), outgoing[k].end());
+    }
+    MPI_Alltoall(sendCounts.data(), 1, MPI_INT, takeCounts.data(), 1, MPI_INT, MPI_COMM_WORLD);
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < processes; ++k) {
+        takeAt[k] = static_cast<int>(total);
+        total += static_cast<std::size_t>(takeCounts[k]);
+        if (total > static_cast<std::size_t>(INT_MAX))
+            throw std::length_error("more crossing messages than one exchange carries");
+    }
+    std::vector<char> in(total);
+    MPI_Alltoallv(out.data(), sendCounts.data(), sendAt.data(), MPI_CHAR, in.data(), takeCounts.data(),
+                  takeAt.data(), MPI_CHAR, MPI_COMM_WORLD);
+    return in;
 }
 
 void MpiPeers::fail()

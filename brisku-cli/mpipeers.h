@@ -4,11 +4,14 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // brisku-cli's processes under mpirun. Each runs one contiguous range of the
 // nodes; once a simulated second they add up their counts over
 // MPI_COMM_WORLD, and every such exchange also carries whether a process has
-// failed, so that one failure ends all of them at the same exchange.
+// failed, so that one failure ends all of them at the same exchange. The
+// load model's exchanges (its figures, the messages that cross) begin with
+// one of those too.
 class MpiPeers : public presence::Peers
 {
 public:
@@ -27,6 +30,8 @@ public:
     int count() const override { return size; }
     void addUp(presence::SecondCounts &counts) override;
     std::uint64_t addUp(std::uint64_t listEntries) override;
+    void addUp(std::vector<std::uint64_t> &sums, std::vector<std::int64_t> &largest) override;
+    std::vector<char> swap(const std::vector<std::vector<char>> &outgoing) override;
 
     // Called by a process that failed between two exchanges, in place of the
     // next one: the others' next exchange then throws PeerFailed. Nothing

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 namespace presence {
@@ -23,7 +24,7 @@ double millis(double nanos)
 
 } // namespace
 
-LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &drawing)
+LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &drawing, Peers *split)
     : params(p)
     , model(params.load)
     , graph(p.graph ? BuddyGraph(*p.graph, 0, static_cast<NodeId>(p.graph->nodeCount()))
@@ -32,7 +33,17 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
     , dropLimit(dropThreshold(p.dropRate))
     , dropBase(streamBase(p.seed, DropStream))
     , latencyBase(streamBase(p.seed, LatencyStream))
+    , peers(split)
 {
+    if (peers && peers->count() > 1) {
+        if (peers->count() > UINT16_MAX)
+            throw std::invalid_argument("the load model runs on at most 65535 processes");
+        if (!loadAcrossProcesses(p).empty())
+            throw std::invalid_argument(loadAcrossProcesses(p));
+        me = peers->index();
+        procs = peers->count();
+        outbox.resize(static_cast<std::size_t>(procs));
+    }
     const std::size_t n = graph.last() - graph.first();
     versions.assign(n, 0);
     switching.resize(n);
@@ -62,6 +73,23 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
         servers.reserve(s);
         for (std::uint64_t k = 0; k < s; ++k)
             servers.emplace_back(streamKeyFromBase(serviceBase, k));
+        serverOwners.assign(s, 0);
+        for (int k = 0; k < procs; ++k) {
+            const auto range = partitionRange(static_cast<std::int64_t>(s), k, procs);
+            std::fill(serverOwners.begin() + range.first, serverOwners.begin() + range.second, k);
+        }
+    }
+    if (procs > 1) {
+        owners.resize(n);
+        for (std::size_t u = 0; u < n; ++u)
+            owners[u] = static_cast<std::uint16_t>(home.empty() ? 0 : serverOwners[home[u]]);
+        if (home.empty()) {
+            for (int k = 0; k < procs; ++k) {
+                const auto range = partitionRange(static_cast<std::int64_t>(n), k, procs);
+                std::fill(owners.begin() + range.first, owners.begin() + range.second,
+                          static_cast<std::uint16_t>(k));
+            }
+        }
     }
 
     const std::uint64_t switchBase = streamBase(p.seed, SwitchStream);
@@ -86,10 +114,20 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
                       applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
             first = p.drawFirstSwitch(switching[i]);
         }
-        onlineNodes += versions[i] % 2 == 0;
-        for (std::uint64_t e = graph.begin(u); e < graph.end(u); ++e)
+        // The views of u are kept where its buddies are, and its switching
+        // runs wherever one of them is.
+        bool seen = holds(u);
+        for (std::uint64_t e = graph.begin(u); e < graph.end(u); ++e) {
+            if (!holds(graph.buddy(e)))
+                continue;
+            seen = true;
+            ++heldViews;
             stale += !current(u, e);
-        plan(first, SwitchEvent, u);
+        }
+        if (holds(u))
+            onlineNodes += versions[i] % 2 == 0;
+        if (seen)
+            plan(first, SwitchEvent, u, nodeKey(u));
     }
     published = versions;
 }
@@ -121,16 +159,17 @@ void LoadSimulation::startScenario()
         planSwitch(first, u);
     }
     for (std::size_t k = 0; k < sc.phases.size(); ++k)
-        plan(sc.phases[k].at, PhaseEvent, static_cast<std::uint32_t>(k));
+        plan(sc.phases[k].at, PhaseEvent, static_cast<std::uint32_t>(k), k);
 }
 
 void LoadSimulation::planSwitch(Nanos at, NodeId u)
 {
-    if (!switchOrder.empty()) {
-        switchOrder[u] = planned;
-        switchAt[u] = at;
-    }
-    plan(at, SwitchEvent, u);
+    // Planned again, a switch is told from the one it replaces by the
+    // number of its planning, its own node's.
+    const std::uint64_t order = nodeKey(u) | ((switchOrder[u] + 1) & 0xFFFFFFFFu);
+    switchOrder[u] = order;
+    switchAt[u] = at;
+    plan(at, SwitchEvent, u, order);
 }
 
 // Phase k for every node at once, in ID order: an outage takes its chosen
@@ -162,9 +201,103 @@ void LoadSimulation::beginPhase(std::size_t k, Nanos at)
     }
 }
 
-void LoadSimulation::plan(Nanos at, EventType type, std::uint32_t index)
+void LoadSimulation::plan(Nanos at, EventType type, std::uint32_t index, std::uint64_t order)
 {
-    events.push({at, planned++, index, type});
+    events.push({at, order, index, type});
+}
+
+void LoadSimulation::forward(std::uint32_t m, Nanos at, EventType type, int process)
+{
+    if (process == me) {
+        plan(at, type, m, messageKey(messages[m]));
+        return;
+    }
+    std::vector<char> &out = outbox[static_cast<std::size_t>(process)];
+    Crossing c;
+    std::memset(&c, 0, sizeof c); // no unset padding leaves the process
+    c.at = at;
+    c.order = messageKey(messages[m]);
+    c.count = 1;
+    c.type = type;
+    const auto *head = reinterpret_cast<const char *>(&c);
+    out.insert(out.end(), head, head + sizeof c);
+    const auto *body = reinterpret_cast<const char *>(&messages[m]);
+    out.insert(out.end(), body, body + sizeof(Message));
+    freeMessage(m);
+}
+
+void LoadSimulation::handOver(std::uint32_t b, Nanos at, int process)
+{
+    const Batch batch = batches[b];
+    freeBatches.push_back(b);
+    std::vector<char> &out = outbox[static_cast<std::size_t>(process)];
+    Crossing c;
+    std::memset(&c, 0, sizeof c);
+    c.at = at;
+    c.order = batch.order;
+    c.link = batch.link;
+    c.count = batch.count;
+    c.server = batch.server;
+    c.type = BatchArriveEvent;
+    const auto *head = reinterpret_cast<const char *>(&c);
+    out.insert(out.end(), head, head + sizeof c);
+    std::uint32_t m = batch.first;
+    for (std::uint32_t k = 0; k < batch.count; ++k) {
+        const std::uint32_t next = messages[m].next;
+        const auto *body = reinterpret_cast<const char *>(&messages[m]);
+        out.insert(out.end(), body, body + sizeof(Message));
+        freeMessage(m);
+        m = next;
+    }
+}
+
+void LoadSimulation::takeCrossings()
+{
+    const std::vector<char> in = peers->swap(outbox);
+    for (std::vector<char> &out : outbox)
+        out.clear();
+    std::size_t at = 0;
+    const auto read = [&](void *into, std::size_t bytes) {
+        if (in.size() - at < bytes)
+            throw std::runtime_error("a message from another process was cut short");
+        std::memcpy(into, in.data() + at, bytes);
+        at += bytes;
+    };
+    while (at < in.size()) {
+        Crossing c;
+        read(&c, sizeof c);
+        const bool batch = c.type == BatchArriveEvent;
+        if (c.count == 0 || (!batch && c.count != 1) || (batch && c.server >= servers.size())
+            || (!batch && c.type != ReceiverEvent && c.type != DeliverEvent))
+            throw std::runtime_error("a message from another process made no sense");
+        std::uint32_t first = 0, last = 0;
+        for (std::uint32_t k = 0; k < c.count; ++k) {
+            const std::uint32_t m = newMessage();
+            read(&messages[m], sizeof(Message));
+            if (messages[m].from >= versions.size() || messages[m].to >= versions.size()
+                || !holds(messages[m].to))
+                throw std::runtime_error("a message from another process is for a node not here");
+            if (k == 0)
+                first = m;
+            else
+                messages[last].next = m;
+            last = m;
+        }
+        if (c.type != BatchArriveEvent) {
+            plan(c.at, c.type, first, c.order);
+            continue;
+        }
+        std::uint32_t b;
+        if (!freeBatches.empty()) {
+            b = freeBatches.back();
+            freeBatches.pop_back();
+        } else {
+            b = static_cast<std::uint32_t>(batches.size());
+            batches.emplace_back();
+        }
+        batches[b] = Batch{first, c.count, c.server, c.link, c.order};
+        plan(c.at, BatchArriveEvent, b, c.order);
+    }
 }
 
 std::uint32_t LoadSimulation::newMessage()
@@ -198,10 +331,12 @@ void LoadSimulation::staleEnds(Nanos at, std::uint64_t entry)
     staleSum += static_cast<std::uint64_t>(d);
 }
 
-void LoadSimulation::switchNode(NodeId u, Nanos at)
+void LoadSimulation::flipViews(NodeId u, Nanos at)
 {
-    // Every view of u flips between current and stale.
+    // Every view of u kept here flips between current and stale.
     for (std::uint64_t e = graph.begin(u), end = graph.end(u); e < end; ++e) {
+        if (procs > 1 && !holds(graph.buddy(e)))
+            continue;
         if (current(u, e)) {
             staleSince[e] = at;
             ++stale;
@@ -211,6 +346,11 @@ void LoadSimulation::switchNode(NodeId u, Nanos at)
         }
     }
     ++versions[u];
+}
+
+void LoadSimulation::switchNode(NodeId u, Nanos at)
+{
+    flipViews(u, at);
     const bool up = versions[u] % 2 == 0;
     onlineNodes = up ? onlineNodes + 1 : onlineNodes - 1;
     ++counts.switches;
@@ -219,7 +359,7 @@ void LoadSimulation::switchNode(NodeId u, Nanos at)
         if (!up) {
             deferring[u] = 1;
             deferredUntil[u] = at + model.deferOffline;
-            plan(deferredUntil[u], DeferEvent, u);
+            plan(deferredUntil[u], DeferEvent, u, nodeKey(u));
             return;
         }
         if (deferring[u]) {
@@ -246,7 +386,7 @@ void LoadSimulation::publish(NodeId u, Nanos at)
     if (coalescing[u])
         return;
     coalescing[u] = 1;
-    plan(at + model.coalesce, CoalesceEvent, u);
+    plan(at + model.coalesce, CoalesceEvent, u, nodeKey(u));
 }
 
 void LoadSimulation::announce(NodeId u, Nanos at)
@@ -294,20 +434,10 @@ void LoadSimulation::send(Kind kind, NodeId from, NodeId to, std::uint64_t entry
     msg.version = version;
     msg.kind = kind;
     msg.lost = isLost;
+    msg.number = static_cast<std::uint32_t>(k);
     if (!isLost) {
         RandomStream travel = RandomStream::at(streamKeyFromBase(latencyBase, from), k);
         msg.link = params.latency.draw(travel);
-    }
-    if (model.rateLimit > 0 && kind != Kind::Probe) {
-        Nanos &slot = nextSlot[to];
-        const Nanos when = std::max(at, slot);
-        slot = when + Second / model.rateLimit;
-        if (when > at) {
-            ++load.rateDeferred;
-            msg.waiting = when - at;
-            plan(when, EnterEvent, m);
-            return;
-        }
     }
     enter(m, at);
 }
@@ -316,7 +446,7 @@ void LoadSimulation::enter(std::uint32_t m, Nanos at)
 {
     Message &msg = messages[m];
     if (model.servers == 0) {
-        plan(at + msg.link, DeliverEvent, m);
+        forward(m, at + msg.link, DeliverEvent, procs > 1 ? owners[msg.to] : 0);
         return;
     }
     const std::uint32_t s = home[msg.from];
@@ -336,11 +466,11 @@ void LoadSimulation::enter(std::uint32_t m, Nanos at)
     }
     const std::uint32_t r = home[msg.to];
     if (r == s)
-        plan(job.end + msg.link, DeliverEvent, m);
+        plan(job.end + msg.link, DeliverEvent, m, messageKey(msg));
     else if (model.batch > 0)
         joinBatch(m, s, r, job.end);
     else
-        plan(job.end + msg.link, ReceiverEvent, m);
+        forward(m, job.end + msg.link, ReceiverEvent, serverOwners[r]);
 }
 
 void LoadSimulation::atReceiver(std::uint32_t m, Nanos at)
@@ -354,7 +484,26 @@ void LoadSimulation::atReceiver(std::uint32_t m, Nanos at)
     }
     msg.waiting += job.start - at;
     msg.service += job.end - job.start;
-    plan(job.end, DeliverEvent, m);
+    plan(job.end, DeliverEvent, m, messageKey(msg));
+}
+
+void LoadSimulation::reach(std::uint32_t m, Nanos at)
+{
+    Message &msg = messages[m];
+    if (model.rateLimit > 0 && msg.kind != Kind::Probe) {
+        // The receiver takes at most N updates a second: the others wait for
+        // its next free slot.
+        Nanos &slot = nextSlot[msg.to];
+        const Nanos when = std::max(at, slot);
+        slot = when + Second / model.rateLimit;
+        if (when > at) {
+            ++load.rateDeferred;
+            msg.waiting += when - at;
+            plan(when, ReleaseEvent, m, messageKey(msg));
+            return;
+        }
+    }
+    deliver(m, at);
 }
 
 void LoadSimulation::apply(NodeId u, std::uint64_t entry, std::uint32_t version, Nanos at)
@@ -424,11 +573,11 @@ void LoadSimulation::joinBatch(std::uint32_t m, std::uint32_t from, std::uint32_
             b = static_cast<std::uint32_t>(batches.size());
             batches.emplace_back();
         }
-        batches[b] = Batch{m, 1, to, params.latency.draw(lane.travel)};
+        batches[b] = Batch{m, 1, to, params.latency.draw(lane.travel), messageKey(messages[m])};
         lane.open = b;
         lane.last = m;
         lane.closes = closes;
-        plan(closes, BatchSendEvent, b);
+        plan(closes, BatchSendEvent, b, batches[b].order);
         ++load.batches;
         return;
     }
@@ -448,7 +597,11 @@ void LoadSimulation::sendBatch(std::uint32_t b, Nanos at)
     std::uint32_t m = batch.first;
     for (std::uint32_t k = 0; k < batch.count; ++k, m = messages[m].next)
         messages[m].link = batch.link;
-    plan(at + batch.link, BatchArriveEvent, b);
+    const int process = serverOwners[batch.server];
+    if (process == me)
+        plan(at + batch.link, BatchArriveEvent, b, batch.order);
+    else
+        handOver(b, at + batch.link, process);
 }
 
 void LoadSimulation::batchArrives(std::uint32_t b, Nanos at)
@@ -472,7 +625,7 @@ void LoadSimulation::batchArrives(std::uint32_t b, Nanos at)
         freeBatches.push_back(b);
         return;
     }
-    plan(job.end, BatchDeliverEvent, b);
+    plan(job.end, BatchDeliverEvent, b, batch.order);
 }
 
 void LoadSimulation::batchDelivered(std::uint32_t b, Nanos at)
@@ -482,7 +635,7 @@ void LoadSimulation::batchDelivered(std::uint32_t b, Nanos at)
     std::uint32_t m = batch.first;
     for (std::uint32_t k = 0; k < batch.count; ++k) {
         const std::uint32_t next = messages[m].next;
-        deliver(m, at);
+        reach(m, at);
         m = next;
     }
 }
@@ -502,20 +655,25 @@ void LoadSimulation::handle(const Event &e)
                        e.index);
             break;
         }
-        switchNode(e.index, e.time);
-        plan(e.time + params.drawSwitchDelay(switching[e.index]), SwitchEvent, e.index);
+        if (holds(e.index)) {
+            switchNode(e.index, e.time);
+        } else {
+            // A buddy's switch, from its own stream: the views of it kept here.
+            flipViews(e.index, e.time);
+        }
+        plan(e.time + params.drawSwitchDelay(switching[e.index]), SwitchEvent, e.index, e.order);
         break;
     case PhaseEvent:
         beginPhase(e.index, e.time);
         break;
-    case EnterEvent:
-        enter(e.index, e.time);
+    case ReleaseEvent:
+        deliver(e.index, e.time);
         break;
     case ReceiverEvent:
         atReceiver(e.index, e.time);
         break;
     case DeliverEvent:
-        deliver(e.index, e.time);
+        reach(e.index, e.time);
         break;
     case CoalesceEvent:
         coalescing[e.index] = 0;
@@ -554,8 +712,51 @@ LoadFigures LoadSimulation::closeSecond()
 {
     counts.online = onlineNodes;
     counts.staleViews = stale;
-    counts.views = graph.entries();
+    counts.views = procs > 1 ? heldViews : graph.entries();
     counts.inFlight = messages.size() - freeMessages.size();
+    // Each server's figures of the second: its own process's (the others
+    // hold it empty).
+    const std::size_t serverCount = servers.size();
+    std::vector<std::uint64_t> busyNs(serverCount), areaNs(serverCount);
+    std::vector<std::int64_t> most(serverCount), peak(serverCount);
+    for (std::size_t k = 0; k < serverCount; ++k) {
+        busyNs[k] = static_cast<std::uint64_t>(servers[k].busy());
+        areaNs[k] = static_cast<std::uint64_t>(servers[k].area());
+        most[k] = static_cast<std::int64_t>(servers[k].mostPresent());
+        peak[k] = static_cast<std::int64_t>(servers[k].peakArrivals());
+    }
+    if (procs > 1) {
+        peers->addUp(counts);
+        std::uint64_t *const flows[] = {
+            &load.notify,          &load.probe,        &load.probeReply, &load.updates,
+            &load.overloadDropped, &load.rateDeferred, &load.batches,    &waitSum,
+            &serviceSum,           &linkSum,           &staleSum};
+        std::vector<std::uint64_t> sums;
+        for (std::uint64_t *flow : flows)
+            sums.push_back(*flow);
+        const auto &buckets = staleTimes.bucketCounts();
+        sums.insert(sums.end(), buckets.begin(), buckets.end());
+        sums.insert(sums.end(), busyNs.begin(), busyNs.end());
+        sums.insert(sums.end(), areaNs.begin(), areaNs.end());
+        std::vector<std::int64_t> largest = {INT64_MIN, INT64_MIN};
+        if (staleTimes.count() != 0)
+            largest = {staleTimes.largest(), -staleTimes.smallest()};
+        largest.insert(largest.end(), most.begin(), most.end());
+        largest.insert(largest.end(), peak.begin(), peak.end());
+        peers->addUp(sums, largest);
+        std::size_t at = 0;
+        for (std::uint64_t *flow : flows)
+            *flow = sums[at++];
+        staleTimes = DelayHistogram::fromBuckets(sums.data() + at, largest[1] == INT64_MIN ? 0 : -largest[1],
+                                                 largest[0]);
+        at += buckets.size();
+        std::copy_n(sums.begin() + static_cast<std::ptrdiff_t>(at), serverCount, busyNs.begin());
+        std::copy_n(sums.begin() + static_cast<std::ptrdiff_t>(at + serverCount), serverCount,
+                    areaNs.begin());
+        std::copy_n(largest.begin() + 2, serverCount, most.begin());
+        std::copy_n(largest.begin() + 2 + static_cast<std::ptrdiff_t>(serverCount), serverCount,
+                    peak.begin());
+    }
     LoadFigures f = load;
     const double delivered = static_cast<double>(counts.delivered);
     if (counts.delivered > 0) {
@@ -564,17 +765,17 @@ LoadFigures LoadSimulation::closeSecond()
         f.linkMs = millis(static_cast<double>(linkSum) / delivered);
     }
     double busy = 0, area = 0;
-    for (ServerQueue &s : servers) {
-        const double b = static_cast<double>(s.busy()) / static_cast<double>(Second);
+    for (std::size_t k = 0; k < serverCount; ++k) {
+        const double b = static_cast<double>(static_cast<Nanos>(busyNs[k])) / static_cast<double>(Second);
         busy += b;
-        area += static_cast<double>(s.area()) / static_cast<double>(Second);
+        area += static_cast<double>(static_cast<Nanos>(areaNs[k])) / static_cast<double>(Second);
         f.utilisationMax = std::max(f.utilisationMax, b);
-        f.queueMax = std::max(f.queueMax, s.mostPresent());
-        f.peakArrivals = std::max(f.peakArrivals, s.peakArrivals());
+        f.queueMax = std::max(f.queueMax, static_cast<std::uint64_t>(most[k]));
+        f.peakArrivals = std::max(f.peakArrivals, static_cast<std::uint64_t>(peak[k]));
     }
-    if (!servers.empty()) {
-        f.utilisationMean = busy / static_cast<double>(servers.size());
-        f.queueMean = area / static_cast<double>(servers.size());
+    if (serverCount > 0) {
+        f.utilisationMean = busy / static_cast<double>(serverCount);
+        f.queueMean = area / static_cast<double>(serverCount);
     }
     f.stale = summarise(staleTimes, staleTimes.count(), staleSum);
     return f;
@@ -589,10 +790,19 @@ RunResult LoadSimulation::run()
     openSecond(0);
     for (std::int64_t s = 1; s <= seconds; ++s) {
         const Nanos until = s * Second;
-        while (!events.empty() && events.top().time < until) {
-            const Event e = events.top();
-            events.pop();
-            handle(e);
+        // Alone in one go; split, in turns of the least travel time, after
+        // each of which the messages that crossed change process.
+        const Nanos turn = procs > 1 ? params.latency.lowerBound() : Second;
+        for (Nanos from = until - Second; from < until;) {
+            const Nanos end = until - from > turn ? from + turn : until;
+            while (!events.empty() && events.top().time < end) {
+                const Event e = events.top();
+                events.pop();
+                handle(e);
+            }
+            if (procs > 1)
+                takeCrossings();
+            from = end;
         }
         const LoadFigures f = closeSecond();
         watch.second(s, counts, s > params.warmup);

@@ -36,14 +36,29 @@ namespace presence {
 //   another server until the end of the window (multiples of W from 0) and
 //   sends them as one message, one link latency and one service.
 //
-// Events run in the order of their time, ties in the order they were
-// planned, so a run depends on nothing but its parameters. Message k of
-// node u (its notifications, probes and replies, numbered as sent) is lost
-// by draw k of its drop stream and travels draw k of its latency stream, as
-// in Simulation: with nothing of the load model on, the run is Simulation's
-// to the byte. The service times of server s come from (seed, ServiceStream,
-// s), a node's server from (seed, HomeStream, u), and the travel times of
-// the batches from server s to r from (seed, BatchStream, s, r).
+// Events run in the order of their time, ties by what they are (a switch
+// first, ...) and then by whom they concern: a node's own events by its ID,
+// a message's by its sender and its number among the sender's messages, a
+// batch's by its first message. The order is the events' own, whichever
+// process holds them, so a run depends on nothing but its parameters. Message
+// k of node u (its notifications, probes and replies, numbered as sent) is
+// lost by draw k of its drop stream and travels draw k of its latency stream,
+// as in Simulation: with nothing of the load model on, the run is
+// Simulation's to the byte. The service times of server s come from (seed,
+// ServiceStream, s), a node's server from (seed, HomeStream, u), and the
+// travel times of the batches from server s to r from (seed, BatchStream, s,
+// r).
+//
+// Across processes (`peers` counting more than one), each process holds a
+// contiguous range of the servers and the nodes homed on them (without
+// servers, a contiguous range of the nodes). A message leaves its sender's
+// process only after travelling, at least the latency's lower bound L, so the
+// processes run in turns of L: each runs its events up to the turn's end,
+// then they swap the messages that crossed, which arrive no earlier than
+// that end. The views of a node are kept by the processes of its buddies;
+// each of those also runs the node's switching from its own stream (the
+// switches depend on nothing else), so that the views it keeps flip when
+// the node switches and fan-out sees whether a buddy is online.
 class LoadSimulation
 {
 public:
@@ -57,7 +72,10 @@ public:
         Nanos waiting, service, link;
     };
 
-    explicit LoadSimulation(const Parameters &p, const BuddyGraph::Progress &drawing = {});
+    // `peers`, when given and counting more than one process, splits the run
+    // across them (their latency lower bound above 0: loadAcrossProcesses()).
+    explicit LoadSimulation(const Parameters &p, const BuddyGraph::Progress &drawing = {},
+                            Peers *peers = nullptr);
 
     std::function<void(const SecondRow &)> onSecond;
     std::function<void(std::int64_t)> onWarmup;
@@ -69,11 +87,13 @@ public:
     // The server node u is homed on; 0 without servers.
     std::uint32_t serverOf(NodeId u) const { return home.empty() ? 0 : home[u]; }
     bool online(NodeId u) const { return versions[u] % 2 == 0; }
+    // Whether this process holds node u (always when alone).
+    bool holds(NodeId u) const { return procs == 1 || owners[u] == me; }
 
 private:
     enum EventType : std::uint8_t {
-        SwitchEvent,
-        EnterEvent,    // a rate-limited message in its slot
+        SwitchEvent,   // of a node held here, or of a buddy of one
+        ReleaseEvent,  // a rate-limited message in its slot
         ReceiverEvent, // a message at the receiver's server
         DeliverEvent,
         CoalesceEvent, // a node's coalescing window ends
@@ -85,14 +105,16 @@ private:
     };
     struct Event {
         Nanos time;
-        std::uint64_t order;
+        std::uint64_t order; // whom it concerns: nodeKey() or messageKey()
         std::uint32_t index;
         EventType type;
     };
     struct Later {
         bool operator()(const Event &a, const Event &b) const
         {
-            return a.time != b.time ? a.time > b.time : a.order > b.order;
+            if (a.time != b.time)
+                return a.time > b.time;
+            return a.type != b.type ? a.type > b.type : a.order > b.order;
         }
     };
     struct Message {
@@ -100,13 +122,24 @@ private:
         std::uint64_t entry = 0; // the list entry of `from` whose view it updates (a probe: the prober's)
         NodeId from = 0, to = 0;
         std::uint32_t version = 0;
-        std::uint32_t next = 0; // the next message of its batch
+        std::uint32_t next = 0;   // the next message of its batch
+        std::uint32_t number = 0; // among the sender's messages (the low 32 bits)
         Kind kind = Kind::Notify;
         bool lost = false;
     };
     struct Batch {
         std::uint32_t first = 0, count = 0, server = 0;
         Nanos link = 0;
+        std::uint64_t order = 0; // its first message's
+    };
+    // A message or a batch on its way to another process, followed by its
+    // `count` messages.
+    struct Crossing {
+        Nanos at;
+        std::uint64_t order;
+        Nanos link;
+        std::uint32_t count, server;
+        EventType type;
     };
     // The messages of a pair of servers waiting for their batch.
     struct BatchLane {
@@ -116,7 +149,15 @@ private:
         Nanos closes = 0;                // the end of its window
     };
 
-    void plan(Nanos at, EventType type, std::uint32_t index);
+    static std::uint64_t nodeKey(NodeId u) { return static_cast<std::uint64_t>(u) << 32; }
+    static std::uint64_t messageKey(const Message &m) { return nodeKey(m.from) | m.number; }
+    void plan(Nanos at, EventType type, std::uint32_t index, std::uint64_t order);
+    // Plans message m's event at `process`, handing the message over when
+    // that is another.
+    void forward(std::uint32_t m, Nanos at, EventType type, int process);
+    void handOver(std::uint32_t batch, Nanos at, int process);
+    void takeCrossings();
+    void flipViews(NodeId u, Nanos at);
     std::uint32_t newMessage();
     void freeMessage(std::uint32_t m);
     bool current(NodeId u, std::uint64_t entry) const;
@@ -127,6 +168,7 @@ private:
     void send(Kind kind, NodeId from, NodeId to, std::uint64_t entry, std::uint32_t version, Nanos at);
     void enter(std::uint32_t m, Nanos at);
     void atReceiver(std::uint32_t m, Nanos at);
+    void reach(std::uint32_t m, Nanos at);
     void deliver(std::uint32_t m, Nanos at);
     void apply(NodeId u, std::uint64_t entry, std::uint32_t version, Nanos at);
     void joinBatch(std::uint32_t m, std::uint32_t from, std::uint32_t to, Nanos at);
@@ -147,6 +189,13 @@ private:
     BuddyGraph graph;
     std::uint64_t dropLimit = 0;
     std::uint64_t dropBase = 0, latencyBase = 0;
+
+    Peers *peers = nullptr; // null or counting 1 when alone
+    int me = 0, procs = 1;
+    std::vector<std::uint16_t> owners; // per node, when split
+    std::vector<int> serverOwners;
+    std::vector<std::vector<char>> outbox; // per process
+    std::uint64_t heldViews = 0;           // the views kept here
 
     std::vector<std::uint32_t> versions;
     std::vector<std::uint32_t> published; // the newest version past the mitigations' filters
@@ -176,7 +225,6 @@ private:
     std::vector<Message> messages;
     std::vector<std::uint32_t> freeMessages;
     CalendarQueue<Event, Later> events;
-    std::uint64_t planned = 0;
 
     // This second's figures.
     SecondCounts counts;

@@ -57,6 +57,20 @@ ScenarioFigures ScenarioWatch::figures(std::int64_t warmup) const
     return f;
 }
 
+std::string loadAcrossProcesses(const Parameters &p)
+{
+    if (!p.load.active())
+        return {};
+    if (p.scenario)
+        return "--scenario: a scenario with servers, fan-out or mitigations runs in one process only (start "
+               "brisku-cli without mpirun, or with -np 1)";
+    if (p.latency.lowerBound() > 0)
+        return {};
+    return "--latency: " + p.latency.text()
+           + " may take no time at all, and servers, fan-out and mitigations across processes need a "
+             "least travel time above 0 (give const:MS or uniform:A:B with A above 0, or run in one process)";
+}
+
 Simulation::Simulation(const Parameters &p, int partitions, const BuddyGraph::Progress &drawing)
     : params(p)
     , created(std::chrono::steady_clock::now())
@@ -83,9 +97,9 @@ Simulation::Simulation(const Parameters &p, Peers &others, const BuddyGraph::Pro
     , peers(&others)
 {
     if (p.load.active()) {
-        if (others.count() != 1)
-            throw std::invalid_argument("the load model runs in one process");
-        loaded = std::make_unique<LoadSimulation>(p, drawing);
+        if (others.count() > 1 && !loadAcrossProcesses(p).empty())
+            throw std::invalid_argument(loadAcrossProcesses(p));
+        loaded = std::make_unique<LoadSimulation>(p, drawing, &others);
         return;
     }
     const auto range = partitionRange(p.nodes, others.index(), others.count());

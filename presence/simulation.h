@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace presence {
@@ -30,6 +31,12 @@ public:
     virtual void addUp(SecondCounts &counts) = 0;
     // The list entries of the whole network, from this process's.
     virtual std::uint64_t addUp(std::uint64_t listEntries) = 0;
+    // Replaces each of `sums` with its total over the processes, and each of
+    // `largest` with its largest.
+    virtual void addUp(std::vector<std::uint64_t> &sums, std::vector<std::int64_t> &largest) = 0;
+    // Sends outgoing[k] to process k (this one's own is left out) and returns
+    // what the others sent here, in the order of the processes.
+    virtual std::vector<char> swap(const std::vector<std::vector<char>> &outgoing) = 0;
 };
 
 struct Scenario;
@@ -57,7 +64,8 @@ private:
 // is the seam where processes take over.
 //
 // With any part of the load model on (Parameters::load), the run is a
-// LoadSimulation's instead, in one partition and one process.
+// LoadSimulation's instead: in one partition, or split across the processes
+// of `peers` by its servers.
 class LoadSimulation;
 
 class Simulation
@@ -67,7 +75,8 @@ public:
     explicit Simulation(const Parameters &p, int partitions = 1, const BuddyGraph::Progress &drawing = {});
     // This process's range of a run split across `peers`; run() and edges()
     // give the whole network's figures on every process.
-    // The load model runs in one process only: with it, `peers` must count 1.
+    // The load model needs a latency lower bound above 0 when `peers` counts
+    // more than one (loadAcrossProcesses()).
     Simulation(const Parameters &p, Peers &peers, const BuddyGraph::Progress &drawing = {});
     ~Simulation();
 
@@ -86,6 +95,11 @@ private:
     Peers *peers = nullptr;
     std::unique_ptr<LoadSimulation> loaded;
 };
+
+// Why runs of `p` cannot be split across processes, or empty: the load
+// model's processes take turns of the least travel time, and messages that
+// can take no time leave them none.
+std::string loadAcrossProcesses(const Parameters &p);
 
 // The range of IDs partition `index` of `count` owns: contiguous, the sizes
 // differing by at most one.

@@ -239,27 +239,92 @@ private slots:
             QCOMPARE(steady(many.err), steady(one.err));
     }
 
-    // The load model's messages cross from server to server: it runs in one
-    // process, and under mpirun with one process it prints what it prints
-    // alone; with more it is refused at once, in one line naming the option.
-    void loadModelInOneProcess_data()
+    // The load model split across processes by its servers: messages cross
+    // between them, the views of a node are kept where its buddies are, and
+    // every option on still prints the bytes of one process. Constant travel
+    // and service times make ties in time everywhere, which must fall the
+    // same way whichever process holds the events.
+    void loadModelSameBytes_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("named");
-        QTest::newRow("servers") << QStringList{"--servers", "2", "--latency", "exp:20"} << "--servers";
-        QTest::newRow("fan-out") << QStringList{"--fanout", "online"} << "--fanout";
-        QTest::newRow("coalescing") << QStringList{"--coalesce-ms", "50"} << "--coalesce-ms";
+        const QStringList everything = {
+            "--servers",    "4",  "--fanout",           "online", "--coalesce-ms", "30", "--batch-ms", "10",
+            "--rate-limit", "20", "--defer-offline-ms", "100",    "--queue-limit", "50"};
+        QTest::newRow("every option, 2,000 nodes, csv")
+            << everything
+                   + QStringList{"--nodes", "2000", "--degree", "20", "--seconds", "4", "--format", "csv"};
+        QTest::newRow("every option, constant times, ties")
+            << everything + QStringList{"--nodes",      "1500",      "--degree",    "15",
+                                        "--seconds",    "3",         "--latency",   "const:5",
+                                        "--service-us", "const:200", "--drop-rate", "0"};
+        QTest::newRow("servers homed by block, fewer than the processes")
+            << QStringList{"--servers", "3",       "--homing",     "block",     "--batch-ms",   "5",
+                           "--latency", "const:5", "--service-us", "const:200", "--rate-limit", "30",
+                           "--fanout",  "online",  "--nodes",      "1500",      "--degree",     "15",
+                           "--seconds", "3",       "--summary"};
+        QTest::newRow("no servers, the mitigations") << QStringList{
+            "--fanout",           "online", "--coalesce-ms", "20",       "--rate-limit", "10",
+            "--defer-offline-ms", "50",     "--latency",     "const:10", "--nodes",      "1500",
+            "--degree",           "15",     "--seconds",     "3"};
+        QTest::newRow("warmed up, travel of 1 to 3 ms, json") << QStringList{"--servers", "7",
+                                                                             "--nodes",   "1001",
+                                                                             "--degree",  "8",
+                                                                             "--seconds", "3",
+                                                                             "--warmup",  "2",
+                                                                             "--latency", "uniform:1:3",
+                                                                             "--format",  "json",
+                                                                             "--summary", "--queue-limit",
+                                                                             "3",         "--service-us",
+                                                                             "exp:2000"};
         QTest::newRow("a swept coalescing")
-            << QStringList{"--sweep", "coalesce-ms=0:100:50"} << "--coalesce-ms";
+            << QStringList{"--servers", "5",           "--nodes",  "1500",    "--degree",
+                           "15",        "--seconds",   "2",        "--sweep", "coalesce-ms=0:40:20",
+                           "--latency", "uniform:2:9", "--format", "csv"};
     }
-    void loadModelInOneProcess()
+    void loadModelSameBytes()
     {
         QFETCH(QStringList, args);
-        QFETCH(QString, named);
+        args << "--no-timing";
+        const Result one = alone(args);
+        QVERIFY2(one.code == 0, one.err.constData());
+        QVERIFY(one.out.size() > 200);
+        for (int processes = 1; processes <= 4; ++processes) {
+            const Result many = split(processes, args);
+            QVERIFY2(many.code == 0, many.err.constData());
+            QCOMPARE(many.err, QByteArray());
+            if (many.out != one.out)
+                QFAIL(qPrintable(QStringLiteral("%1 processes printed other bytes:\n%2")
+                                     .arg(processes)
+                                     .arg(QString::fromUtf8(many.out.left(3000)))));
+        }
+    }
+
+    // The processes take turns of the least travel time: a latency that can
+    // take nothing leaves them none, and the run is refused at once in one
+    // line; alone, or with one process, it runs.
+    void loadModelNeedsLeastTravel_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("latency");
+        QTest::newRow("servers, exponential travel")
+            << QStringList{"--servers", "2", "--latency", "exp:20"} << "exp:20";
+        QTest::newRow("servers, constant 0")
+            << QStringList{"--servers", "2", "--latency", "const:0"} << "const:0";
+        QTest::newRow("servers, uniform from 0")
+            << QStringList{"--servers", "2", "--latency", "uniform:0:10"} << "uniform:0:10";
+        QTest::newRow("fan-out, exponential travel")
+            << QStringList{"--fanout", "online", "--latency", "exp:5"} << "exp:5";
+        QTest::newRow("a sweep that turns coalescing on")
+            << QStringList{"--sweep", "coalesce-ms=0:100:50", "--latency", "exp:20"} << "exp:20";
+    }
+    void loadModelNeedsLeastTravel()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, latency);
         args << "--nodes"
              << "200"
              << "--seconds"
-             << "3"
+             << "2"
              << "--no-timing";
         const Result one = alone(args);
         QVERIFY2(one.code == 0, one.err.constData());
@@ -271,8 +336,9 @@ private slots:
             QCOMPARE(many.code, 2);
             QCOMPARE(many.out, QByteArray());
             QCOMPARE(many.err.count('\n'), 1);
-            QVERIFY2(many.err.startsWith(("brisku-cli: " + named + ": ").toUtf8()), many.err.constData());
-            QVERIFY2(many.err.contains("one process only"), many.err.constData());
+            QVERIFY2(
+                many.err.startsWith(("brisku-cli: --latency: " + latency + " may take no time").toUtf8()),
+                many.err.constData());
         }
     }
 
