@@ -14,7 +14,6 @@ namespace {
 
 // The sums of one exchange, in this order, then the delay buckets.
 enum Slot {
-    Failed,
     Entries,
     Switches,
     Sent,
@@ -42,11 +41,21 @@ MpiPeers::MpiPeers()
 
 void MpiPeers::exchange(bool failed, SecondCounts *c, std::uint64_t *entries)
 {
+    // First whether any process failed, alone: the check that precedes the
+    // load model's exchanges costs one number.
+    std::uint64_t anyFailed = failed ? 1 : 0;
+    MPI_Allreduce(MPI_IN_PLACE, &anyFailed, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+    if (anyFailed != 0) {
+        if (failed)
+            return;
+        throw PeerFailed();
+    }
+    if (!c && !entries)
+        return;
     // Histogram buckets add, as the partitions' do in one process; the
     // smallest and largest delay go by maximum (the smallest negated).
     std::vector<std::uint64_t> sums(Slots + DelayHistogram::Buckets, 0);
     std::int64_t extremes[2] = {INT64_MIN, INT64_MIN};
-    sums[Failed] = failed ? 1 : 0;
     if (entries)
         sums[Entries] = *entries;
     if (c) {
@@ -69,11 +78,6 @@ void MpiPeers::exchange(bool failed, SecondCounts *c, std::uint64_t *entries)
     MPI_Allreduce(MPI_IN_PLACE, sums.data(), static_cast<int>(sums.size()), MPI_UINT64_T, MPI_SUM,
                   MPI_COMM_WORLD);
     MPI_Allreduce(MPI_IN_PLACE, extremes, 2, MPI_INT64_T, MPI_MAX, MPI_COMM_WORLD);
-    if (sums[Failed] != 0) {
-        if (failed)
-            return;
-        throw PeerFailed();
-    }
     if (entries)
         *entries = sums[Entries];
     if (c) {
