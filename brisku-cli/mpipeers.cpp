@@ -13,19 +13,7 @@ using namespace presence;
 namespace {
 
 // The sums of one exchange, in this order, then the delay buckets.
-enum Slot {
-    Entries,
-    Switches,
-    Sent,
-    Delivered,
-    Dropped,
-    DelaySum,
-    Online,
-    Stale,
-    Views,
-    InFlight,
-    Slots
-};
+enum Slot { Entries, Switches, Sent, Delivered, Dropped, DelaySum, Online, Stale, Views, InFlight, Slots };
 
 } // namespace
 

@@ -454,10 +454,14 @@ std::string Parameters::check(const MemoryRoom &room) const
         if (const std::string why = scenario->check(*this); !why.empty())
             return why;
     // The network is split among the processes; each keeps the rows of its own.
+    // The load model's processes each hold the whole graph and its views.
     const Footprint f = footprintOf(*this);
     const double need = f.total();
     const double split = need - f.rows;
-    const double inProcess = split * room.processShare + f.rows;
+    const double processPart = load.active() ? 1.0 : room.processShare;
+    const double machinePart =
+        load.active() ? room.machineShare / std::max(room.processShare, 1e-9) : room.machineShare;
+    const double inProcess = split * processPart + f.rows;
     if (room.addressSpace >= 0 && inProcess > room.addressSpace)
         return std::string(f.driver()) + ": the run needs about " + amount(need)
                + (room.processShare < 1.0 ? ", " + amount(inProcess) + " of it in each process"
@@ -465,7 +469,7 @@ std::string Parameters::check(const MemoryRoom &room) const
                + ", more than the " + amount(room.addressSpace)
                + " this process may still map (its address-space limit, ulimit -v)";
     const double onMachine =
-        split * room.machineShare + f.rows * room.machineShare / std::max(room.processShare, 1e-9);
+        split * machinePart + f.rows * room.machineShare / std::max(room.processShare, 1e-9);
     if (room.available >= 0 && onMachine > room.available)
         return std::string(f.driver()) + ": the run needs about " + amount(need)
                + (room.machineShare < 1.0 ? ", " + amount(onMachine) + " of it on this machine"

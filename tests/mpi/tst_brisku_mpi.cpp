@@ -358,6 +358,16 @@ private slots:
             << "brisku-cli: --nodes/--degree: the run needs about 734 MiB, 367 MiB of it in each process, "
                "more "
                "than the [0-9]+ MiB this process may still map \\(its address-space limit, ulimit -v\\)";
+        // The load model's processes each hold the whole graph: all of the
+        // estimate is in each one.
+        QTest::newRow("the load model's whole network beyond its limit")
+            << QStringList{"--nodes", "1000000",      "--degree",  "40", "--seconds",
+                           "1",       "--summary",    "--servers", "2",  "--latency",
+                           "const:5", "--service-us", "exp:0.05"}
+            << 600000 << 2
+            << "brisku-cli: --nodes/--degree: the run needs about ([0-9]+) MiB, \\1 MiB of it in each "
+               "process, more than the [0-9]+ MiB this process may still map \\(its address-space limit, "
+               "ulimit -v\\)";
         // Messages in flight take twice their estimate and more: two lists that grow.
         QTest::newRow("its messages beyond its limit")
             << QStringList{"--nodes",   "2000",       "--degree",  "50", "--switch-ms", "0:20",
