@@ -287,14 +287,7 @@ void LoadSimulation::takeCrossings()
             plan(c.at, c.type, first, c.order);
             continue;
         }
-        std::uint32_t b;
-        if (!freeBatches.empty()) {
-            b = freeBatches.back();
-            freeBatches.pop_back();
-        } else {
-            b = static_cast<std::uint32_t>(batches.size());
-            batches.emplace_back();
-        }
+        const std::uint32_t b = newBatch();
         batches[b] = Batch{first, c.count, c.server, c.link, c.order};
         plan(c.at, BatchArriveEvent, b, c.order);
     }
@@ -312,6 +305,19 @@ std::uint32_t LoadSimulation::newMessage()
         throw std::length_error("more than 4294967294 messages under way at once");
     messages.emplace_back();
     return static_cast<std::uint32_t>(messages.size() - 1);
+}
+
+std::uint32_t LoadSimulation::newBatch()
+{
+    if (!freeBatches.empty()) {
+        const std::uint32_t b = freeBatches.back();
+        freeBatches.pop_back();
+        return b;
+    }
+    if (batches.size() >= UINT32_MAX - 1)
+        throw std::length_error("more than 4294967294 batches under way at once");
+    batches.emplace_back();
+    return static_cast<std::uint32_t>(batches.size() - 1);
 }
 
 void LoadSimulation::freeMessage(std::uint32_t m)
@@ -565,14 +571,7 @@ void LoadSimulation::joinBatch(std::uint32_t m, std::uint32_t from, std::uint32_
     const Nanos closes = (at / model.batch + 1) * model.batch;
     messages[m].waiting += closes - at;
     if (lane.open == UINT32_MAX || lane.closes != closes) {
-        std::uint32_t b;
-        if (!freeBatches.empty()) {
-            b = freeBatches.back();
-            freeBatches.pop_back();
-        } else {
-            b = static_cast<std::uint32_t>(batches.size());
-            batches.emplace_back();
-        }
+        const std::uint32_t b = newBatch();
         batches[b] = Batch{m, 1, to, params.latency.draw(lane.travel), messageKey(messages[m])};
         lane.open = b;
         lane.last = m;

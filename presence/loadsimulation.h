@@ -160,6 +160,7 @@ private:
     void flipViews(NodeId u, Nanos at);
     std::uint32_t newMessage();
     void freeMessage(std::uint32_t m);
+    std::uint32_t newBatch();
     bool current(NodeId u, std::uint64_t entry) const;
     void staleEnds(Nanos at, std::uint64_t entry);
     void switchNode(NodeId u, Nanos at);

@@ -105,6 +105,24 @@ class TestBriskuMpi : public QObject
     QString graphPath;
     QString scenarioPath;
 
+    // `args` print the same bytes alone and on 1 to 4 processes, without a
+    // word on standard error.
+    static void sameBytesOn1To4(const QStringList &args)
+    {
+        const Result one = alone(args);
+        QVERIFY2(one.code == 0, one.err.constData());
+        QVERIFY(!one.out.isEmpty());
+        for (int processes = 1; processes <= 4; ++processes) {
+            const Result many = split(processes, args);
+            QVERIFY2(many.code == 0, many.err.constData());
+            QCOMPARE(many.err, QByteArray());
+            if (many.out != one.out)
+                QFAIL(qPrintable(QStringLiteral("%1 processes printed other bytes:\n%2")
+                                     .arg(processes)
+                                     .arg(QString::fromUtf8(many.out.left(2000)))));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -175,18 +193,7 @@ private slots:
         args.replaceInStrings(QRegularExpression("^GRAPH$"), graphPath);
         args.replaceInStrings(QRegularExpression("^SCENARIO$"), scenarioPath);
         args << "--no-timing";
-        const Result one = alone(args);
-        QCOMPARE(one.code, 0);
-        QVERIFY(!one.out.isEmpty());
-        for (int processes = 1; processes <= 4; ++processes) {
-            const Result many = split(processes, args);
-            QVERIFY2(many.code == 0, many.err.constData());
-            QCOMPARE(many.err, QByteArray());
-            if (many.out != one.out)
-                QFAIL(qPrintable(QStringLiteral("%1 processes printed other bytes:\n%2")
-                                     .arg(processes)
-                                     .arg(QString::fromUtf8(many.out.left(2000)))));
-        }
+        sameBytesOn1To4(args);
     }
 
     // Told once, by the first process.
@@ -285,18 +292,8 @@ private slots:
     {
         QFETCH(QStringList, args);
         args << "--no-timing";
-        const Result one = alone(args);
-        QVERIFY2(one.code == 0, one.err.constData());
-        QVERIFY(one.out.size() > 200);
-        for (int processes = 1; processes <= 4; ++processes) {
-            const Result many = split(processes, args);
-            QVERIFY2(many.code == 0, many.err.constData());
-            QCOMPARE(many.err, QByteArray());
-            if (many.out != one.out)
-                QFAIL(qPrintable(QStringLiteral("%1 processes printed other bytes:\n%2")
-                                     .arg(processes)
-                                     .arg(QString::fromUtf8(many.out.left(3000)))));
-        }
+        QVERIFY(alone(args).out.size() > 200);
+        sameBytesOn1To4(args);
     }
 
     // The processes take turns of the least travel time: a latency that can
