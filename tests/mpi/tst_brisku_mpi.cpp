@@ -298,26 +298,32 @@ private slots:
 
     // The processes take turns of the least travel time: a latency that can
     // take nothing leaves them none, and the run is refused at once in one
-    // line; alone, or with one process, it runs.
+    // line, as is one under a scenario; alone, or with one process, it runs.
     void loadModelNeedsLeastTravel_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("latency");
+        QTest::addColumn<QString>("said");
+        const QString none = QStringLiteral("--latency: %1 may take no time");
         QTest::newRow("servers, exponential travel")
-            << QStringList{"--servers", "2", "--latency", "exp:20"} << "exp:20";
+            << QStringList{"--servers", "2", "--latency", "exp:20"} << none.arg("exp:20");
         QTest::newRow("servers, constant 0")
-            << QStringList{"--servers", "2", "--latency", "const:0"} << "const:0";
+            << QStringList{"--servers", "2", "--latency", "const:0"} << none.arg("const:0");
         QTest::newRow("servers, uniform from 0")
-            << QStringList{"--servers", "2", "--latency", "uniform:0:10"} << "uniform:0:10";
+            << QStringList{"--servers", "2", "--latency", "uniform:0:10"} << none.arg("uniform:0:10");
         QTest::newRow("fan-out, exponential travel")
-            << QStringList{"--fanout", "online", "--latency", "exp:5"} << "exp:5";
+            << QStringList{"--fanout", "online", "--latency", "exp:5"} << none.arg("exp:5");
         QTest::newRow("a sweep that turns coalescing on")
-            << QStringList{"--sweep", "coalesce-ms=0:100:50", "--latency", "exp:20"} << "exp:20";
+            << QStringList{"--sweep", "coalesce-ms=0:100:50", "--latency", "exp:20"} << none.arg("exp:20");
+        // A scenario's phases take nodes of every process at once.
+        QTest::newRow("servers under a scenario")
+            << QStringList{"--servers", "2", "--latency", "const:5", "--scenario", "SCENARIO"}
+            << "--scenario: a scenario with servers, fan-out or mitigations runs in one process only";
     }
     void loadModelNeedsLeastTravel()
     {
         QFETCH(QStringList, args);
-        QFETCH(QString, latency);
+        QFETCH(QString, said);
+        args.replaceInStrings(QRegularExpression("^SCENARIO$"), scenarioPath);
         args << "--nodes"
              << "200"
              << "--seconds"
@@ -333,9 +339,7 @@ private slots:
             QCOMPARE(many.code, 2);
             QCOMPARE(many.out, QByteArray());
             QCOMPARE(many.err.count('\n'), 1);
-            QVERIFY2(
-                many.err.startsWith(("brisku-cli: --latency: " + latency + " may take no time").toUtf8()),
-                many.err.constData());
+            QVERIFY2(many.err.startsWith(("brisku-cli: " + said).toUtf8()), many.err.constData());
         }
     }
 
