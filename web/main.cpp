@@ -1,18 +1,22 @@
 // tavrin-web: serves the pipeline page and computes its runs with the model
 // tavrin-cli uses, so that a browser is all a student needs.
 
+#include "lab.h"
 #include "standardoutput.h"
+#include "store.h"
 #include "tavrinversion.h"
 #include "webserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpServer>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@ namespace {
 
 const char usage[] =
     "Usage: tavrin-web [--listen ADDR:PORT] [--runs-per-second N]\n"
+    "                  [--exercises DIR [--db ADDRESS] [--class-code CODE]]\n"
     "\n"
     "Serves the pipeline page and its runs over HTTP; open the address it prints in a browser.\n"
     "\n"
@@ -28,6 +33,15 @@ const char usage[] =
     "                         port 0 for any free port)\n"
     "  --runs-per-second N    runs and comparisons each client address may ask for in one\n"
     "                         second (default 50); more get 429 Too Many Requests\n"
+    "  --exercises DIR        carry a lab: the exercise files (*.toml) of DIR for students at\n"
+    "                         /lab.html, their submissions kept, the teacher's page at the\n"
+    "                         address printed at start (it holds the token)\n"
+    "  --db ADDRESS           where the submissions are kept: sqlite:PATH or\n"
+    "                         postgresql://USER[:PASSWORD]@HOST[:PORT]/DBNAME (default: an\n"
+    "                         SQLite file in the user's data folder)\n"
+    "  --class-code CODE      the code students type (default: a new random one); servers\n"
+    "                         sharing one database behind a load balancer are given the same\n"
+    "                         one\n"
     "  --help, --version\n";
 
 int fail(const QString &message)
@@ -92,7 +106,10 @@ int main(int argc, char **argv)
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption listen(QStringLiteral("listen"), QString(), QStringLiteral("ADDR:PORT"));
     const QCommandLineOption rate(QStringLiteral("runs-per-second"), QString(), QStringLiteral("N"));
-    parser.addOptions({help, version, listen, rate});
+    const QCommandLineOption exercisesOption(QStringLiteral("exercises"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption db(QStringLiteral("db"), QString(), QStringLiteral("ADDRESS"));
+    const QCommandLineOption classCode(QStringLiteral("class-code"), QString(), QStringLiteral("CODE"));
+    parser.addOptions({help, version, listen, rate, exercisesOption, db, classCode});
     const bool parsed = parser.parse(QCoreApplication::arguments());
     if (parser.isSet(help)) {
         std::fputs(usage, stdout);
@@ -119,6 +136,34 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("--runs-per-second takes a whole number from 1 to 1000000, not '%1'")
                         .arg(parser.value(rate)));
 
+    if (!parser.isSet(exercisesOption) && (parser.isSet(db) || parser.isSet(classCode)))
+        return fail(QStringLiteral("--%1 needs --exercises DIR").arg(parser.isSet(db) ? "db" : "class-code"));
+    const QString code = parser.value(classCode).trimmed().toUpper();
+    static const QRegularExpression codeShape(QStringLiteral("^[A-Z0-9]{4,16}$"));
+    if (parser.isSet(classCode) && !codeShape.match(code).hasMatch())
+        return fail(QStringLiteral("--class-code takes 4 to 16 letters and digits, not '%1'")
+                        .arg(parser.value(classCode)));
+
+    // The lab: its exercises read and its database reached before anything is served.
+    std::unique_ptr<WebApi::Lab> lab;
+    std::unique_ptr<lab::Store> store;
+    if (parser.isSet(exercisesOption)) {
+        lab = std::make_unique<WebApi::Lab>();
+        QString why;
+        if (!WebApi::readExercises(parser.value(exercisesOption), &lab->exercises, &why)) {
+            std::fprintf(stderr, "tavrin-web: %s\n", qPrintable(why));
+            return 1;
+        }
+        store = lab::Store::open(parser.value(db), &why);
+        if (!store) {
+            std::fprintf(stderr, "tavrin-web: %s\n", qPrintable(why));
+            return 1;
+        }
+        lab->store = store.get();
+        lab->classCode = code.isEmpty() ? WebApi::newClassCode() : code;
+        lab->token = WebApi::newToken();
+    }
+
     // The socket is opened here, so that a refusal is told in the system's words.
     auto *socket = new BoundedTcpServer;
     if (!socket->listen(address, port)) {
@@ -128,7 +173,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const quint16 bound = socket->serverPort();
-    WebServer server(perSecond);
+    WebServer server(perSecond, lab.get());
     server.bind(socket);
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(address.toString())
@@ -136,6 +181,13 @@ int main(int argc, char **argv)
     if (!quitOnSignals(&app))
         std::fputs("tavrin-web: SIGINT and SIGTERM will end it without closing its sockets first\n", stderr);
     std::printf("tavrin-web: serving http://%s:%u/\n", qPrintable(host), unsigned(bound));
+    if (lab) {
+        // The token is told here once, and never written anywhere else.
+        std::printf("tavrin-web: %lld exercises; students open http://%s:%u/lab.html with the class code %s\n"
+                    "tavrin-web: the teacher's page: http://%s:%u/teacher.html#token=%s\n",
+                    qlonglong(lab->exercises.size()), qPrintable(host), unsigned(bound),
+                    qPrintable(lab->classCode), qPrintable(host), unsigned(bound), lab->token.constData());
+    }
     std::fflush(stdout);
     return app.exec();
 }

@@ -14,8 +14,6 @@
 
 namespace WebApi {
 
-namespace {
-
 // Scripts, styles and pictures from this server only, nothing inline, no
 // frames around the page and nowhere to post a form to.
 const QByteArray contentSecurityPolicy =
@@ -59,9 +57,6 @@ Response wrongMethod(const QByteArray &allowed)
     return r;
 }
 
-// The run's options as the command line spells them.
-const QStringList optionNames = {"forwarding", "branch-prediction", "delayed-branch", "dependence"};
-
 // A name the client sent, as an error sentence quotes it: short, and with
 // its control characters written out so that the sentence stays one line.
 QString quoted(const QString &name)
@@ -95,6 +90,11 @@ bool readObject(const QByteArray &body, const QStringList &fields, QJsonObject *
         }
     return true;
 }
+
+namespace {
+
+// The run's options as the command line spells them.
+const QStringList optionNames = {"forwarding", "branch-prediction", "delayed-branch", "dependence"};
 
 // The program's text as tavrin-cli takes a file's bytes: decoded, a byte
 // order mark dropped, its lines split as the editor splits them.
@@ -195,15 +195,20 @@ Response examples()
     return json(QJsonDocument(QJsonObject{{"examples", list}}));
 }
 
-// The page's own files, compiled in under :/tavrin-web: only plain names
-// are looked up there, and nothing outside the resources is ever opened.
-Response pageFile(const QByteArray &path)
+} // namespace
+
+bool isLabPage(const QString &name)
+{
+    return name == QLatin1String("lab") || name == QLatin1String("teacher");
+}
+
+Response pageFile(const QByteArray &path, bool lab)
 {
     static const QRegularExpression plainName(QStringLiteral("^/([a-z0-9-]+)\\.(html|css|js|svg)$"));
     const QString name = path == "/" ? QStringLiteral("/index.html") : QString::fromLatin1(path);
     const QRegularExpressionMatch m = plainName.match(name);
     QFile file(QStringLiteral(":/tavrin-web") + name);
-    if (!m.hasMatch() || !file.open(QIODevice::ReadOnly))
+    if (!m.hasMatch() || (!lab && isLabPage(m.captured(1))) || !file.open(QIODevice::ReadOnly))
         return error(404, QStringLiteral("There is nothing at this address."));
     const QString ext = m.captured(2);
     const QByteArray type = ext == QLatin1String("html")  ? "text/html; charset=utf-8"
@@ -212,8 +217,6 @@ Response pageFile(const QByteArray &path)
                                                           : "image/svg+xml";
     return respond(200, type, file.readAll(), false);
 }
-
-} // namespace
 
 QByteArray Response::header(const QByteArray &name) const
 {
@@ -245,11 +248,14 @@ QByteArray serialize(const Response &response, bool closing)
 {
     static const QHash<int, QByteArray> reasons = {{200, "OK"},
                                                    {400, "Bad Request"},
+                                                   {401, "Unauthorized"},
+                                                   {403, "Forbidden"},
                                                    {404, "Not Found"},
                                                    {405, "Method Not Allowed"},
                                                    {413, "Payload Too Large"},
                                                    {429, "Too Many Requests"},
-                                                   {500, "Internal Server Error"}};
+                                                   {500, "Internal Server Error"},
+                                                   {503, "Service Unavailable"}};
     // one allocation: the headers' room is counted before the body is copied in
     qsizetype room = 64 + response.body.size();
     for (const auto &h : response.headers)
@@ -280,7 +286,7 @@ Response handle(const Request &request)
     }
     if (path == "/api/examples")
         return request.method == "GET" ? examples() : wrongMethod("GET");
-    Response r = pageFile(path);
+    Response r = pageFile(path, false);
     if (r.status == 200 && request.method != "GET")
         return wrongMethod("GET");
     return r;

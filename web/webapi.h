@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QJsonDocument;
+class QJsonObject;
 
 // tavrin-web's answers as plain values: a request in, a response out, with
 // no socket and no state, so that the server around it stays a thin layer
@@ -45,5 +50,25 @@ Response tooLarge();
 
 // The response as it goes on the wire: status line, headers, Content-Length, body.
 QByteArray serialize(const Response &response, bool closing = false);
+
+// The page's own files, compiled in under :/tavrin-web: only plain names
+// are looked up there, and nothing outside the resources is ever opened. The
+// lab's pages (isLabPage) only with `labPages`.
+Response pageFile(const QByteArray &path, bool labPages);
+// Whether `name` (a page file's name without its extension) is one of the lab's pages.
+bool isLabPage(const QString &name);
+
+// The pieces every answer is made of.
+// `body` with the page's security headers; `api` answers are never kept.
+Response respond(int status, const QByteArray &type, const QByteArray &body, bool api);
+Response json(const QJsonDocument &doc);
+// A JSON {"error": sentence}.
+Response error(int status, const QString &sentence);
+Response wrongMethod(const QByteArray &allowed);
+// A name the client sent as a sentence quotes it: at most 40 characters, its
+// control characters written out.
+QString quoted(const QString &name);
+// The body of a POST as a JSON object with none but `fields`, or the reason it is not.
+bool readObject(const QByteArray &body, const QStringList &fields, QJsonObject *object, QString *why);
 
 } // namespace WebApi

@@ -35,9 +35,10 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor)
     addPendingConnection(socket);
 }
 
-WebServer::WebServer(int runsPerSecond, QObject *parent)
+WebServer::WebServer(int runsPerSecond, WebApi::Lab *lab, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_limit(runsPerSecond)
+    , m_lab(lab)
 {
     m_clock.start();
 }
@@ -55,7 +56,8 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     const WebApi::Response answer =
         WebApi::isRun(r) && !m_limit.admit(request.remoteAddress().toString().toUtf8(), m_clock.elapsed())
             ? WebApi::tooManyRuns(m_limit.perSecond())
-            : WebApi::handle(r);
+        : m_lab ? WebApi::handle(r, *m_lab)
+                : WebApi::handle(r);
 
     BoundedTcpServer::answered(socket);
     socket->write(WebApi::serialize(answer));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lab.h"
 #include "ratelimit.h"
 #include "webapi.h"
 
@@ -27,11 +28,12 @@ protected:
 
 // The HTTP layer around WebApi::handle: every request goes to it whole,
 // whatever its path, but runs past a client's share of a second. Its
-// connections come from a BoundedTcpServer.
+// connections come from a BoundedTcpServer. With a lab, the lab's pages and
+// answers besides.
 class WebServer : public QAbstractHttpServer
 {
 public:
-    explicit WebServer(int runsPerSecond, QObject *parent = nullptr);
+    explicit WebServer(int runsPerSecond, WebApi::Lab *lab = nullptr, QObject *parent = nullptr);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -39,5 +41,6 @@ protected:
 
 private:
     RunRateLimit m_limit;
+    WebApi::Lab *m_lab;
     QElapsedTimer m_clock;
 };
