@@ -84,13 +84,15 @@ bool readStudentRequest(const Lab &lab, const QByteArray &body, QStringList fiel
     const QJsonValue code = r->body.value(QStringLiteral("class"));
     if (!code.isString()
         || !sameSecret(code.toString().trimmed().toUpper().toUtf8(), lab.classCode.toUtf8())) {
-        *refusal = error(403, QStringLiteral("That is not this class's code: type the one your teacher gave."));
+        *refusal =
+            error(403, QStringLiteral("That is not this class's code: type the one your teacher gave."));
         return false;
     }
     const QJsonValue student = r->body.value(QStringLiteral("student"));
     r->student = student.toString();
     if (!student.isString() || !lab::isValidStudent(r->student) || !studentIdProblem(r->student).isEmpty()) {
-        *refusal = error(400, QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @."));
+        *refusal = error(
+            400, QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @."));
         return false;
     }
     if (!withExercise)
@@ -132,21 +134,24 @@ bool predictFile(const Exercise &e, const QString &student, const QJsonValue &va
     const DiagramGrid key = predictKey(runVariant(e, student).table);
     const QJsonArray rows = value.toArray();
     if (!value.isArray() || rows.size() != key.rows.size()) {
-        *why = QStringLiteral("The field \"cells\" must hold %1 rows, one for each stage.").arg(key.rows.size());
+        *why =
+            QStringLiteral("The field \"cells\" must hold %1 rows, one for each stage.").arg(key.rows.size());
         return false;
     }
     QList<QStringList> cells;
     for (const QJsonValue &row : rows) {
         const QJsonArray columns = row.toArray();
         if (!row.isArray() || columns.size() != key.columns) {
-            *why = QStringLiteral("Each row of \"cells\" must hold %1 cells, one for each cycle.").arg(key.columns);
+            *why = QStringLiteral("Each row of \"cells\" must hold %1 cells, one for each cycle.")
+                       .arg(key.columns);
             return false;
         }
         QStringList typed;
         for (const QJsonValue &cell : columns) {
             const QString text = cell.toString();
             if (!cell.isString() || text.size() > MaxCellChars || hasControls(text)) {
-                *why = QStringLiteral("Each cell is a text of at most %1 characters on one line.").arg(MaxCellChars);
+                *why = QStringLiteral("Each cell is a text of at most %1 characters on one line.")
+                           .arg(MaxCellChars);
                 return false;
             }
             typed << text;
@@ -245,7 +250,10 @@ bool submissionFile(const StudentRequest &r, QByteArray *bytes, QString *why)
 
 QJsonObject exerciseSummary(const Exercise &e)
 {
-    return {{"id", e.id}, {"title", e.title}, {"kind", exerciseKindName(e.kind)}, {"build", exerciseBuildName(e.build)}};
+    return {{"id", e.id},
+            {"title", e.title},
+            {"kind", exerciseKindName(e.kind)},
+            {"build", exerciseBuildName(e.build)}};
 }
 
 Response exercises(const Lab &lab, const QByteArray &body)
@@ -404,10 +412,14 @@ Response scores(Lab &lab, const QByteArray &body)
 
 QJsonObject submissionRow(const lab::Submission &s)
 {
-    return {{"id", QString::number(s.id)},         {"time", s.time.toString(Qt::ISODate)},
-            {"student", s.student},                {"exercise", s.exercise},
-            {"mode", s.mode},                      {"score", s.score},
-            {"out_of", s.outOf},                   {"failed", QJsonArray::fromStringList(s.failed)}};
+    return {{"id", QString::number(s.id)},
+            {"time", s.time.toString(Qt::ISODate)},
+            {"student", s.student},
+            {"exercise", s.exercise},
+            {"mode", s.mode},
+            {"score", s.score},
+            {"out_of", s.outOf},
+            {"failed", QJsonArray::fromStringList(s.failed)}};
 }
 
 Response teacherSubmissions(Lab &lab)
@@ -466,7 +478,8 @@ Response teacherHistory(Lab &lab, const QString &exerciseId, const QString &stud
     if (!e)
         return error(404, QStringLiteral("This lab has no exercise \"%1\".").arg(quoted(exerciseId)));
     if (!lab::isValidStudent(student))
-        return error(400, QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @."));
+        return error(400,
+                     QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @."));
     lab::Failure failure = lab::Failure::None;
     QString why;
     const QList<lab::Submission> history = lab.store->history(e->id, student, &failure, &why);
@@ -480,9 +493,8 @@ Response teacherHistory(Lab &lab, const QString &exerciseId, const QString &stud
         row.insert("open", openedRun(*e, s, run));
         rows.append(row);
     }
-    return json(QJsonDocument(QJsonObject{{"exercise", exerciseSummary(*e)},
-                                          {"student", student},
-                                          {"submissions", rows}}));
+    return json(QJsonDocument(
+        QJsonObject{{"exercise", exerciseSummary(*e)}, {"student", student}, {"submissions", rows}}));
 }
 
 Response teacherGrades(Lab &lab, const QString &exerciseId)
@@ -509,7 +521,7 @@ Response teacherGrades(Lab &lab, const QString &exerciseId)
                + csvField(s.failed.join(QLatin1Char(';'))) + QStringLiteral(",\n");
     Response r = respond(200, "text/csv; charset=utf-8", csv.toUtf8(), true);
     r.headers.append(qMakePair(QByteArray("Content-Disposition"),
-                                QByteArray("attachment; filename=\"" + e->id.toUtf8() + "-grades.csv\"")));
+                               QByteArray("attachment; filename=\"" + e->id.toUtf8() + "-grades.csv\"")));
     return r;
 }
 
@@ -520,7 +532,8 @@ Response teacher(Lab &lab, const Request &request)
         if (h.first.compare("Authorization", Qt::CaseInsensitive) == 0)
             given = h.second;
     if (!given.startsWith("Bearer ")) {
-        Response r = error(401, QStringLiteral("The teacher's pages need the token the server printed at start."));
+        Response r =
+            error(401, QStringLiteral("The teacher's pages need the token the server printed at start."));
         r.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
         return r;
     }

@@ -29,8 +29,8 @@ namespace WebApi {
 
 struct Lab {
     QList<Exercise> exercises;
-    QString classCode;  // upper-case letters and digits; typed in any case
-    QByteArray token;   // 32 hex digits
+    QString classCode; // upper-case letters and digits; typed in any case
+    QByteArray token;  // 32 hex digits
     lab::Store *store = nullptr;
 
     const Exercise *exercise(const QString &id) const;

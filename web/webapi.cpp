@@ -199,7 +199,8 @@ Response examples()
 
 bool isLabPage(const QString &name)
 {
-    return name == QLatin1String("lab") || name == QLatin1String("teacher");
+    return name == QLatin1String("lab") || name == QLatin1String("teacher")
+           || name.startsWith(QLatin1String("lab-"));
 }
 
 Response pageFile(const QByteArray &path, bool lab)

@@ -2,6 +2,7 @@
 // column by column, Compare, the examples, copies and downloads, and the
 // permalink. Every run is computed by the server, as tavrin-cli computes it.
 
+import { download } from './download.js';
 import { Editor } from './editor.js';
 import { cutGrid, gridOf, statisticsLine, toCsv, toHtmlTable, toSvg, toTsv } from './diagram.js';
 import { paint } from './look.js';
@@ -316,17 +317,6 @@ function copy(text, html) {
   const done = document.execCommand('copy');
   document.removeEventListener('copy', put);
   return done;
-}
-
-function download(name, type, text) {
-  const url = URL.createObjectURL(new Blob([text], { type }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  document.body.append(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
 
 function needRun() {
