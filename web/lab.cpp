@@ -568,10 +568,11 @@ Response handle(const Request &request, Lab &lab)
 {
     const QByteArray &path = request.path;
     if (!path.startsWith("/api/lab/")) {
-        Response r = pageFile(path, true);
-        if (r.status == 404 || !isLabPage(QString::fromLatin1(path.mid(1, path.lastIndexOf('.') - 1))))
+        const qsizetype dot = path.indexOf('.');
+        if (dot < 0 || !isLabPage(QString::fromLatin1(path.mid(1, dot - 1))))
             return handle(request);
-        return request.method == "GET" ? r : wrongMethod("GET");
+        const Response r = pageFile(path, true);
+        return r.status == 200 && request.method != "GET" ? wrongMethod("GET") : r;
     }
     if (path.startsWith("/api/lab/teacher/"))
         return teacher(lab, request);

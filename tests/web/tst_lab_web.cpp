@@ -40,15 +40,20 @@ struct LabServer {
                && (server.process.canReadLine() || server.process.waitForReadyRead(1000)))
             out += server.process.readAll();
         const QRegularExpressionMatch code =
-            QRegularExpression(QStringLiteral("with the class code ([A-Z0-9]+)\n")).match(QString::fromUtf8(out));
+            QRegularExpression(QStringLiteral("with the class code ([A-Z0-9]+)\n"))
+                .match(QString::fromUtf8(out));
         const QRegularExpressionMatch tokenLine =
-            QRegularExpression(QStringLiteral("teacher's page: http://127\\.0\\.0\\.1:\\d+/teacher\\.html#token=(\\S+)\n"))
+            QRegularExpression(
+                QStringLiteral("teacher's page: http://127\\.0\\.0\\.1:\\d+/teacher\\.html#token=(\\S+)\n"))
                 .match(QString::fromUtf8(out));
         classCode = code.captured(1);
         token = tokenLine.captured(1).toLatin1();
     }
 
-    Reply post(const QByteArray &path, const QJsonObject &body) { return server.request("POST", path, jsonBody(body)); }
+    Reply post(const QByteArray &path, const QJsonObject &body)
+    {
+        return server.request("POST", path, jsonBody(body));
+    }
     Reply teacher(const QByteArray &path, const QByteArray &authorization)
     {
         QByteArray raw = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -65,7 +70,10 @@ struct LabServer {
         return o;
     }
 
-    static QByteArray jsonBody(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+    static QByteArray jsonBody(const QJsonObject &o)
+    {
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    }
     QJsonObject json(const Reply &r) const { return QJsonDocument::fromJson(r.body).object(); }
 
     Server server;
@@ -84,7 +92,8 @@ QByteArray runCli(const QStringList &args)
 // The example file of the exercise `id`.
 QString exerciseFile(const QString &id)
 {
-    const QRegularExpression line(QStringLiteral("^id = \"%1\"$").arg(id), QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral("^id = \"%1\"$").arg(id),
+                                  QRegularExpression::MultilineOption);
     for (const QString &name : QDir(exercisesDir).entryList({"*.toml"}, QDir::Files)) {
         QFile f(exercisesDir + '/' + name);
         if (f.open(QIODevice::ReadOnly) && line.match(QString::fromUtf8(f.readAll())).hasMatch())
@@ -157,7 +166,9 @@ private slots:
     {
         QVERIFY2(QRegularExpression(QStringLiteral("^[A-HJKMNP-Z2-9]{6}$")).match(lab->classCode).hasMatch(),
                  qPrintable(lab->classCode));
-        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(QString::fromLatin1(lab->token)).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))
+                     .match(QString::fromLatin1(lab->token))
+                     .hasMatch(),
                  lab->token.constData());
         LabServer other(QStringLiteral("sqlite:") + folder.filePath("other.db"));
         QVERIFY(other.server.port != 0);
@@ -189,11 +200,43 @@ private slots:
         QCOMPARE(r.status, 404);
         QCOMPARE(r.error(), QStringLiteral("There is nothing at this address."));
         // and the lab's server has it
-        const Reply withLab = method == "GET" && path.startsWith("/api/lab/teacher/")
-                                  ? lab->teacher(path)
+        const Reply withLab = method == "GET" && path.startsWith("/api/lab/teacher/") ? lab->teacher(path)
                               : method == "POST" ? lab->post(path, lab->student("someone"))
                                                  : lab->server.request(method, path);
         QCOMPARE(withLab.status, 200);
+    }
+
+    // The lab's pages: served with the page's headers, no inline script, and
+    // every text put in as text (no innerHTML, no insertAdjacentHTML).
+    void labPagesKeepTheRules_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("type");
+        for (const char *p : {"/lab.html", "/teacher.html"})
+            QTest::newRow(p) << QByteArray(p) << QByteArray("text/html; charset=utf-8");
+        for (const char *p : {"/lab.js", "/teacher.js", "/lab-common.js"})
+            QTest::newRow(p) << QByteArray(p) << QByteArray("text/javascript; charset=utf-8");
+        QTest::newRow("/lab-style.css")
+            << QByteArray("/lab-style.css") << QByteArray("text/css; charset=utf-8");
+    }
+    void labPagesKeepTheRules()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, type);
+        const Reply r = lab->server.request("GET", path);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.header("Content-Type"), type);
+        const Reply index = lab->server.request("GET", "/");
+        QVERIFY(!index.header("Content-Security-Policy").isEmpty());
+        QCOMPARE(r.header("Content-Security-Policy"), index.header("Content-Security-Policy"));
+        QCOMPARE(r.header("X-Content-Type-Options"), QByteArray("nosniff"));
+        const QString text = QString::fromUtf8(r.body);
+        QVERIFY(!text.contains(QRegularExpression(QStringLiteral("<script(?![^>]*\\bsrc=)"))));
+        QVERIFY(!text.contains(QRegularExpression(QStringLiteral("\\bon[a-z]+\\s*="))));
+        QVERIFY(
+            !text.contains(QLatin1String("innerHTML")) && !text.contains(QLatin1String("insertAdjacentHTML"))
+            && !text.contains(QLatin1String("outerHTML")) && !text.contains(QLatin1String("document.write")));
+        QCOMPARE(lab->server.request("POST", path, "{}").status, 405);
     }
 
     // Each exercise of the examples, its right answer given through the
@@ -203,7 +246,8 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("kind");
-        const QJsonArray list = lab->json(lab->post("/api/lab/exercises", lab->student("lister"))).value("exercises").toArray();
+        const QJsonArray list =
+            lab->json(lab->post("/api/lab/exercises", lab->student("lister"))).value("exercises").toArray();
         QCOMPARE(list.size(), 6);
         for (const QJsonValue &e : list)
             QTest::newRow(qPrintable(e["id"].toString())) << e["id"].toString() << e["kind"].toString();
@@ -234,7 +278,8 @@ private slots:
         if (kind != QLatin1String("predict"))
             QCOMPARE(s["out_of"].toInt(), c["out_of"].toInt() + hidden);
 
-        const QJsonArray scores = lab->json(lab->post("/api/lab/scores", lab->student(student))).value("scores").toArray();
+        const QJsonArray scores =
+            lab->json(lab->post("/api/lab/scores", lab->student(student))).value("scores").toArray();
         for (const QJsonValue &one : scores) {
             QCOMPARE(one["submissions"].toInt(), one["exercise"].toString() == id ? 1 : 0);
             if (one["exercise"].toString() == id)
@@ -256,7 +301,8 @@ private slots:
             {"CSV-Z", QJsonObject{}},
         };
         for (const auto &[student, figures] : sent) {
-            const Reply r = lab->post("/api/lab/submit", lab->student(student, {{"exercise", id}, {"figures", figures}}));
+            const Reply r =
+                lab->post("/api/lab/submit", lab->student(student, {{"exercise", id}, {"figures", figures}}));
             QCOMPARE(r.status, 200);
         }
         const Reply csv = lab->teacher("/api/lab/teacher/grades/branch-answer.csv");
@@ -266,7 +312,8 @@ private slots:
         // the files of every student of the exercise (earlier tests' too)
         QTemporaryDir files;
         QSet<QString> students;
-        for (const QJsonValue &s : lab->json(lab->teacher("/api/lab/teacher/scores")).value("scores").toArray())
+        for (const QJsonValue &s :
+             lab->json(lab->teacher("/api/lab/teacher/scores")).value("scores").toArray())
             if (s["exercise"].toString() == id)
                 students.insert(s["student"].toString());
         for (const auto &p : sent)
@@ -296,34 +343,40 @@ private slots:
         QTest::addColumn<QString>("body"); // JSON, CLASS standing for the right code
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("sentence");
-        const QString wrongCode = QStringLiteral("That is not this class's code: type the one your teacher gave.");
-        const QString badId = QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @.");
-        QTest::newRow("wrong class code") << QByteArray("/api/lab/variant")
-                                          << R"({"class":"ZZZZZZ","student":"al","exercise":"branch-answer"})" << 403
-                                          << wrongCode;
-        QTest::newRow("class code one short") << QByteArray("/api/lab/submit")
-                                              << R"({"class":"CLASS!","student":"al","exercise":"branch-answer","figures":{}})"
-                                              << 403 << wrongCode;
-        QTest::newRow("no class code") << QByteArray("/api/lab/scores") << R"({"student":"al"})" << 403 << wrongCode;
-        QTest::newRow("class code a number") << QByteArray("/api/lab/exercises") << R"({"class":7,"student":"al"})"
-                                             << 403 << wrongCode;
+        const QString wrongCode =
+            QStringLiteral("That is not this class's code: type the one your teacher gave.");
+        const QString badId =
+            QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @.");
+        QTest::newRow("wrong class code")
+            << QByteArray("/api/lab/variant")
+            << R"({"class":"ZZZZZZ","student":"al","exercise":"branch-answer"})" << 403 << wrongCode;
+        QTest::newRow("class code one short")
+            << QByteArray("/api/lab/submit")
+            << R"({"class":"CLASS!","student":"al","exercise":"branch-answer","figures":{}})" << 403
+            << wrongCode;
+        QTest::newRow("no class code")
+            << QByteArray("/api/lab/scores") << R"({"student":"al"})" << 403 << wrongCode;
+        QTest::newRow("class code a number")
+            << QByteArray("/api/lab/exercises") << R"({"class":7,"student":"al"})" << 403 << wrongCode;
         QTest::newRow("SQL in the identifier")
             << QByteArray("/api/lab/submit")
             << R"({"class":"CLASS","student":"x'); DROP TABLE submissions; --","exercise":"branch-answer","figures":{}})"
             << 400 << badId;
         QTest::newRow("SQL in the identifier, scores")
-            << QByteArray("/api/lab/scores") << R"({"class":"CLASS","student":"' OR '1'='1"})" << 400 << badId;
+            << QByteArray("/api/lab/scores") << R"({"class":"CLASS","student":"' OR '1'='1"})" << 400
+            << badId;
         QTest::newRow("markup in the identifier")
             << QByteArray("/api/lab/variant")
-            << R"({"class":"CLASS","student":"<script>alert(1)</script>","exercise":"branch-answer"})" << 400 << badId;
-        QTest::newRow("identifier too long") << QByteArray("/api/lab/scores")
-                                             << QStringLiteral(R"({"class":"CLASS","student":"%1"})").arg(QString(65, 'a'))
-                                             << 400 << badId;
-        QTest::newRow("empty identifier") << QByteArray("/api/lab/scores") << R"({"class":"CLASS","student":""})" << 400
-                                          << badId;
+            << R"({"class":"CLASS","student":"<script>alert(1)</script>","exercise":"branch-answer"})" << 400
+            << badId;
+        QTest::newRow("identifier too long")
+            << QByteArray("/api/lab/scores")
+            << QStringLiteral(R"({"class":"CLASS","student":"%1"})").arg(QString(65, 'a')) << 400 << badId;
+        QTest::newRow("empty identifier")
+            << QByteArray("/api/lab/scores") << R"({"class":"CLASS","student":""})" << 400 << badId;
         QTest::newRow("markup in the exercise")
-            << QByteArray("/api/lab/variant") << R"({"class":"CLASS","student":"al","exercise":"<b>x</b>"})" << 404
-            << QStringLiteral("This lab has no exercise \"<b>x</b>\".");
+            << QByteArray("/api/lab/variant") << R"({"class":"CLASS","student":"al","exercise":"<b>x</b>"})"
+            << 404 << QStringLiteral("This lab has no exercise \"<b>x</b>\".");
         QTest::newRow("SQL in the exercise")
             << QByteArray("/api/lab/submit")
             << R"({"class":"CLASS","student":"al","exercise":"x' OR 1=1 --","figures":{}})" << 404
@@ -334,8 +387,10 @@ private slots:
             << 400 << QStringLiteral("The figure \"cycles\" must be a number.");
         QTest::newRow("a figure not asked")
             << QByteArray("/api/lab/submit")
-            << R"({"class":"CLASS","student":"al","exercise":"branch-answer","figures":{"student":"bob"}})" << 400
-            << QStringLiteral("This exercise asks for no figure \"student\"; it asks for cycles, cpi, flushed.");
+            << R"({"class":"CLASS","student":"al","exercise":"branch-answer","figures":{"student":"bob"}})"
+            << 400
+            << QStringLiteral(
+                   "This exercise asks for no figure \"student\"; it asks for cycles, cpi, flushed.");
         QTest::newRow("markup in a cell, too long")
             << QByteArray("/api/lab/check")
             << R"({"class":"CLASS","student":"al","exercise":"load-use-predict","cells":[["<img src=x onerror=alert(1)>xxxxxx"]]})"
@@ -343,17 +398,19 @@ private slots:
         QTest::newRow("the wrong kind's answer")
             << QByteArray("/api/lab/submit")
             << R"({"class":"CLASS","student":"al","exercise":"branch-answer","program":"nop"})" << 400
-            << QStringLiteral("This is a answer exercise: its answer goes in the field \"figures\", not \"program\".");
-        QTest::newRow("no answer") << QByteArray("/api/lab/submit")
-                                   << R"({"class":"CLASS","student":"al","exercise":"reorder-write"})" << 400
-                                   << QStringLiteral("The answer is missing: a write exercise's goes in the field \"program\".");
+            << QStringLiteral(
+                   "This is a answer exercise: its answer goes in the field \"figures\", not \"program\".");
+        QTest::newRow("no answer")
+            << QByteArray("/api/lab/submit")
+            << R"({"class":"CLASS","student":"al","exercise":"reorder-write"})" << 400
+            << QStringLiteral("The answer is missing: a write exercise's goes in the field \"program\".");
         QTest::newRow("an option not the student's")
             << QByteArray("/api/lab/submit")
             << R"({"class":"CLASS","student":"al","exercise":"reorder-write","program":"nop","options":["forwarding"]})"
             << 400 << QStringLiteral("\"options\" names only options this exercise leaves to the student.");
-        QTest::newRow("unknown field") << QByteArray("/api/lab/scores")
-                                       << R"({"class":"CLASS","student":"al","teacher":true})" << 400
-                                       << QStringLiteral("Unknown field \"teacher\"; the fields are class, student.");
+        QTest::newRow("unknown field")
+            << QByteArray("/api/lab/scores") << R"({"class":"CLASS","student":"al","teacher":true})" << 400
+            << QStringLiteral("Unknown field \"teacher\"; the fields are class, student.");
         QTest::newRow("not JSON") << QByteArray("/api/lab/submit") << "class=CLASS" << 400
                                   << QStringLiteral("The request body is not a JSON object.");
     }
@@ -363,14 +420,17 @@ private slots:
         QFETCH(QString, body);
         QFETCH(int, status);
         QFETCH(QString, sentence);
-        const int before = lab->json(lab->teacher("/api/lab/teacher/submissions")).value("submissions").toArray().size();
+        const int before =
+            lab->json(lab->teacher("/api/lab/teacher/submissions")).value("submissions").toArray().size();
         QString sent = body;
         sent.replace(QLatin1String("\"CLASS"), QLatin1String("\"") + lab->classCode);
         const Reply r = lab->server.request("POST", path, sent.toUtf8());
         QCOMPARE(r.status, status);
         QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(r.error(), sentence);
-        QCOMPARE(lab->json(lab->teacher("/api/lab/teacher/submissions")).value("submissions").toArray().size(), before);
+        QCOMPARE(
+            lab->json(lab->teacher("/api/lab/teacher/submissions")).value("submissions").toArray().size(),
+            before);
     }
 
     void classCodeTypedInAnyCase()
@@ -393,16 +453,18 @@ private slots:
             QTest::addRow("%s not bearer", p.constData()) << p << QByteArray("Basic TOKEN") << 401;
             QTest::addRow("%s empty token", p.constData()) << p << QByteArray("Bearer ") << 401;
             QTest::addRow("%s two spaces", p.constData()) << p << QByteArray("Bearer  x") << 403;
-            QTest::addRow("%s wrong token", p.constData()) << p << QByteArray("Bearer 0123456789abcdef0123456789abcdef") << 403;
+            QTest::addRow("%s wrong token", p.constData())
+                << p << QByteArray("Bearer 0123456789abcdef0123456789abcdef") << 403;
             QTest::addRow("%s token cut short", p.constData()) << p << QByteArray("Bearer TOKEN-1") << 403;
             QTest::addRow("%s token and more", p.constData()) << p << QByteArray("Bearer TOKEN0") << 403;
             QTest::addRow("%s the class code", p.constData()) << p << QByteArray("Bearer CLASS") << 403;
             QTest::addRow("%s right token", p.constData()) << p << QByteArray("Bearer TOKEN") << 200;
         }
-        QTest::newRow("SQL as the student") << QByteArray("/api/lab/teacher/history/branch-answer/x'%20OR%20'1'='1")
-                                            << QByteArray("Bearer TOKEN") << 400;
-        QTest::newRow("no such exercise") << QByteArray("/api/lab/teacher/grades/%3Cb%3E.csv")
-                                          << QByteArray("Bearer TOKEN") << 404;
+        QTest::newRow("SQL as the student")
+            << QByteArray("/api/lab/teacher/history/branch-answer/x'%20OR%20'1'='1")
+            << QByteArray("Bearer TOKEN") << 400;
+        QTest::newRow("no such exercise")
+            << QByteArray("/api/lab/teacher/grades/%3Cb%3E.csv") << QByteArray("Bearer TOKEN") << 404;
     }
     void teacherRefusals()
     {
@@ -430,23 +492,35 @@ private slots:
     {
         const QString id = QStringLiteral("reorder-write");
         const QString program = QStringLiteral("# student: victim\nlw $t0 0($t1)\n");
-        QCOMPARE(lab->post("/api/lab/submit", lab->student("intruder", {{"exercise", id}, {"program", program}})).status, 200);
-        const QJsonArray victim = lab->json(lab->teacher("/api/lab/teacher/history/reorder-write/victim")).value("submissions").toArray();
+        QCOMPARE(
+            lab->post("/api/lab/submit", lab->student("intruder", {{"exercise", id}, {"program", program}}))
+                .status,
+            200);
+        const QJsonArray victim = lab->json(lab->teacher("/api/lab/teacher/history/reorder-write/victim"))
+                                      .value("submissions")
+                                      .toArray();
         QCOMPARE(victim.size(), 0);
-        const QJsonArray intruder =
-            lab->json(lab->teacher("/api/lab/teacher/history/reorder-write/intruder")).value("submissions").toArray();
+        const QJsonArray intruder = lab->json(lab->teacher("/api/lab/teacher/history/reorder-write/intruder"))
+                                        .value("submissions")
+                                        .toArray();
         QCOMPARE(intruder.size(), 1);
-        QVERIFY(intruder[0]["file"].toString().startsWith("# exercise: reorder-write\n# student: intruder\n"));
+        QVERIFY(
+            intruder[0]["file"].toString().startsWith("# exercise: reorder-write\n# student: intruder\n"));
 
         for (const QString &who : {QStringLiteral("victim"), QStringLiteral("intruder")}) {
-            const QJsonArray scores = lab->json(lab->post("/api/lab/scores", lab->student(who))).value("scores").toArray();
+            const QJsonArray scores =
+                lab->json(lab->post("/api/lab/scores", lab->student(who))).value("scores").toArray();
             int mine = 0;
             for (const QJsonValue &s : scores)
                 mine += s["submissions"].toInt();
             QCOMPARE(mine, who == QLatin1String("intruder") ? 1 : 0);
         }
-        const QString a = lab->json(lab->post("/api/lab/variant", lab->student("alice", {{"exercise", "load-use-predict"}})))["program"].toString();
-        const QString b = lab->json(lab->post("/api/lab/variant", lab->student("bob", {{"exercise", "load-use-predict"}})))["program"].toString();
+        const QString a = lab->json(lab->post(
+            "/api/lab/variant", lab->student("alice", {{"exercise", "load-use-predict"}})))["program"]
+                              .toString();
+        const QString b = lab->json(lab->post(
+            "/api/lab/variant", lab->student("bob", {{"exercise", "load-use-predict"}})))["program"]
+                              .toString();
         QVERIFY(!a.isEmpty() && a != b);
     }
 
@@ -456,14 +530,18 @@ private slots:
     {
         const QString program = QStringLiteral("lw $t0 0($t1)\n# '); DROP TABLE submissions; --\n"
                                                "# <script>alert(1)</script> & \" \\ \n");
-        const Reply r = lab->post("/api/lab/submit", lab->student("quoter", {{"exercise", "reorder-write"}, {"program", program}}));
+        const Reply r = lab->post(
+            "/api/lab/submit", lab->student("quoter", {{"exercise", "reorder-write"}, {"program", program}}));
         QCOMPARE(r.status, 200);
-        const QJsonArray subs = lab->json(lab->teacher("/api/lab/teacher/history/reorder-write/quoter")).value("submissions").toArray();
+        const QJsonArray subs = lab->json(lab->teacher("/api/lab/teacher/history/reorder-write/quoter"))
+                                    .value("submissions")
+                                    .toArray();
         QCOMPARE(subs.size(), 1);
         QCOMPARE(subs[0]["file"].toString(), "# exercise: reorder-write\n# student: quoter\n" + program);
         QCOMPARE(subs[0]["open"]["program"].toString(), program);
         // and everything else is still there
-        QVERIFY(lab->json(lab->teacher("/api/lab/teacher/submissions")).value("submissions").toArray().size() > 1);
+        QVERIFY(lab->json(lab->teacher("/api/lab/teacher/submissions")).value("submissions").toArray().size()
+                > 1);
     }
 
     // Submissions sent over many connections at once, the server killed
@@ -483,7 +561,8 @@ private slots:
             const QByteArray body = LabServer::jsonBody(burst->student(
                 QStringLiteral("burst%1").arg(i % 40),
                 {{"exercise", "branch-answer"}, {"figures", QJsonObject{{"cycles", QString::number(i)}}}}));
-            s->write("POST /api/lab/submit HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: "
+            s->write("POST /api/lab/submit HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                     "application/json\r\nContent-Length: "
                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             sockets << s;
         }
@@ -515,13 +594,15 @@ private slots:
 
         burst = std::make_unique<LabServer>(db);
         QVERIFY(burst->server.port != 0);
-        const QJsonArray stored = burst->json(burst->teacher("/api/lab/teacher/submissions")).value("submissions").toArray();
+        const QJsonArray stored =
+            burst->json(burst->teacher("/api/lab/teacher/submissions")).value("submissions").toArray();
         QSet<QString> ids;
         for (const QJsonValue &s : stored)
             ids.insert(s["id"].toString());
         QCOMPARE(ids.size(), stored.size());
         for (const QString &id : kept)
-            QVERIFY2(ids.contains(id), qPrintable(QStringLiteral("submission %1 was answered and is lost").arg(id)));
+            QVERIFY2(ids.contains(id),
+                     qPrintable(QStringLiteral("submission %1 was answered and is lost").arg(id)));
     }
 
     void refusedAtStart_data()
@@ -535,14 +616,18 @@ private slots:
         QTest::newRow("SQLite in a folder not there")
             << QStringList{"--exercises", exercisesDir, "--db", "sqlite:/nonexistent/folder/lab.db"} << 1
             << QStringLiteral("^tavrin-web: .+\n$");
-        QTest::newRow("no such folder") << QStringList{"--exercises", "/nonexistent"} << 1
-                                        << QStringLiteral("^tavrin-web: --exercises: '/nonexistent' is no folder\n$");
-        QTest::newRow("no exercise in it") << QStringList{"--exercises", EXAMPLES_DIR "/lite"} << 1
-                                           << QStringLiteral("^tavrin-web: --exercises: '.*' holds no exercise file \\(\\*\\.toml\\)\n$");
-        QTest::newRow("db without exercises") << QStringList{"--db", "sqlite:x.db"} << 2
-                                              << QStringLiteral("^tavrin-web: --db needs --exercises DIR\nTry");
-        QTest::newRow("a class code of markup") << QStringList{"--exercises", exercisesDir, "--class-code", "<b>"} << 2
-                                                << QStringLiteral("^tavrin-web: --class-code takes 4 to 16");
+        QTest::newRow("no such folder")
+            << QStringList{"--exercises", "/nonexistent"} << 1
+            << QStringLiteral("^tavrin-web: --exercises: '/nonexistent' is no folder\n$");
+        QTest::newRow("no exercise in it")
+            << QStringList{"--exercises", EXAMPLES_DIR "/lite"} << 1
+            << QStringLiteral("^tavrin-web: --exercises: '.*' holds no exercise file \\(\\*\\.toml\\)\n$");
+        QTest::newRow("db without exercises")
+            << QStringList{"--db", "sqlite:x.db"} << 2
+            << QStringLiteral("^tavrin-web: --db needs --exercises DIR\nTry");
+        QTest::newRow("a class code of markup")
+            << QStringList{"--exercises", exercisesDir, "--class-code", "<b>"} << 2
+            << QStringLiteral("^tavrin-web: --class-code takes 4 to 16");
     }
     void refusedAtStart()
     {
@@ -576,7 +661,8 @@ private slots:
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.startsWith(QStringLiteral("tavrin-web: b.toml:%1: key 'kind'").arg(line)) && err.count('\n') == 1,
+        QVERIFY2(err.startsWith(QStringLiteral("tavrin-web: b.toml:%1: key 'kind'").arg(line))
+                     && err.count('\n') == 1,
                  qPrintable(err));
     }
 };
