@@ -220,6 +220,23 @@ class Lab(unittest.TestCase):
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "#history img, #history script"), [])
         self.assertIsNone(self.js("return document.body.dataset.pwned || null"))
 
+    def test_write_mode_checks_and_marks_an_invalid_line(self):
+        self.join("writer")
+        self.open_exercise("reorder-write")
+        field = self.el("write-program")
+        self.assertEqual(field.get_attribute("value").splitlines()[0], "lw $t0 0($t1)",
+                         "the editor holds the given program")
+        field.send_keys("bogus $t0\n")
+        self.el("check").click()
+        self.summary_becomes(r"^\d of 3 checks passed$")
+        results = [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#results li")]
+        self.assertEqual(len(results), 3, "the visible checks only")
+        self.assertTrue(any(r.startswith("failed: every line valid") for r in results), results)
+        self.wait_for(lambda d: d.find_elements(By.CSS_SELECTOR, "#invalid-list li"))
+        invalid = self.driver.find_elements(By.CSS_SELECTOR, "#invalid-list li")
+        self.assertEqual(len(invalid), 1)
+        self.assertIn("6", invalid[0].text, "the sixth line is the refused one")
+
     def test_a_wrong_class_code_is_told_and_nothing_opens(self):
         self.driver.get(self.url + "lab.html")
         self.js("sessionStorage.clear()")

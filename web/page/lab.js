@@ -3,6 +3,7 @@
 // exercise modes do (predict the table, give the figures, or write the
 // program), Check against the visible checks, Submit, see the score.
 
+import { Editor } from './editor.js';
 import { $, ask, element, row, scoreText } from './lab-common.js';
 
 // Who this is: kept for the tab only, so that a shared computer forgets it.
@@ -11,6 +12,7 @@ const me = {
   code: sessionStorage.getItem('lab.class') || '',
 };
 let current = null; // the open exercise as the server described it
+const editor = new Editor($('write-program'), $('backdrop'), $('gutter'), $('invalid-list'));
 
 function say(text) {
   $('status').textContent = text;
@@ -117,7 +119,7 @@ function figureFields(figures) {
 }
 
 function writeFields(e) {
-  $('write-program').value = e.program;
+  editor.text = e.program;
   const box = $('write-options');
   box.replaceChildren(element('legend', 'Options of your choice'));
   for (const name of e.student_options) {
@@ -166,7 +168,7 @@ function answer() {
     for (const input of $('figures').querySelectorAll('input.figure'))
       if (input.value.trim() !== '') body.figures[input.dataset.figure] = input.value.trim();
   } else {
-    body.program = $('write-program').value;
+    body.program = editor.text;
     body.options = [...$('write-options').querySelectorAll('input:checked')].map((i) => i.dataset.option);
   }
   return body;
@@ -187,10 +189,19 @@ function markCells(grid) {
   $('summary').textContent = `${all - wrong.length} of ${all} cells right`;
 }
 
+// The lines of a written program that a run refuses, red with their reasons, as in the editor of the simulator.
+async function markInvalidLines(body) {
+  const options = Object.fromEntries(['forwarding', 'branch-prediction', 'delayed-branch', 'dependence']
+    .map((n) => [n, current.options.includes(n) || body.options.includes(n.replace(/-/g, '_'))]));
+  const run = await ask('/api/run', { body: { program: body.program, options, lite: current.build === 'lite' } });
+  editor.markInvalid(run.invalid_lines, run.invalid_reasons);
+}
+
 async function check() {
   if (!current) return;
+  const body = answer();
   try {
-    const r = await ask('/api/lab/check', { body: answer() });
+    const r = await ask('/api/lab/check', { body });
     if (current.kind === 'predict') {
       markCells(r.cells);
       return;
@@ -199,6 +210,7 @@ async function check() {
       `${c.passed ? 'passed' : 'failed'}: ${c.message !== undefined ? c.message : `${c.name}: ${c.passed ? 'right' : 'wrong'}`}`,
       c.passed ? 'passed' : 'failed')));
     $('summary').textContent = `${r.score} of ${r.out_of} checks passed`;
+    if (current.kind === 'write') await markInvalidLines(body);
   } catch (e) {
     $('summary').textContent = e.message;
   }
