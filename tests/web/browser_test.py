@@ -22,12 +22,12 @@ import sys
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
+
+import headless
 
 ARGS = None
 OPTION_NAMES = ["forwarding", "branch-prediction", "delayed-branch", "dependence"]
@@ -101,13 +101,7 @@ class Page(unittest.TestCase):
             cls.server.kill()
             raise RuntimeError("tavrin-web printed no address: %r" % line)
         cls.url = m.group(1)
-        o = webdriver.ChromeOptions()
-        for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1366,768",
-                  "--disable-dev-shm-usage", "--lang=en-US"):
-            o.add_argument(a)
-        o.binary_location = "/usr/bin/chromium"
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
-        cls.driver.set_window_size(1366, 768)
+        cls.driver = headless.chromium()
 
     @classmethod
     def tearDownClass(cls):
@@ -378,13 +372,7 @@ class Page(unittest.TestCase):
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def test_accessibility_scan(self):
-        axe = os.path.join(ARGS.out, "node_modules", "axe-core", "axe.min.js")
-        if not os.path.exists(axe):
-            os.makedirs(ARGS.out, exist_ok=True)
-            subprocess.run(["npm", "install", "--no-save", "--no-audit", "--no-fund", "--prefix", ARGS.out,
-                            "axe-core@4"], check=True, capture_output=True)
-        with open(axe, encoding="utf-8") as f:
-            source = f.read()
+        source = headless.axe_source(ARGS.out)
         path = os.path.join(ARGS.examples, "03-branch-loop.s")
         with open(path, encoding="utf-8") as f:
             self.set_program(f.read())

@@ -26,10 +26,10 @@ import unittest
 import urllib.parse
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
+
+import headless
 
 ARGS = None
 PREDICT = "01-load-use-predict.toml"
@@ -66,13 +66,7 @@ class Lab(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.server, cls.url, cls.code, cls.teacher_url, cls.token = start_lab(
             ARGS.server, ARGS.exercises, os.path.join(cls.tmp.name, "lab.db"))
-        o = webdriver.ChromeOptions()
-        for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1366,768",
-                  "--disable-dev-shm-usage", "--lang=en-US"):
-            o.add_argument(a)
-        o.binary_location = "/usr/bin/chromium"
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
-        cls.driver.set_window_size(1366, 768)
+        cls.driver = headless.chromium()
 
     @classmethod
     def tearDownClass(cls):
@@ -127,13 +121,7 @@ class Lab(unittest.TestCase):
         return self.wait_for(lambda d: re.search(pattern, d.find_element(By.ID, "summary").text))
 
     def axe(self):
-        axe = os.path.join(ARGS.out, "node_modules", "axe-core", "axe.min.js")
-        if not os.path.exists(axe):
-            os.makedirs(ARGS.out, exist_ok=True)
-            subprocess.run(["npm", "install", "--prefix", ARGS.out, "--no-save", "--no-audit", "--no-fund",
-                            "axe-core@4"], check=True, capture_output=True)
-        with open(axe, encoding="utf-8") as f:
-            self.js(f.read())
+        self.js(headless.axe_source(ARGS.out))
         return self.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
             "axe.run(document, {runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']})"

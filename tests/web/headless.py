@@ -1,0 +1,30 @@
+"""What the browser tests share: Debian's headless Chromium through Selenium, and axe-core."""
+
+import os
+import subprocess
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+
+def chromium():
+    """A headless Chromium on a 1366 x 768 screen."""
+    o = webdriver.ChromeOptions()
+    for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1366,768",
+              "--disable-dev-shm-usage", "--lang=en-US"):
+        o.add_argument(a)
+    o.binary_location = "/usr/bin/chromium"
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
+    driver.set_window_size(1366, 768)
+    return driver
+
+
+def axe_source(out):
+    """axe-core's script, fetched by npm into `out` the first time."""
+    axe = os.path.join(out, "node_modules", "axe-core", "axe.min.js")
+    if not os.path.exists(axe):
+        os.makedirs(out, exist_ok=True)
+        subprocess.run(["npm", "install", "--no-save", "--no-audit", "--no-fund", "--prefix", out,
+                        "axe-core@4"], check=True, capture_output=True)
+    with open(axe, encoding="utf-8") as f:
+        return f.read()
