@@ -25,7 +25,7 @@ import unittest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import Select, WebDriverWait
+from selenium.webdriver.support.ui import Select
 
 import headless
 
@@ -90,7 +90,7 @@ return rows;
 """
 
 
-class Page(unittest.TestCase):
+class Page(headless.BrowserTest):
     @classmethod
     def setUpClass(cls):
         cls.server = subprocess.Popen([ARGS.server, "--listen", "127.0.0.1:0", "--runs-per-second", "100000"],
@@ -113,20 +113,7 @@ class Page(unittest.TestCase):
         self.driver.get(self.url)
         self.wait_for(lambda d: len(Select(d.find_element(By.ID, "examples")).options) > 1)
 
-    def tearDown(self):
-        errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
-        self.assertEqual(errors, [], "the page reported errors")
-
     # --- helpers -------------------------------------------------------------
-
-    def wait_for(self, condition, timeout=10):
-        return WebDriverWait(self.driver, timeout).until(condition)
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def el(self, id_):
-        return self.driver.find_element(By.ID, id_)
 
     def runs(self):
         return int(self.js("return Number(document.body.dataset.runs || 0)"))

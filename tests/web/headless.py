@@ -2,9 +2,12 @@
 
 import os
 import subprocess
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
 
 
 def chromium():
@@ -28,3 +31,20 @@ def axe_source(out):
                         "axe-core@4"], check=True, capture_output=True)
     with open(axe, encoding="utf-8") as f:
         return f.read()
+
+
+class BrowserTest(unittest.TestCase):
+    """A test of pages in `self.driver`: no test may leave an error in the browser's log."""
+
+    def tearDown(self):
+        errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+        self.assertEqual(errors, [], "the page reported errors")
+
+    def wait_for(self, condition, timeout=10):
+        return WebDriverWait(self.driver, timeout).until(condition)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def el(self, id_):
+        return self.driver.find_element(By.ID, id_)

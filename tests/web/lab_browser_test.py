@@ -27,7 +27,6 @@ import urllib.parse
 import urllib.request
 
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
 
 import headless
 
@@ -60,7 +59,7 @@ def answer_key_rows(cli, exercise, student):
     return [r[1:] for r in rows[1:]]
 
 
-class Lab(unittest.TestCase):
+class Lab(headless.BrowserTest):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
@@ -75,10 +74,6 @@ class Lab(unittest.TestCase):
         cls.server.wait(10)
         cls.tmp.cleanup()
 
-    def tearDown(self):
-        errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
-        self.assertEqual(errors, [], "the page reported errors")
-
     def refusals_seen(self, status):
         """The browser's log holds the refused requests, with `status`, and nothing else."""
         log = [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
@@ -87,15 +82,6 @@ class Lab(unittest.TestCase):
             self.assertIn("status of %d" % status, line)
 
     # --- helpers -------------------------------------------------------------
-
-    def wait_for(self, condition, timeout=10):
-        return WebDriverWait(self.driver, timeout).until(condition)
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def el(self, id_):
-        return self.driver.find_element(By.ID, id_)
 
     def teacher_get(self, path):
         req = urllib.request.Request(self.url.rstrip("/") + path,
