@@ -13,14 +13,11 @@ violation. A screenshot of the page after a run is left in the output folder.
 Usage: browser_test.py --server TAVRIN_WEB --cli TAVRIN_CLI --examples DIR --out DIR [unittest args]
 """
 
-import argparse
 import json
 import os
 import re
 import subprocess
-import sys
 import time
-import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -378,22 +375,14 @@ class Page(headless.BrowserTest):
             if scheme != "high contrast":
                 self.el("high-contrast").click()
             self.js(source)
-            result = self.driver.execute_async_script(
-                "const done = arguments[arguments.length - 1];"
-                "axe.run(document, " + rules % extra + ")"
-                ".then(r => done(r.violations.map(v => ({id: v.id, nodes: v.nodes.map(n => n.target.join(' '))}))))")
+            result = headless.axe_violations(self.driver, rules % extra)
             self.assertEqual(result, [], scheme)
 
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--examples", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS, rest = headless.arguments("examples")
+    headless.run(rest)
 
 
 if __name__ == "__main__":

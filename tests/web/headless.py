@@ -1,7 +1,9 @@
 """What the browser tests share: Debian's headless Chromium through Selenium, and axe-core."""
 
+import argparse
 import os
 import subprocess
+import sys
 import unittest
 
 from selenium import webdriver
@@ -48,3 +50,25 @@ class BrowserTest(unittest.TestCase):
 
     def el(self, id_):
         return self.driver.find_element(By.ID, id_)
+
+
+def axe_violations(driver, options):
+    """axe.run's violations (already injected) under `options`, a JavaScript object's text."""
+    return driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document, " + options + ")"
+        ".then(r => done(r.violations.map(v => ({id: v.id, nodes: v.nodes.map(n => n.target.join(' '))}))))")
+
+
+def arguments(folder):
+    """--server, --cli, --`folder` and --out read; the rest is unittest's."""
+    parser = argparse.ArgumentParser()
+    for name in ("server", "cli", folder, "out"):
+        parser.add_argument("--" + name, required=True)
+    args, rest = parser.parse_known_args()
+    os.makedirs(args.out, exist_ok=True)
+    return args, rest
+
+
+def run(rest):
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -14,15 +14,12 @@ rules. Screenshots are left in the output folder.
 Usage: lab_browser_test.py --server TAVRIN_WEB --cli TAVRIN_CLI --exercises DIR --out DIR [unittest args]
 """
 
-import argparse
 import base64
 import json
 import os
 import re
 import subprocess
-import sys
 import tempfile
-import unittest
 import urllib.parse
 import urllib.request
 
@@ -108,10 +105,7 @@ class Lab(headless.BrowserTest):
 
     def axe(self):
         self.js(headless.axe_source(ARGS.out))
-        return self.driver.execute_async_script(
-            "const done = arguments[arguments.length - 1];"
-            "axe.run(document, {runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']})"
-            ".then(r => done(r.violations.map(v => ({id: v.id, nodes: v.nodes.map(n => n.target.join(' '))}))))")
+        return headless.axe_violations(self.driver, "{runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']}")
 
     # --- the tests -----------------------------------------------------------
 
@@ -245,14 +239,8 @@ class Lab(headless.BrowserTest):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--exercises", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    os.makedirs(ARGS.out, exist_ok=True)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS, rest = headless.arguments("exercises")
+    headless.run(rest)
 
 
 if __name__ == "__main__":
