@@ -1,5 +1,6 @@
 #include "lab.h"
 
+#include "gradestable.h"
 #include "grading.h"
 #include "store.h"
 #include "variant.h"
@@ -92,7 +93,7 @@ bool readStudentRequest(const Lab &lab, const QByteArray &body, QStringList fiel
     r->student = student.toString();
     if (!student.isString() || !lab::isValidStudent(r->student) || !studentIdProblem(r->student).isEmpty()) {
         *refusal = error(
-            400, QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @."));
+            400, QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @ +."));
         return false;
     }
     if (!withExercise)
@@ -478,8 +479,8 @@ Response teacherHistory(Lab &lab, const QString &exerciseId, const QString &stud
     if (!e)
         return error(404, QStringLiteral("This lab has no exercise \"%1\".").arg(quoted(exerciseId)));
     if (!lab::isValidStudent(student))
-        return error(400,
-                     QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @."));
+        return error(
+            400, QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @ +."));
     lab::Failure failure = lab::Failure::None;
     QString why;
     const QList<lab::Submission> history = lab.store->history(e->id, student, &failure, &why);
@@ -514,11 +515,18 @@ Response teacherGrades(Lab &lab, const QString &exerciseId)
         if (s.exercise == e->id)
             files.append({s.student + suffixOf(e->kind), s});
     std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QString csv = QStringLiteral("file,student,score,out_of,failed,error\n");
-    for (const auto &[name, s] : files)
-        csv += csvField(name) + QLatin1Char(',') + csvField(s.student) + QLatin1Char(',')
-               + QString::number(s.score) + QLatin1Char(',') + QString::number(s.outOf) + QLatin1Char(',')
-               + csvField(s.failed.join(QLatin1Char(';'))) + QStringLiteral(",\n");
+    QList<GradeRow> rows;
+    for (const auto &[name, s] : files) {
+        GradeRow row;
+        row.file = name;
+        row.graded = true;
+        row.student = s.student;
+        row.score = s.score;
+        row.outOf = s.outOf;
+        row.failed = s.failed;
+        rows << row;
+    }
+    const QString csv = gradesCsv(rows);
     Response r = respond(200, "text/csv; charset=utf-8", csv.toUtf8(), true);
     r.headers.append(qMakePair(QByteArray("Content-Disposition"),
                                QByteArray("attachment; filename=\"" + e->id.toUtf8() + "-grades.csv\"")));

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testpostgres.h"
 #include "webclient.h"
 
 #include <memory>
@@ -346,7 +347,7 @@ private slots:
         const QString wrongCode =
             QStringLiteral("That is not this class's code: type the one your teacher gave.");
         const QString badId =
-            QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @.");
+            QStringLiteral("An identifier is 1 to 64 letters, digits and the characters . _ - @ +.");
         QTest::newRow("wrong class code")
             << QByteArray("/api/lab/variant")
             << R"({"class":"ZZZZZZ","student":"al","exercise":"branch-answer"})" << 403 << wrongCode;
@@ -603,6 +604,95 @@ private slots:
         for (const QString &id : kept)
             QVERIFY2(ids.contains(id),
                      qPrintable(QStringLiteral("submission %1 was answered and is lost").arg(id)));
+    }
+
+    // Two servers on one PostgreSQL database, as behind a load balancer:
+    // submissions sent to either, each teacher's page shows them all.
+    void twoServersOnOnePostgresSeeEverySubmission()
+    {
+        if (!TestPostgres::missing().isEmpty())
+            QSKIP(qPrintable(TestPostgres::missing()));
+        TestPostgres postgres;
+        QString error;
+        QVERIFY2(postgres.start(&error), qPrintable(error));
+        QVERIFY2(postgres.createDatabase(QStringLiteral("shared"), &error), qPrintable(error));
+        const QString db = postgres.address(QStringLiteral("shared"));
+        LabServer a(db, {"--class-code", "SHARED"});
+        LabServer b(db, {"--class-code", "SHARED"});
+        QVERIFY(a.server.port != 0 && b.server.port != 0);
+        QCOMPARE(a.classCode, QStringLiteral("SHARED"));
+        QVERIFY(a.token != b.token);
+        QSet<QString> sent;
+        for (int i = 0; i < 40; ++i) {
+            LabServer &to = i % 2 ? a : b;
+            const Reply r = to.post("/api/lab/submit",
+                                    to.student(QStringLiteral("pg%1").arg(i % 7),
+                                               {{"exercise", "branch-answer"},
+                                                {"figures", QJsonObject{{"cycles", QString::number(i)}}}}));
+            QCOMPARE(r.status, 200);
+            sent.insert(to.json(r)["id"].toString());
+        }
+        QCOMPARE(sent.size(), 40);
+        for (LabServer *s : {&a, &b}) {
+            QSet<QString> seen;
+            for (const QJsonValue &v :
+                 s->json(s->teacher("/api/lab/teacher/submissions")).value("submissions").toArray())
+                seen.insert(v["id"].toString());
+            QCOMPARE(seen, sent);
+            // and the scores of the one count the other's last submissions
+            const QJsonArray scores =
+                s->json(s->teacher("/api/lab/teacher/scores")).value("scores").toArray();
+            QCOMPARE(scores.size(), 7);
+        }
+        // a student's own scores, asked of either, count every submission of theirs
+        const QJsonArray mine = a.json(a.post("/api/lab/scores", a.student("pg0"))).value("scores").toArray();
+        for (const QJsonValue &s : mine)
+            QCOMPARE(s["submissions"].toInt(),
+                     s["exercise"].toString() == QLatin1String("branch-answer") ? 6 : 0);
+    }
+
+    // The database going away during a lab: every request that needs it
+    // answers 503 with a sentence, nothing else breaks, and once it is back
+    // the next request is answered again, with nothing lost.
+    void postgresAwayAnswers503AndRecovers()
+    {
+        if (!TestPostgres::missing().isEmpty())
+            QSKIP(qPrintable(TestPostgres::missing()));
+        TestPostgres postgres;
+        QString error;
+        QVERIFY2(postgres.start(&error), qPrintable(error));
+        QVERIFY2(postgres.createDatabase(QStringLiteral("away"), &error), qPrintable(error));
+        LabServer s(postgres.address(QStringLiteral("away")));
+        QVERIFY(s.server.port != 0);
+        const QJsonObject submission =
+            s.student("steady", {{"exercise", "branch-answer"}, {"figures", QJsonObject{{"cycles", "11"}}}});
+        QCOMPARE(s.post("/api/lab/submit", submission).status, 200);
+
+        QVERIFY2(postgres.crash(&error), qPrintable(error));
+        const QString sentence =
+            QStringLiteral("The database cannot be reached just now, so nothing was read or kept; "
+                           "try again in a moment.");
+        for (int i = 0; i < 2; ++i) {
+            const Reply submitted = s.post("/api/lab/submit", submission);
+            QCOMPARE(submitted.status, 503);
+            QCOMPARE(submitted.error(), sentence);
+            QCOMPARE(s.post("/api/lab/scores", s.student("steady")).status, 503);
+            QCOMPARE(s.teacher("/api/lab/teacher/scores").status, 503);
+            QCOMPARE(s.teacher("/api/lab/teacher/grades/branch-answer.csv").status, 503);
+        }
+        // what needs no database still answers
+        QCOMPARE(s.post("/api/lab/variant", s.student("steady", {{"exercise", "branch-answer"}})).status,
+                 200);
+        QCOMPARE(s.post("/api/lab/check", submission).status, 200);
+        QCOMPARE(s.server.request("GET", "/lab.html").status, 200);
+
+        QVERIFY2(postgres.restart(&error), qPrintable(error));
+        const Reply again = s.post("/api/lab/submit", submission);
+        QCOMPARE(again.status, 200);
+        const QJsonArray kept =
+            s.json(s.teacher("/api/lab/teacher/history/branch-answer/steady")).value("submissions").toArray();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.last()["id"].toString(), s.json(again)["id"].toString());
     }
 
     void refusedAtStart_data()
