@@ -135,6 +135,15 @@ QJsonObject rightAnswer(const QString &file, const QString &kind, const QString 
     return {{"program", program.join('\n') + '\n'}};
 }
 
+// `postgres` started with an empty database `name`, its address in *address.
+bool startPostgres(TestPostgres &postgres, const QString &name, QString *address, QString *error)
+{
+    if (!postgres.start(error) || !postgres.createDatabase(name, error))
+        return false;
+    *address = postgres.address(name);
+    return true;
+}
+
 } // namespace
 
 class TestLabWeb : public QObject
@@ -613,10 +622,8 @@ private slots:
         if (!TestPostgres::missing().isEmpty())
             QSKIP(qPrintable(TestPostgres::missing()));
         TestPostgres postgres;
-        QString error;
-        QVERIFY2(postgres.start(&error), qPrintable(error));
-        QVERIFY2(postgres.createDatabase(QStringLiteral("shared"), &error), qPrintable(error));
-        const QString db = postgres.address(QStringLiteral("shared"));
+        QString db, error;
+        QVERIFY2(startPostgres(postgres, QStringLiteral("shared"), &db, &error), qPrintable(error));
         LabServer a(db, {"--class-code", "SHARED"});
         LabServer b(db, {"--class-code", "SHARED"});
         QVERIFY(a.server.port != 0 && b.server.port != 0);
@@ -659,10 +666,9 @@ private slots:
         if (!TestPostgres::missing().isEmpty())
             QSKIP(qPrintable(TestPostgres::missing()));
         TestPostgres postgres;
-        QString error;
-        QVERIFY2(postgres.start(&error), qPrintable(error));
-        QVERIFY2(postgres.createDatabase(QStringLiteral("away"), &error), qPrintable(error));
-        LabServer s(postgres.address(QStringLiteral("away")));
+        QString db, error;
+        QVERIFY2(startPostgres(postgres, QStringLiteral("away"), &db, &error), qPrintable(error));
+        LabServer s(db);
         QVERIFY(s.server.port != 0);
         const QJsonObject submission =
             s.student("steady", {{"exercise", "branch-answer"}, {"figures", QJsonObject{{"cycles", "11"}}}});
