@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 const char hexDigits[] = "0123456789abcdef";
 // A comma and line break, then the indent of up to 16 levels.
@@ -143,6 +147,27 @@ char *IndentedJsonWriter::quote(char *p, QStringView s)
     const char16_t *u = s.utf16();
     const char16_t *const end = u + s.size();
     while (u != end) {
+#if defined(__SSE2__)
+        // Eight units at a time while they are printable ASCII other than
+        // quote and backslash: each is its own byte. The room asked for
+        // (six bytes a unit) always holds the eight bytes stored.
+        if (end - u >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
+            // signed compares: a unit from U+8000 up counts as below U+0020
+            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(units, _mm_set1_epi16(0x20)),
+                                                              _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7f))),
+                                                 _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                                                              _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'))));
+            const int mask = _mm_movemask_epi8(special);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(units, units));
+            // the units before the first special one are written; it is escaped below
+            const int plain = mask == 0 ? 8 : __builtin_ctz(unsigned(mask)) / 2;
+            p += plain;
+            u += plain;
+            if (plain == 8)
+                continue;
+        }
+#endif
         const char16_t c = *u++;
         if (c < 0x80) {
             if (c >= 0x20 && c != u'"' && c != u'\\') {

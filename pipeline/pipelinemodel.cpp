@@ -12,8 +12,12 @@ Q_LOGGING_CATEGORY(lcPipeline, "tavrin.pipeline", QtInfoMsg)
 PipelineModel::PipelineModel()
     : mainfontcolor(CellColor::normal())
 {
+    // The tables start as ClearAbstractTable leaves them, so the first run
+    // clears none of them.
+    const QColor blue = CellColor::normal();
     for (int s = 0; s < Bounds::Stages; ++s)
         for (int c = 0; c < Bounds::Cycles; ++c) {
+            Abstract_Pipelining_TableColor[s][c] = blue;
             Abstract_Pipelining_TableRow[s][c] = -1;
             cellKind[s][c] = Mnemonic::None;
         }

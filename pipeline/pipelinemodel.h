@@ -221,10 +221,11 @@ private:
     void setColor(int stage, int cycle, const QColor &color);
 
     // How much of each table a run has written since the last clearing, so
-    // that clearing touches only that part. All of it before the first.
-    int dirtyCycles = Bounds::Cycles;
-    int dirtyRecords = Bounds::Records;
-    int dirtyLabels = Bounds::Labels;
+    // that clearing touches only that part. None before the first: the
+    // constructor leaves every table cleared.
+    int dirtyCycles = 0;
+    int dirtyRecords = 0;
+    int dirtyLabels = 0;
 
     // The validation pass of the last run. Every box tick and slider step
     // runs again on an unchanged document, so its records are copied back

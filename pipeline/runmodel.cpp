@@ -348,14 +348,16 @@ int RunModel::placementRecord(int placement) const
 QString RunModel::placementLabel(int placement) const
 {
     const QString op = placementOp(placement);
-    QString line = recordText(placementRecord(placement));
-    const qsizetype comment = line.indexOf(QLatin1Char('#'));
+    const QString line = recordText(placementRecord(placement));
+    QStringView code(line);
+    const qsizetype comment = code.indexOf(QLatin1Char('#'));
     if (comment >= 0)
-        line.truncate(comment);
-    const QStringList tokens = tokenize(line);
-    if (tokens.isEmpty() || tokens.first() != op)
+        code.truncate(comment);
+    // the first word read in place; the label is built only when it names the op
+    const LineTokens tokens = tokenize(code);
+    if (tokens.count == 0 || tokens.at[0] != op)
         return op;
-    return line.simplified();
+    return (comment >= 0 ? code.toString() : line).simplified();
 }
 
 bool RunModel::storeTokens(const LineTokens &t, int tokens, QString *rec, LineRejection *why)

@@ -229,6 +229,29 @@ void TestModelJsonText::quotedAsQtQuotes_data()
     QTest::newRow("surrogates alone") << QString::fromUtf16(alone, int(std::size(alone)));
     const char16_t reversed[] = {0xdc00, 0xd800};
     QTest::newRow("pair reversed") << QString::fromUtf16(reversed, 2);
+    // Printable ASCII is copied in blocks of eight units: a long plain run,
+    // and each kind of unit that must leave a block at every place in and
+    // around the first blocks, a pair split across a block's end among them.
+    QTest::newRow("long plain") << QStringLiteral("add $t1, $t0, $t2 is in EX, issued normally ~");
+    const struct {
+        const char *name;
+        QString unit;
+    } specials[] = {{"quote", QStringLiteral("\"")},
+                    {"backslash", QStringLiteral("\\")},
+                    {"line feed", QStringLiteral("\n")},
+                    {"nul", QString(QChar(0))},
+                    {"unit separator", QString(QChar(0x1f))},
+                    {"delete", QString(QChar(0x7f))},
+                    {"two-byte", QString(QChar(0xe9))},
+                    {"three-byte", QString(QChar(0x20ac))},
+                    {"from U+8000", QString(QChar(0x8000))},
+                    {"lone surrogate", QString(QChar(0xdc00))},
+                    {"pair", QString::fromUtf16(u"\U0001F600")}};
+    for (const auto &special : specials)
+        for (int at = 0; at <= 17; ++at)
+            QTest::addRow("%s at %d", special.name, at) << QStringLiteral("lw $t0, 4($sp)~xyz").left(at)
+                                                               + special.unit
+                                                               + QStringLiteral(" then plain text after it");
 }
 
 void TestModelJsonText::quotedAsQtQuotes()
