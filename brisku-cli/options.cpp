@@ -240,6 +240,11 @@ std::string readScenarioOption(Options &o, const std::string &v)
     return readFileName(v, "a scenario", &o.scenarioFile);
 }
 
+std::string readGraphModel(Options &o, const std::string &v)
+{
+    return o.params.graphModel.parse(v);
+}
+
 const char *const formatNames[] = {"text", "csv", "json"}; // in the order of Format
 
 std::string readFormat(Options &o, const std::string &v)
@@ -478,6 +483,14 @@ std::vector<Option> buildTable()
              "a timeline from a TOML file: outages, login waves, the switching's\npace over the day, session "
              "lengths; the summary adds the peak\nmessages per second, its second and the recovery time",
              readScenarioOption, nullptr),
+        text("--graph-model", "MODEL",
+             "how the network is drawn: gnp (each pair with probability P), chung-lu:GAMMA\n(power-law "
+             "expected "
+             "degrees of mean K = P (N - 1), the tail falling as d^-GAMMA,\nGAMMA above 2) or clustered:K:T "
+             "(mean degree K, households of consecutive\nnodes with all their triangles closed so that the "
+             "mean "
+             "clustering is T)",
+             readGraphModel, [](const Options &o) { return o.params.graphModel.text(); }),
         answer("--help", usage, "-h"),
         answer("--version", [] { return std::string("brisku-cli ") + TAVRIN_VERSION_STRING + "\n"; }),
     };
@@ -552,13 +565,22 @@ std::string checkTogether(Options &o, const std::vector<bool> &given)
     }
     // The file gives the nodes and their buddies.
     if (given[indexOf(*named("--graph"))]) {
-        for (const char *other : {"--nodes", "--degree", "--buddy-prob"})
+        for (const char *other : {"--nodes", "--degree", "--buddy-prob", "--graph-model"})
             if (given[indexOf(*named(other))])
                 return std::string("--graph: the file gives the nodes and their buddies; ") + other
                        + " cannot be given with it";
         if (o.sweepName == "nodes" || o.sweepName == "degree")
             return "--graph: the file gives the nodes and their buddies; " + o.sweepName
                    + " cannot be swept with it";
+    }
+    // A clustered network has a mean degree of its own.
+    if (o.params.graphModel.kind == GraphModel::Clustered) {
+        for (const char *other : {"--degree", "--buddy-prob"})
+            if (given[indexOf(*named(other))])
+                return std::string("--graph-model: clustered:K:T sets the mean degree; ") + other
+                       + " cannot be given with it";
+        if (o.sweepName == "degree")
+            return "--graph-model: clustered:K:T sets the mean degree; degree cannot be swept with it";
     }
     if (!given[indexOf(*named("--progress"))])
         o.progress = isatty(STDERR_FILENO) != 0;

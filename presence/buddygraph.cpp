@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <type_traits>
 
 namespace presence {
@@ -57,6 +58,19 @@ BuddyGraph::BuddyGraph(const ImportedGraph &whole, NodeId first, NodeId last)
         offsets[u - firstId + 1] = whole.offsets[u + 1] - from;
     buddies.assign(whole.buddies.begin() + static_cast<std::ptrdiff_t>(from),
                    whole.buddies.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+BuddyGraph::BuddyGraph(std::int64_t n, NodeId first, NodeId last, std::vector<std::uint64_t> listStarts,
+                       std::vector<NodeId> lists)
+    : nodes(n < 0 ? 0 : n)
+    , firstId(first)
+    , lastId(std::max(first, std::min(last, static_cast<NodeId>(nodes))))
+    , offsets(std::move(listStarts))
+    , buddies(std::move(lists))
+{
+    if (offsets.size() != static_cast<std::size_t>(lastId - firstId) + 1 || offsets.front() != 0
+        || offsets.back() != buddies.size())
+        throw std::invalid_argument("BuddyGraph: the lists do not match the range");
 }
 
 // Calls visit(u, v) for every owned u and buddy v; each list's calls come in

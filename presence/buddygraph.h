@@ -40,6 +40,12 @@ public:
     // The nodes first .. last - 1 of a network read from a file.
     BuddyGraph(const ImportedGraph &whole, NodeId first, NodeId last);
 
+    // The nodes first .. last - 1 of an N-node network whose lists were built
+    // elsewhere: node u's buddies are buddies[offsets[u - first] ..
+    // offsets[u - first + 1]), ascending.
+    BuddyGraph(std::int64_t nodes, NodeId first, NodeId last, std::vector<std::uint64_t> offsets,
+               std::vector<NodeId> buddies);
+
     std::int64_t nodeCount() const { return nodes; }
     NodeId first() const { return firstId; }
     NodeId last() const { return lastId; }

@@ -276,6 +276,8 @@ double Parameters::expectedPairs() const
     if (graph)
         return static_cast<double>(graph->edgeCount());
     const double n = static_cast<double>(nodes);
+    if (graphModel.kind == GraphModel::Clustered)
+        return graphModel.degree * n / 2.0;
     return buddyProb * n * (n - 1) / 2.0;
 }
 
@@ -453,6 +455,16 @@ std::string Parameters::check(const MemoryRoom &room) const
     if (scenario)
         if (const std::string why = scenario->check(*this); !why.empty())
             return why;
+    if (!graph && graphModel.kind == GraphModel::Clustered) {
+        const std::string model = "--graph-model: '" + graphModel.text() + "': ";
+        if (graphModel.degree > 0 && graphModel.degree > static_cast<double>(nodes - 1))
+            return model + "a mean degree of " + report::exact(graphModel.degree) + " needs more than "
+                   + whole(nodes) + " nodes";
+        Households h;
+        if (const std::string why = householdsFor(nodes, graphModel.degree, graphModel.clustering, &h);
+            !why.empty())
+            return model + why;
+    }
     // The network is split among the processes; each keeps the rows of its own.
     // The load model's processes each hold the whole graph and its views.
     const Footprint f = footprintOf(*this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphmodel.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -137,6 +139,9 @@ struct Parameters {
     enum Start { Steady, AllOnline };
     Start start = Steady;
     LoadModel load;
+    // How the network is drawn; gnp from buddyProb, chung-lu with the mean
+    // degree buddyProb (N - 1), clustered with its own mean degree.
+    GraphModel graphModel;
     // A network read from a file, in place of the drawn one; nodes is its
     // node count then.
     std::shared_ptr<const ImportedGraph> graph;

@@ -9,8 +9,7 @@ namespace presence {
 
 Partition::Partition(const Parameters &p, NodeId first, NodeId last, const BuddyGraph::Progress &drawing)
     : params(p)
-    , graph(p.graph ? BuddyGraph(*p.graph, first, last)
-                    : BuddyGraph(p.nodes, p.buddyProb, p.seed, first, last, drawing))
+    , graph(drawBuddies(p, first, last, drawing))
     , dropBase(streamBase(p.seed, DropStream))
     , latencyBase(streamBase(p.seed, LatencyStream))
 {

@@ -34,6 +34,8 @@ enum StreamPurpose : std::uint64_t {
     // A scenario's phase k for node u: whether u takes part and when it
     // comes back (Scenario).
     ScenarioStream = 0x7363656E, // "scen"
+    // A Chung-Lu network's row u: (seed, ChungLuStream, u).
+    ChungLuStream = 0x63686C75, // "chlu"
 };
 
 constexpr std::uint64_t Golden = 0x9E3779B97F4A7C15ull;

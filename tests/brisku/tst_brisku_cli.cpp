@@ -504,6 +504,11 @@ private slots:
         QTest::newRow("sweep of nodes")
             << "sweep-nodes.json" << QStringList{"--nodes",         "150",      "--seconds", "3", "--sweep",
                                                  "nodes=50:150:50", "--format", "json"};
+        // gnp is the model drawn when none is named.
+        QTest::newRow("gnp named") << "default-text.txt"
+                                   << QStringList{"--nodes",   "300",  "--degree",      "12",
+                                                  "--seconds", "4",    "--drop-rate",   "10",
+                                                  "--format",  "text", "--graph-model", "gnp"};
     }
     void plainModelBytesKept()
     {
@@ -514,6 +519,36 @@ private slots:
         const Result r = run(args + QStringList{"--no-timing"});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, f.readAll());
+    }
+
+    // The other models draw networks of the degree asked, other than gnp's,
+    // in the plain model and in the load model alike.
+    void graphModels_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<double>("degree");
+        QTest::newRow("chung-lu") << QStringList{"--degree", "12", "--graph-model", "chung-lu:2.5"} << 12.0;
+        QTest::newRow("chung-lu, servers")
+            << QStringList{"--degree", "12", "--graph-model", "chung-lu:2.5", "--servers", "2"} << 12.0;
+        QTest::newRow("clustered") << QStringList{"--graph-model", "clustered:9:0.5"} << 9.0;
+        QTest::newRow("clustered, servers")
+            << QStringList{"--graph-model", "clustered:9:0.5", "--servers", "2"} << 9.0;
+    }
+    void graphModels()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(double, degree);
+        const QStringList common = {"--nodes", "20000", "--seconds", "2"};
+        const QJsonObject s = summary(common + args);
+        QVERIFY2(std::abs(s.value("degree").toDouble() - degree) < 0.02 * degree,
+                 qPrintable(QString::number(s.value("degree").toDouble())));
+        QVERIFY(s.value("delivered").toDouble() > 0);
+        // The same degree from gnp: another network.
+        QStringList gnp = common + QStringList{"--degree", QString::number(degree)};
+        if (args.contains("--servers"))
+            gnp << "--servers"
+                << "2";
+        QVERIFY(summary(gnp).value("edges") != s.value("edges"));
     }
 
     // The load model's figures in each format: its columns after the plain
@@ -942,6 +977,24 @@ private slots:
             << QStringList{"--scenario", QFINDTESTDATA("../../examples/scenarios/server-restart.toml"),
                            "--servers", "2"}
             << "--scenario: line 4: the outage of server 3 needs more than --servers 2";
+        QTest::newRow("graph model unknown") << QStringList{"--graph-model", "ba"} << "--graph-model";
+        QTest::newRow("graph model, exponent 2")
+            << QStringList{"--graph-model", "chung-lu:2"} << "--graph-model";
+        QTest::newRow("graph model, clustering above 1")
+            << QStringList{"--graph-model", "clustered:8:1.2"} << "--graph-model";
+        QTest::newRow("graph model, clustering out of reach")
+            << QStringList{"--graph-model", "clustered:1.5:0.9", "--nodes", "1000"} << "is beyond the";
+        QTest::newRow("graph model, degree beyond the nodes")
+            << QStringList{"--graph-model", "clustered:50:0.5", "--nodes", "20"} << "--graph-model";
+        QTest::newRow("graph model and graph")
+            << QStringList{"--graph", "/dev/null", "--graph-model", "gnp"} << "--graph-model";
+        QTest::newRow("clustered and degree")
+            << QStringList{"--graph-model", "clustered:8:0.2", "--degree", "3"} << "--degree";
+        QTest::newRow("clustered and probability")
+            << QStringList{"--buddy-prob", "0.1", "--graph-model", "clustered:8:0.2"} << "--buddy-prob";
+        QTest::newRow("clustered, degree swept")
+            << QStringList{"--graph-model", "clustered:8:0.2", "--sweep", "degree=1:3:1"}
+            << "degree cannot be swept";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "--colour";
     }
     void badArguments()

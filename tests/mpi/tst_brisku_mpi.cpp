@@ -177,6 +177,13 @@ private slots:
         QTest::newRow("repeats and a sweep") << QStringList{
             "--nodes",          "300",      "--degree", "8",        "--seconds", "3", "--sweep",
             "drop-rate=0:10:5", "--repeat", "2",        "--format", "csv"};
+        // Drawn by the other models: hubs in the first process's range, and
+        // households cut by the ranges' ends.
+        QTest::newRow("chung-lu") << QStringList{"--nodes",       "5001",         "--degree",  "8",
+                                                 "--graph-model", "chung-lu:2.5", "--seconds", "3"};
+        QTest::newRow("clustered, json summary")
+            << QStringList{"--nodes",   "4003",     "--graph-model", "clustered:8:0.4", "--seconds", "3",
+                           "--summary", "--format", "json"};
         // GRAPH stands for the file initTestCase writes.
         QTest::newRow("imported graph") << QStringList{"--graph", "GRAPH", "--seconds", "4"};
         QTest::newRow("imported graph, json summary, warmed up") << QStringList{
