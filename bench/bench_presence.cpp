@@ -2,6 +2,7 @@
 // graph alone, and a million nodes of degree 50 for a simulated minute.
 
 #include "buddygraph.h"
+#include "graphmodel.h"
 #include "loadsimulation.h"
 #include "parameters.h"
 #include "plainload.h"
@@ -147,5 +148,37 @@ BENCHMARK(BM_PresenceLoad_ServersOnlinePlainHeap)
     ->UseRealTime();
 
 } // namespace
+
+// One process's share of a Chung-Lu network (GAMMA 2.5, degree 10) under
+// mpirun: the range of part k of P, built on its own as that process builds
+// it. Arguments: nodes, P, k. scripts/graph-models sets the parts side by
+// side for the balance between processes.
+void BM_Presence_ChungLuRange(benchmark::State &state)
+{
+    Parameters p = network(state.range(0), 10, 0);
+    p.graphModel.parse("chung-lu:2.5");
+    const auto range =
+        presence::partitionRange(p.nodes, static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
+    std::uint64_t entries = 0;
+    for (auto _ : state) {
+        const presence::BuddyGraph g = presence::drawBuddies(p, range.first, range.second);
+        entries = g.entries();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["peak_MiB"] = peakResidentBytes() / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Presence_ChungLuRange)
+    ->Args({1000000, 1, 0})
+    ->Args({10000000, 1, 0})
+    ->Args({10000000, 2, 0})
+    ->Args({10000000, 2, 1})
+    ->Args({10000000, 4, 0})
+    ->Args({10000000, 4, 1})
+    ->Args({10000000, 4, 2})
+    ->Args({10000000, 4, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -266,6 +266,10 @@ int simulate(int argc, char **argv, const Processes &procs)
     const bool many = runs.size() > 1 || !o.sweepName.empty();
     std::vector<report::Entry> entries;
     RunResult single;
+    // --until-ci: the summaries so far, and the interval's half-width over the mean.
+    std::vector<Summary> done;
+    double ciShare = HUGE_VAL;
+    bool reached = false;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         ProgressLine line(k + 1, runs.size());
         BuddyGraph::Progress drawing;
@@ -294,6 +298,11 @@ int simulate(int argc, char **argv, const Processes &procs)
             };
         }
         RunResult result = sim->run();
+        if (o.untilCi > 0) {
+            done.push_back(result.summary);
+            if (confidentEnough(o, done, &ciShare))
+                reached = true;
+        }
         if (!many)
             single = std::move(result);
         else
@@ -301,6 +310,8 @@ int simulate(int argc, char **argv, const Processes &procs)
                                    ? sweepLabel(*points[k / static_cast<std::size_t>(o.repeat)])
                                    : std::string(),
                                result.summary});
+        if (reached)
+            break;
     }
     procs.close();
     if (o.progress)
@@ -308,8 +319,18 @@ int simulate(int argc, char **argv, const Processes &procs)
     progressOpen = false;
     if (!procs.leader())
         return 0;
+    if (o.untilCi > 0 && !reached) {
+        char said[160];
+        std::snprintf(said, sizeof said,
+                      "brisku-cli: --until-ci: after %zu runs the 95 %% interval of %s is %.3g of its mean "
+                      "either side, not yet %.3g\n",
+                      done.size(), o.metric.c_str(), ciShare, o.untilCi);
+        std::fputs(said, stderr);
+    }
+    // --until-ci's runs are one group of however many it took.
+    const int repeat = o.untilCi > 0 ? static_cast<int>(entries.size()) : static_cast<int>(o.repeat);
     const std::string out =
-        many ? report::summaries(o.format, o.sweepName, entries, static_cast<int>(o.repeat), o.timing)
+        many ? report::summaries(o.format, o.sweepName, entries, repeat, o.timing)
              : report::single(o.format, single.rows, single.summary, !o.summaryOnly, o.timing);
     return print(out);
 }

@@ -240,6 +240,15 @@ std::string readScenarioOption(Options &o, const std::string &v)
     return readFileName(v, "a scenario", &o.scenarioFile);
 }
 
+// Checked against the figures of the runs in planRuns, which knows them.
+std::string readMetric(Options &o, const std::string &v)
+{
+    if (v.empty())
+        return "needs the name of a summary figure";
+    o.metric = v;
+    return {};
+}
+
 std::string readGraphModel(Options &o, const std::string &v)
 {
     return o.params.graphModel.parse(v);
@@ -406,6 +415,16 @@ std::vector<Option> buildTable()
             static_cast<double>(MaxRuns), [](Options &o, double v) { o.repeat = static_cast<long long>(v); },
             [](const Options &o) { return static_cast<double>(o.repeat); })
             .defaultUnlisted(),
+        number(
+            "--until-ci", "X",
+            "run seeds X, X+1... until the 95 % confidence interval of --metric is\nwithin X of its mean "
+            "either side (0.01: 1 %), --repeat runs at most\n("
+                + std::to_string(UntilCiRuns) + " when not given)",
+            1e-6, 1, "a share", [](Options &o, double v) { o.untilCi = v; }, nullptr)
+            .needing("--metric"),
+        text("--metric", "NAME", "the summary figure --until-ci watches: delivered, delay_ms_mean...",
+             readMetric, nullptr)
+            .needing("--until-ci"),
         text("--sweep", "NAME=FROM:TO:STEP",
              "one summary per value of {swept},\nat most " + std::to_string(MaxSweepValues)
                  + " values; with --repeat at most " + std::to_string(MaxRuns) + " runs in all",
@@ -552,7 +571,8 @@ std::string checkTogether(Options &o, const std::vector<bool> &given)
             return row.excludes + std::string(" and ") + row.name + " exclude each other";
     for (const Option &row : optionTable())
         if (row.needs && given[indexOf(row)] && !given[indexOf(*named(row.needs))])
-            return row.name + std::string(": needs ") + row.needs + " (it applies to the servers)";
+            return row.name + std::string(": needs ") + row.needs
+                   + (std::strcmp(row.needs, "--servers") == 0 ? " (it applies to the servers)" : "");
     const long long points = o.sweepName.empty() ? 1 : static_cast<long long>(o.sweepValues.size());
     if (points * o.repeat > MaxRuns)
         return "--sweep/--repeat: " + std::to_string(points) + " values times " + std::to_string(o.repeat)
@@ -573,6 +593,11 @@ std::string checkTogether(Options &o, const std::vector<bool> &given)
             return "--graph: the file gives the nodes and their buddies; " + o.sweepName
                    + " cannot be swept with it";
     }
+    const bool untilCi = given[indexOf(*named("--until-ci"))];
+    if (untilCi && !o.sweepName.empty())
+        return "--until-ci: cannot be given with --sweep";
+    if (untilCi && !given[indexOf(*named("--repeat"))])
+        o.repeat = UntilCiRuns;
     // A clustered network has a mean degree of its own.
     if (o.params.graphModel.kind == GraphModel::Clustered) {
         for (const char *other : {"--degree", "--buddy-prob"})
@@ -850,7 +875,50 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
     if (load)
         for (Parameters &r : *runs)
             r.load.chosen = true;
+    if (!o.metric.empty()) {
+        Summary figures;
+        if (load)
+            figures.load = LoadFigures();
+        figures.shapeShown = !o.graphFile.empty();
+        double v = 0;
+        if (!report::figure(figures, o.metric, &v)) {
+            std::string list;
+            for (const std::string &name : report::figureNames(figures))
+                list += (list.empty() ? "" : ", ") + name;
+            return "--metric: '" + o.metric + "' is not a figure of these runs' summary (" + list + ")";
+        }
+    }
     return {};
+}
+
+bool confidentEnough(const Options &o, const std::vector<Summary> &done, double *halfWidthShare)
+{
+    *halfWidthShare = HUGE_VAL;
+    if (done.size() < 2)
+        return false;
+    std::vector<double> v;
+    for (const Summary &s : done) {
+        double x = 0;
+        if (!report::figure(s, o.metric, &x))
+            return false;
+        v.push_back(x);
+    }
+    const double n = static_cast<double>(v.size());
+    double sum = 0;
+    for (const double x : v)
+        sum += x;
+    const double mean = sum / n;
+    double sq = 0;
+    for (const double x : v)
+        sq += (x - mean) * (x - mean);
+    const double half = confidenceHalfWidth(std::sqrt(sq / (n - 1)), v.size());
+    // A figure the same in every run has no spread to narrow.
+    if (half == 0) {
+        *halfWidthShare = 0;
+        return true;
+    }
+    *halfWidthShare = mean != 0 ? half / std::fabs(mean) : HUGE_VAL;
+    return *halfWidthShare <= o.untilCi;
 }
 
 std::string sweepLabel(double v)

@@ -30,7 +30,20 @@ struct Options {
     bool timing = true;
     std::string graphFile;    // an edge list in place of the drawn network
     std::string scenarioFile; // a timeline of outages, waves, pace and sessions
+    // With untilCi above 0: seeds are run one after another, `repeat` at
+    // most, until the 95 % confidence interval of the figure `metric` is at
+    // most untilCi of its mean on either side.
+    double untilCi = 0;
+    std::string metric;
 };
+
+// The most runs of --until-ci when --repeat does not say.
+constexpr long long UntilCiRuns = 1000;
+
+// Whether the runs done so far (their summaries) are enough for --until-ci:
+// at least two, and the half-width of the metric's confidence interval at
+// most untilCi of the mean's size. *halfWidthShare is set to that share.
+bool confidentEnough(const Options &o, const std::vector<presence::Summary> &done, double *halfWidthShare);
 
 // One option of the command line. The table of them (optionTable(), its rows
 // in buildTable() in options.cpp) is what reads the arguments, checks the

@@ -194,13 +194,21 @@ BuddyGraph chungLuRange(const Parameters &p, NodeId first, NodeId last, const Bu
                 return;
             higher.push_back(v);
             ++kept[u];
-            if (mine)
-                ++offsets[u - from + 1];
-            if (theirs)
-                ++offsets[v - from + 1];
         });
         if (drawing && (u + 1) % Chunk == 0)
             drawing(0.9 * static_cast<double>(u + 1) / to);
+    }
+    // The lists' lengths, counted apart from the walk: a count at random
+    // among the nodes stalls the walk's chain of dependent draws.
+    std::size_t at = 0;
+    for (NodeId u = 0; u < to; ++u) {
+        if (owns(u))
+            offsets[u - from + 1] += kept[u];
+        for (std::uint32_t k = 0; k < kept[u]; ++k) {
+            const NodeId v = higher[at++];
+            if (owns(v))
+                ++offsets[v - from + 1];
+        }
     }
     for (std::size_t i = 0; i + 1 < offsets.size(); ++i)
         offsets[i + 1] += offsets[i];
@@ -208,7 +216,7 @@ BuddyGraph chungLuRange(const Parameters &p, NodeId first, NodeId last, const Bu
     std::vector<std::uint64_t> cursor(offsets.begin(), offsets.end() - 1);
     // Row by row, each list fills in ascending order: the rows before a node
     // give it its lower buddies in turn, its own row its higher ones.
-    std::size_t at = 0;
+    at = 0;
     for (NodeId u = 0; u < to; ++u)
         for (std::uint32_t k = 0; k < kept[u]; ++k) {
             const NodeId v = higher[at++];

@@ -215,11 +215,15 @@ std::vector<std::string> values(const std::vector<Field> &fields, int minDecimal
     return v;
 }
 
-// Mean and sample standard deviation of each field over a group of runs.
-std::pair<std::vector<Field>, std::vector<Field>> aggregate(const std::vector<std::vector<Field>> &group)
+// Mean, sample standard deviation and the 95 % confidence interval of the
+// mean (Student's t) of each field over a group of runs, in that order.
+std::vector<std::pair<const char *, std::vector<Field>>>
+aggregate(const std::vector<std::vector<Field>> &group)
 {
     std::vector<Field> mean = group.front();
     std::vector<Field> sd = group.front();
+    std::vector<Field> low = group.front();
+    std::vector<Field> high = group.front();
     const double n = static_cast<double>(group.size());
     for (std::size_t i = 0; i < mean.size(); ++i) {
         double sum = 0;
@@ -235,10 +239,14 @@ std::pair<std::vector<Field>, std::vector<Field>> aggregate(const std::vector<st
             sq += (g[i].value - m) * (g[i].value - m);
         mean[i].value = m;
         sd[i].value = group.size() > 1 ? std::sqrt(sq / (n - 1)) : 0.0;
+        const double half = same ? 0.0 : confidenceHalfWidth(sd[i].value, group.size());
+        low[i].value = m - half;
+        high[i].value = m + half;
         if (mean[i].decimals != Exact)
-            mean[i].decimals = sd[i].decimals = std::max(mean[i].decimals, 3);
+            mean[i].decimals = sd[i].decimals = low[i].decimals = high[i].decimals =
+                std::max(mean[i].decimals, 3);
     }
-    return {mean, sd};
+    return {{"mean", mean}, {"stddev", sd}, {"ci95_low", low}, {"ci95_high", high}};
 }
 
 // A long run's table is most of what is printed: room for all its rows at
@@ -251,6 +259,21 @@ void roomForRows(std::string &out, std::size_t rowLength, std::size_t rows)
 }
 
 } // namespace
+
+std::vector<std::string> figureNames(const Summary &s)
+{
+    return names(summaryFields(s, false));
+}
+
+bool figure(const Summary &s, const std::string &name, double *value)
+{
+    for (const Field &f : summaryFields(s, false))
+        if (flat(f.name) == name) {
+            *value = f.value;
+            return true;
+        }
+    return false;
+}
 
 std::string csvTable(const std::vector<SecondRow> &rows, const std::string &delayName)
 {
@@ -325,13 +348,13 @@ std::string single(Format f, const std::vector<SecondRow> &rows, const Summary &
 namespace {
 
 // A group of `repeat` runs (a sweep's point): its first run's index, the
-// fields of each run, and their mean and standard deviation when more than
-// one. One group at a time, so that 100000 runs' fields are never all held.
+// fields of each run, and their mean, standard deviation and confidence
+// interval when more than one. One group at a time, so that 100000 runs' fields are never all held.
 struct Group {
     std::size_t first = 0;
     std::vector<std::vector<Field>> runs;
     bool aggregated = false;
-    std::pair<std::vector<Field>, std::vector<Field>> meanAndSd;
+    std::vector<std::pair<const char *, std::vector<Field>>> aggregates;
 };
 
 Group groupAt(const std::vector<Entry> &runs, std::size_t first, std::size_t repeat, bool timing)
@@ -342,11 +365,12 @@ Group groupAt(const std::vector<Entry> &runs, std::size_t first, std::size_t rep
         group.runs.push_back(summaryFields(runs[k].summary, timing));
     group.aggregated = group.runs.size() > 1;
     if (group.aggregated)
-        group.meanAndSd = aggregate(group.runs);
+        group.aggregates = aggregate(group.runs);
     return group;
 }
 
-// {"runs": [...], "mean": {...}, "stddev": {...}}, or for a sweep
+// {"runs": [...], "mean": {...}, "stddev": {...}, "ci95_low": {...},
+// "ci95_high": {...}}, or for a sweep
 // {"sweep": NAME, "points": [{"value": V, "runs": [...], ...}, ...]}.
 std::string jsonSummaries(const std::string &sweepName, const std::vector<Entry> &runs, std::size_t repeat,
                           bool timing)
@@ -374,11 +398,9 @@ std::string jsonSummaries(const std::string &sweepName, const std::vector<Entry>
         for (std::size_t k = 0; k < group.runs.size(); ++k)
             writeFields(w, group.runs[k], seedText(runs[group.first + k].summary));
         w.end();
-        if (group.aggregated) {
-            w.key("mean");
-            writeFields(w, group.meanAndSd.first);
-            w.key("stddev");
-            writeFields(w, group.meanAndSd.second);
+        for (const auto &[name, fields] : group.aggregates) {
+            w.key(name);
+            writeFields(w, fields);
         }
         if (sweeping)
             w.end();
@@ -420,8 +442,7 @@ std::string summaries(Format f, const std::string &sweepName, const std::vector<
         }
         if (!group.aggregated)
             continue;
-        for (const auto &[name, fields] : {std::make_pair("mean", group.meanAndSd.first),
-                                           std::make_pair("stddev", group.meanAndSd.second)}) {
+        for (const auto &[name, fields] : group.aggregates) {
             auto cells = values(fields, 3);
             cells.insert(cells.begin(), name);
             if (sweeping)

@@ -185,4 +185,65 @@ Summary RunTally::summary(const Parameters &p, std::uint64_t edges, double wallS
     return s;
 }
 
+namespace {
+
+// The regularised incomplete beta function I_x(a, b), by its continued
+// fraction (modified Lentz), taken on the side where it converges fast.
+double incompleteBeta(double x, double a, double b)
+{
+    if (x <= 0)
+        return 0;
+    if (x >= 1)
+        return 1;
+    const double front =
+        std::exp(std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log1p(-x));
+    if (x > (a + 1) / (a + b + 2))
+        return 1 - incompleteBeta(1 - x, b, a);
+    constexpr double Tiny = 1e-300;
+    double c = 1, d = 1 - (a + b) * x / (a + 1);
+    d = 1 / (std::fabs(d) < Tiny ? Tiny : d);
+    double f = d;
+    for (int m = 1; m <= 500; ++m) {
+        for (const double num : {m * (b - m) * x / ((a + 2 * m - 1) * (a + 2 * m)),
+                                 -(a + m) * (a + b + m) * x / ((a + 2 * m) * (a + 2 * m + 1))}) {
+            d = 1 + num * d;
+            d = 1 / (std::fabs(d) < Tiny ? Tiny : d);
+            c = 1 + num / c;
+            c = std::fabs(c) < Tiny ? Tiny : c;
+            f *= c * d;
+        }
+        if (std::fabs(c * d - 1) < 1e-15)
+            break;
+    }
+    return front * f / a;
+}
+
+// P(T <= t) for Student's t with df degrees of freedom.
+double studentCdf(double t, double df)
+{
+    const double tail = 0.5 * incompleteBeta(df / (df + t * t), df / 2, 0.5);
+    return t >= 0 ? 1 - tail : tail;
+}
+
+} // namespace
+
+double studentQuantile(double q, double df)
+{
+    // The distribution function rises steadily: halve the bracket.
+    double lo = -1e6, hi = 1e6;
+    for (int i = 0; i < 200 && hi - lo > 1e-12 * std::max(1.0, std::fabs(hi)); ++i) {
+        const double mid = (lo + hi) / 2;
+        (studentCdf(mid, df) < q ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+double confidenceHalfWidth(double sd, std::size_t n)
+{
+    if (n < 2)
+        return 0;
+    const double count = static_cast<double>(n);
+    return studentQuantile(0.975, count - 1) * sd / std::sqrt(count);
+}
+
 } // namespace presence

@@ -134,6 +134,15 @@ struct ScenarioFigures {
     double recoverySeconds = -1;
 };
 
+// The quantile q (0 < q < 1) of Student's t distribution with `df` degrees
+// of freedom (df > 0).
+double studentQuantile(double q, double df);
+
+// Half the width of the 95 % confidence interval of the mean of n values
+// whose sample standard deviation is sd: t(0.975, n - 1) sd / sqrt(n); 0
+// for fewer than two values.
+double confidenceHalfWidth(double sd, std::size_t n);
+
 struct Summary {
     std::uint64_t seed = 0;
     std::int64_t nodes = 0;

@@ -71,6 +71,36 @@ void refusedInOneLine(const Result &r, const QString &named, bool first)
         QVERIFY2(r.err.startsWith(("brisku-cli: " + named + ": ").toUtf8()), r.err.constData());
 }
 
+// t(0.975, df) of Student's t, from the published table to 30 degrees of
+// freedom and by the Cornish-Fisher expansion beyond.
+double t975(int df)
+{
+    static const double table[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+                                   2.201,  2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086,
+                                   2.080,  2.074, 2.069, 2.064, 2.060, 2.056, 2.052, 2.048, 2.045, 2.042};
+    if (df <= 30)
+        return table[df - 1];
+    const double z = 1.959964, v = df;
+    return z + (z * z * z + z) / (4 * v) + (5 * std::pow(z, 5) + 16 * z * z * z + 3 * z) / (96 * v * v);
+}
+
+// The rows of a CSV table by their first cell (a seed, "mean"...), each a
+// map from the header's names to the cells.
+QList<QPair<QString, QHash<QString, double>>> csvRows(const QByteArray &out)
+{
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    const QList<QByteArray> header = lines.value(0).split(',');
+    QList<QPair<QString, QHash<QString, double>>> rows;
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> cells = line.split(',');
+        QHash<QString, double> values;
+        for (int i = 1; i < cells.size() && i < header.size(); ++i)
+            values.insert(QString(header[i]), cells[i].toDouble());
+        rows.append({QString(cells.value(0)), values});
+    }
+    return rows;
+}
+
 const QStringList quick = {"--nodes", "40", "--seconds", "5"};
 
 // A figure of a summary printed alone (--summary) as text or CSV; what is
@@ -456,8 +486,8 @@ private slots:
                                  + QStringList{"--sweep", "drop-rate=" + rate + ":" + rate + ":1", "--repeat",
                                                "3", "--format", "csv", "--no-timing"});
         const QList<QByteArray> rows = swept.out.trimmed().split('\n');
-        QCOMPARE(rows.size(), 6);
-        for (const QByteArray &row : rows.mid(1, 4))
+        QCOMPARE(rows.size(), 8);
+        for (const QByteArray &row : rows.mid(1, 6))
             QCOMPARE(QString(row.split(',').at(0)), printed);
         QCOMPARE(QString(rows.at(4).split(',').at(column + 1)), printed);
     }
@@ -549,6 +579,124 @@ private slots:
             gnp << "--servers"
                 << "2";
         QVERIFY(summary(gnp).value("edges") != s.value("edges"));
+    }
+
+    // --repeat adds the 95 % confidence interval of every figure's mean:
+    // mean -/+ t(0.975, K - 1) sd / sqrt(K), the same in every format.
+    void confidenceIntervals_data()
+    {
+        QTest::addColumn<int>("repeat");
+        QTest::newRow("2 runs") << 2;
+        QTest::newRow("5 runs") << 5;
+        QTest::newRow("40 runs") << 40;
+    }
+    void confidenceIntervals()
+    {
+        QFETCH(int, repeat);
+        const QStringList args = {"--nodes",    "200",       "--degree",
+                                  "8",          "--seconds", "2",
+                                  "--summary",  "--repeat",  QString::number(repeat),
+                                  "--no-timing"};
+        const Result csv = run(args + QStringList{"--format", "csv"});
+        QCOMPARE(csv.code, 0);
+        const auto rows = csvRows(csv.out);
+        QCOMPARE(rows.size(), repeat + 4);
+        QCOMPARE(rows.at(repeat + 2).first, QStringLiteral("ci95_low"));
+        QCOMPARE(rows.at(repeat + 3).first, QStringLiteral("ci95_high"));
+        const QJsonObject doc = json(args);
+        for (const QString figure : {"delivered", "sent", "edges", "stale_share", "delay_ms_mean"}) {
+            double sum = 0, squares = 0;
+            for (int k = 0; k < repeat; ++k)
+                sum += rows.at(k).second.value(figure);
+            const double mean = sum / repeat;
+            for (int k = 0; k < repeat; ++k)
+                squares += std::pow(rows.at(k).second.value(figure) - mean, 2);
+            const double half =
+                t975(repeat - 1) * std::sqrt(squares / (repeat - 1)) / std::sqrt(double(repeat));
+            QVERIFY(half > 0);
+            // The printed figures are rounded to 3 (6 for a share) decimals.
+            const double within = 0.002 * half + 2e-3;
+            QVERIFY2(std::abs(rows.at(repeat + 2).second.value(figure) - (mean - half)) <= within,
+                     qPrintable(figure));
+            QVERIFY2(std::abs(rows.at(repeat + 3).second.value(figure) - (mean + half)) <= within,
+                     qPrintable(figure));
+            const QStringList path =
+                figure == "delay_ms_mean" ? QStringList{"delay_ms", "mean"} : QStringList{figure};
+            const auto at = [&](const char *row) {
+                QJsonValue v = doc.value(row);
+                for (const QString &key : path)
+                    v = v.toObject().value(key);
+                return v.toDouble();
+            };
+            QVERIFY2(std::abs(at("ci95_low") - (mean - half)) <= within, qPrintable(figure));
+            QVERIFY2(std::abs(at("ci95_high") - (mean + half)) <= within, qPrintable(figure));
+        }
+        // A parameter is its own interval.
+        QCOMPARE(rows.at(repeat + 2).second.value("nodes"), 200.0);
+        QCOMPARE(rows.at(repeat + 3).second.value("nodes"), 200.0);
+    }
+
+    // --until-ci runs seeds one after another and stops at the first count
+    // n whose interval, t(0.975, n - 1) sd / sqrt(n) from the first n
+    // seeds' figures, is within X of their mean: the count those seeds'
+    // standard deviation predicts, the seeds' rows those of --repeat.
+    void untilCiStops_data()
+    {
+        QTest::addColumn<QString>("metric");
+        QTest::addColumn<double>("share");
+        QTest::newRow("delivered within 5 %") << "delivered" << 0.05;
+        QTest::newRow("delivered within 3 %") << "delivered" << 0.03;
+        QTest::newRow("delivered within 2 %") << "delivered" << 0.02;
+        QTest::newRow("mean delay within 0.5 %") << "delay_ms_mean" << 0.005;
+        QTest::newRow("stale share within 4 %") << "stale_share" << 0.04;
+    }
+    void untilCiStops()
+    {
+        QFETCH(QString, metric);
+        QFETCH(double, share);
+        const QStringList args = {"--nodes", "200", "--degree",  "8",           "--seconds", "2",
+                                  "--seed",  "11",  "--summary", "--no-timing", "--format",  "csv"};
+        constexpr int Seeds = 150;
+        const auto all = csvRows(run(args + QStringList{"--repeat", QString::number(Seeds)}).out);
+        int predicted = 0;
+        double sum = 0;
+        for (int n = 1; n <= Seeds && predicted == 0; ++n) {
+            sum += all.at(n - 1).second.value(metric);
+            if (n < 2)
+                continue;
+            const double mean = sum / n;
+            double squares = 0;
+            for (int k = 0; k < n; ++k)
+                squares += std::pow(all.at(k).second.value(metric) - mean, 2);
+            if (t975(n - 1) * std::sqrt(squares / (n - 1)) / std::sqrt(double(n)) <= share * std::abs(mean))
+                predicted = n;
+        }
+        QVERIFY2(predicted > 3, qPrintable(QString::number(predicted)));
+
+        const Result r = run(args + QStringList{"--until-ci", QString::number(share), "--metric", metric});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QByteArray());
+        const auto rows = csvRows(r.out);
+        const int runs = int(rows.size()) - 4;
+        QVERIFY2(std::abs(runs - predicted) <= 1,
+                 qPrintable(QString("%1 runs, %2 predicted").arg(runs).arg(predicted)));
+        for (int k = 0; k < runs; ++k) {
+            QCOMPARE(rows.at(k).first, QString::number(11 + k));
+            QCOMPARE(rows.at(k).second, all.at(k).second);
+        }
+        QCOMPARE(rows.at(runs).first, QStringLiteral("mean"));
+    }
+
+    // At the most runs allowed it stops and says the interval is wider.
+    void untilCiCapped()
+    {
+        const Result r = run({"--nodes", "100", "--seconds", "2", "--summary", "--no-timing", "--format",
+                              "csv", "--until-ci", "0.00001", "--metric", "delivered", "--repeat", "6"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(csvRows(r.out).size(), 6 + 4);
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY2(r.err.startsWith("brisku-cli: --until-ci: after 6 runs the 95 % interval of delivered is "),
+                 r.err.constData());
     }
 
     // The load model's figures in each format: its columns after the plain
@@ -678,9 +826,11 @@ private slots:
 
         const Result csv = run(quick + QStringList{"--repeat", "2", "--format", "csv"});
         const QList<QByteArray> lines = csv.out.trimmed().split('\n');
-        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.size(), 7);
         QVERIFY(lines.at(3).startsWith("mean,"));
         QVERIFY(lines.at(4).startsWith("stddev,"));
+        QVERIFY(lines.at(5).startsWith("ci95_low,"));
+        QVERIFY(lines.at(6).startsWith("ci95_high,"));
     }
 
     void sweep_data()
@@ -724,9 +874,10 @@ private slots:
         const Result r =
             run(quick + QStringList{"--sweep", "drop-rate=0:100:100", "--repeat", "2", "--format", "csv"});
         const QList<QByteArray> lines = r.out.trimmed().split('\n');
-        QCOMPARE(lines.size(), 1 + 2 * 4);
+        QCOMPARE(lines.size(), 1 + 2 * 6);
         QVERIFY(lines.at(3).startsWith("0,mean,"));
-        QVERIFY(lines.at(8).startsWith("100,stddev,"));
+        QVERIFY(lines.at(10).startsWith("100,stddev,"));
+        QVERIFY(lines.at(12).startsWith("100,ci95_high,"));
     }
 
     void standardError()
@@ -995,6 +1146,18 @@ private slots:
         QTest::newRow("clustered, degree swept")
             << QStringList{"--graph-model", "clustered:8:0.2", "--sweep", "degree=1:3:1"}
             << "degree cannot be swept";
+        QTest::newRow("until-ci without a metric") << QStringList{"--until-ci", "0.01"} << "--until-ci";
+        QTest::newRow("metric without until-ci") << QStringList{"--metric", "delivered"} << "--metric";
+        QTest::newRow("until-ci 0") << QStringList{"--until-ci", "0", "--metric", "sent"} << "--until-ci";
+        QTest::newRow("until-ci above 1")
+            << QStringList{"--until-ci", "1.5", "--metric", "sent"} << "--until-ci";
+        QTest::newRow("until-ci, unknown metric")
+            << QStringList{"--until-ci", "0.01", "--metric", "speed"} << "--metric";
+        QTest::newRow("until-ci, a load figure without servers")
+            << QStringList{"--until-ci", "0.01", "--metric", "utilisation_mean"} << "--metric";
+        QTest::newRow("until-ci and a sweep")
+            << QStringList{"--until-ci", "0.01", "--metric", "sent", "--sweep", "nodes=1:3:1"}
+            << "--until-ci";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "--colour";
     }
     void badArguments()
@@ -1226,7 +1389,7 @@ private slots:
         const Result r = run({"--nodes", "0", "--seconds", "0", "--sweep", "drop-rate=0:1:1", "--repeat",
                               "50000", "--format", "csv", "--no-timing"});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out.count('\n'), 1 + 2 * (50000 + 2));
+        QCOMPARE(r.out.count('\n'), 1 + 2 * (50000 + 4));
     }
 
     void help()

@@ -184,6 +184,10 @@ private slots:
         QTest::newRow("clustered, json summary")
             << QStringList{"--nodes",   "4003",     "--graph-model", "clustered:8:0.4", "--seconds", "3",
                            "--summary", "--format", "json"};
+        // Every process makes the same choice to stop.
+        QTest::newRow("until the interval is narrow")
+            << QStringList{"--nodes",    "500",  "--degree", "6",         "--seconds", "2",
+                           "--until-ci", "0.03", "--metric", "delivered", "--format",  "csv"};
         // GRAPH stands for the file initTestCase writes.
         QTest::newRow("imported graph") << QStringList{"--graph", "GRAPH", "--seconds", "4"};
         QTest::newRow("imported graph, json summary, warmed up") << QStringList{
