@@ -6,6 +6,7 @@
 #include "report.h"
 #include "simulation.h"
 #include "standardoutput.h"
+#include "trace.h"
 
 #ifdef BRISKU_MPI
 #include "mpipeers.h"
@@ -258,6 +259,23 @@ int simulate(int argc, char **argv, const Processes &procs)
         why = "out of memory";
         memoryShort = true;
     }
+    // The trace is written by one process running the whole network.
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> traceFile(nullptr, std::fclose);
+    if (why.empty() && !o.traceFile.empty()) {
+        if (procs.peers && !procs.leader())
+            why =
+                "--trace: records a run in one process only (start brisku-cli without mpirun, or with -np 1)";
+#ifdef BRISKU_MPI
+        else if (procs.peers && procs.peers->count() > 1)
+            why =
+                "--trace: records a run in one process only (start brisku-cli without mpirun, or with -np 1)";
+#endif
+        else {
+            traceFile.reset(std::fopen(o.traceFile.c_str(), "w"));
+            if (!traceFile)
+                why = "--trace: '" + o.traceFile + "' cannot be written: " + std::strerror(errno);
+        }
+    }
     if (const int code = procs.stops(why, memoryShort))
         return code;
     if (!procs.leader())
@@ -277,6 +295,12 @@ int simulate(int argc, char **argv, const Processes &procs)
             drawing = [&line](double share) { line.drawing(share); };
         std::unique_ptr<Simulation> sim = procs.peers ? splitSimulation(runs[k], procs.peers, drawing)
                                                       : std::make_unique<Simulation>(runs[k], 1, drawing);
+        std::unique_ptr<TraceLog> trace;
+        if (traceFile) {
+            trace = std::make_unique<TraceLog>(traceFile.get(), o.traceShare, runs[k].seed,
+                                               runs[k].warmup * Second);
+            sim->traceTo(trace.get());
+        }
         const auto started = std::chrono::steady_clock::now();
         std::uint64_t events = 0;
         if (o.progress) {
@@ -312,6 +336,13 @@ int simulate(int argc, char **argv, const Processes &procs)
                                result.summary});
         if (reached)
             break;
+    }
+    if (traceFile) {
+        const bool failed = std::ferror(traceFile.get()) != 0;
+        const int closed = std::fclose(traceFile.release());
+        if (failed || closed != 0)
+            return fail("--trace: writing '" + o.traceFile + "' failed"
+                        + (closed != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
     }
     procs.close();
     if (o.progress)

@@ -240,6 +240,27 @@ std::string readScenarioOption(Options &o, const std::string &v)
     return readFileName(v, "a scenario", &o.scenarioFile);
 }
 
+// Opened by main before the run. A JSON-lines name is asked for, so that a
+// value given by mistake (another option, a number) overwrites nothing.
+std::string readTrace(Options &o, const std::string &v)
+{
+    const std::string ending = ".jsonl";
+    if (v.size() <= ending.size() || v.compare(v.size() - ending.size(), ending.size(), ending) != 0
+        || v.find_first_of(" \t\n\r") != std::string::npos)
+        return "'" + v + "' is not the name of a JSON-lines file (FILE.jsonl, no blanks)";
+    const auto slash = v.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : v.substr(0, std::max<std::size_t>(slash, 1));
+    struct stat info {
+    };
+    if (stat(v.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return "'" + v + "' is a folder";
+    if (access(folder.c_str(), W_OK) != 0)
+        return "'" + v + "' cannot be written: its folder '" + folder + "' " + std::strerror(errno);
+    o.traceFile = v;
+    return {};
+}
+
 // Checked against the figures of the runs in planRuns, which knows them.
 std::string readMetric(Options &o, const std::string &v)
 {
@@ -425,6 +446,15 @@ std::vector<Option> buildTable()
         text("--metric", "NAME", "the summary figure --until-ci watches: delivered, delay_ms_mean...",
              readMetric, nullptr)
             .needing("--until-ci"),
+        text("--trace", "FILE",
+             "write a sampled log of the run's events to FILE, one JSON object a line:\ntime, kind (online, "
+             "offline, send, drop, deliver), node, buddy, server",
+             readTrace, nullptr),
+        number(
+            "--trace-share", "P", "the share of switches and messages --trace keeps", 0, 1, "a share",
+            [](Options &o, double v) { o.traceShare = v; }, [](const Options &o) { return o.traceShare; })
+            .listingRange()
+            .needing("--trace"),
         text("--sweep", "NAME=FROM:TO:STEP",
              "one summary per value of {swept},\nat most " + std::to_string(MaxSweepValues)
                  + " values; with --repeat at most " + std::to_string(MaxRuns) + " runs in all",
@@ -594,6 +624,8 @@ std::string checkTogether(Options &o, const std::vector<bool> &given)
                    + " cannot be swept with it";
     }
     const bool untilCi = given[indexOf(*named("--until-ci"))];
+    if (!o.traceFile.empty() && (o.repeat > 1 || untilCi || !o.sweepName.empty()))
+        return "--trace: records one run, not the runs of --repeat, --until-ci or --sweep";
     if (untilCi && !o.sweepName.empty())
         return "--until-ci: cannot be given with --sweep";
     if (untilCi && !given[indexOf(*named("--repeat"))])
@@ -875,6 +907,9 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
     if (load)
         for (Parameters &r : *runs)
             r.load.chosen = true;
+    if (!o.traceFile.empty() && load)
+        return std::string("--trace: records the events of the plain model only, not with ")
+               + runs->front().load.firstOption();
     if (!o.metric.empty()) {
         Summary figures;
         if (load)

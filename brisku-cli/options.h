@@ -35,6 +35,10 @@ struct Options {
     // most untilCi of its mean on either side.
     double untilCi = 0;
     std::string metric;
+    // A sampled log of the run's events (presence::TraceLog), and the share
+    // of them it keeps.
+    std::string traceFile;
+    double traceShare = 1;
 };
 
 // The most runs of --until-ci when --repeat does not say.

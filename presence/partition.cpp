@@ -2,6 +2,7 @@
 
 #include "edgelist.h"
 #include "scenario.h"
+#include "trace.h"
 
 #include <cmath>
 
@@ -178,6 +179,8 @@ void Partition::runNode(NodeId u, Nanos until, std::size_t &cursor)
         if (m.arrival < until) {
             deliver(u, m.entry, m.version);
             countDelivery(m.latency);
+            if (m.traced)
+                trace->write(m.arrival, TraceLog::Deliver, u, graph.buddy(m.entry));
         } else {
             travelling.push_back(m);
         }
@@ -205,6 +208,10 @@ void Partition::broadcast(NodeId u, Nanos at, Nanos until, std::uint64_t dropKey
     const std::uint64_t begin = graph.begin(u);
     const std::uint64_t end = graph.end(u);
     const std::uint32_t v = versions[i];
+    // The switch just made, and its messages.
+    if (trace && trace->keepsSwitch(u, v))
+        trace->write(at, v % 2 == 0 ? TraceLog::Online : TraceLog::Offline, u);
+    const std::uint64_t firstMessage = messagesSent[i];
     counts.sent += end - begin;
     // Message k of the node: draw k of its drop stream and of its
     // latency stream, whatever the drop rate.
@@ -212,17 +219,24 @@ void Partition::broadcast(NodeId u, Nanos at, Nanos until, std::uint64_t dropKey
     RandomStream travel = RandomStream::at(latencyKey, messagesSent[i]);
     messagesSent[i] += end - begin;
     for (std::uint64_t e = begin; e < end; ++e) {
+        const bool traced = trace && trace->keepsMessage(u, firstMessage + (e - begin));
+        if (traced)
+            trace->write(at, TraceLog::Send, u, graph.buddy(e));
         if (drops(lost)) {
             ++counts.dropped;
             travel.skip();
+            if (traced)
+                trace->write(at, TraceLog::Drop, u, graph.buddy(e));
             continue;
         }
         const Nanos latency = drawLatency(travel);
         if (at + latency < until) {
             deliver(u, e, v);
             countDelivery(latency);
+            if (traced)
+                trace->write(at + latency, TraceLog::Deliver, u, graph.buddy(e));
         } else {
-            travelling.push_back({at + latency, latency, e, v});
+            travelling.push_back({at + latency, latency, e, v, traced});
         }
     }
 }

@@ -24,6 +24,8 @@ namespace presence {
 // heard, which reads OFFLINE. The window's start (Parameters::AllOnline) is
 // version 0 with every view at 0; the steady start is version 2 (ONLINE) or
 // 1 (OFFLINE) with every view at the node's version.
+class TraceLog;
+
 class Partition
 {
 public:
@@ -73,12 +75,16 @@ public:
     // clock; the next stretch starts from zero.
     SecondCounts takeSecond();
 
+    // Events written to `log` from the next stretch on (none when null).
+    void traceTo(TraceLog *log) { trace = log; }
+
 private:
     struct InFlight {
         Nanos arrival;
         Nanos latency;
         std::uint64_t entry;
         std::uint32_t version;
+        bool traced = false; // its delivery goes to the trace
     };
 
     static bool viewOnline(std::uint32_t v) { return v != 0 && v % 2 == 0; }
@@ -100,6 +106,7 @@ private:
     void startKnown(std::size_t i, bool up);
 
     Parameters params;
+    TraceLog *trace = nullptr;
     BuddyGraph graph;
     std::uint64_t dropThreshold = 0; // a draw below it drops the message
     std::vector<std::uint32_t> versions;

@@ -36,6 +36,8 @@ enum StreamPurpose : std::uint64_t {
     ScenarioStream = 0x7363656E, // "scen"
     // A Chung-Lu network's row u: (seed, ChungLuStream, u).
     ChungLuStream = 0x63686C75, // "chlu"
+    // Which events --trace keeps (TraceLog): hashed, not drawn in turn.
+    TraceStream = 0x74726163, // "trac"
 };
 
 constexpr std::uint64_t Golden = 0x9E3779B97F4A7C15ull;

@@ -122,6 +122,12 @@ std::uint64_t Simulation::edges() const
     return entries / 2;
 }
 
+void Simulation::traceTo(TraceLog *log)
+{
+    for (const auto &part : parts)
+        part->traceTo(log);
+}
+
 RunResult Simulation::run()
 {
     if (loaded) {

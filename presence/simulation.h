@@ -67,6 +67,7 @@ private:
 // LoadSimulation's instead: in one partition, or split across the processes
 // of `peers` by its servers.
 class LoadSimulation;
+class TraceLog;
 
 class Simulation
 {
@@ -87,6 +88,8 @@ public:
 
     RunResult run();
     std::uint64_t edges() const;
+    // Writes the events `log` keeps as they are run; not with the load model.
+    void traceTo(TraceLog *log);
 
 private:
     Parameters params;

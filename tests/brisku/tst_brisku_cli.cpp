@@ -699,6 +699,90 @@ private slots:
                  r.err.constData());
     }
 
+    // --trace's lines: well-formed, within the run, and as many of each kind,
+    // over the share kept, as the summary counts, within four standard
+    // errors of a binomial sample (exactly, when everything is kept).
+    void traceCountsAgree_data()
+    {
+        QTest::addColumn<double>("share");
+        QTest::addColumn<QStringList>("args");
+        const QStringList plain = {"--nodes", "3000", "--degree", "8", "--seconds", "4"};
+        QTest::newRow("everything") << 1.0 << plain;
+        QTest::newRow("everything, after a warm-up")
+            << 1.0 << plain + QStringList{"--warmup", "2", "--latency", "exp:300"};
+        QTest::newRow("a fifth") << 0.2 << plain;
+        QTest::newRow("2 %, a fifth lost") << 0.02 << plain + QStringList{"--drop-rate", "20"};
+        QTest::newRow("chung-lu, a tenth")
+            << 0.1 << plain + QStringList{"--graph-model", "chung-lu:2.5", "--drop-rate", "10"};
+    }
+    void traceCountsAgree()
+    {
+        QFETCH(double, share);
+        QFETCH(QStringList, args);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("trace.jsonl");
+        const QJsonObject s =
+            summary(args + QStringList{"--trace", path, "--trace-share", QString::number(share)});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QHash<QString, double> counted;
+        const double seconds = args.at(args.indexOf("--seconds") + 1).toDouble();
+        int lines = 0;
+        while (!f.atEnd()) {
+            const QByteArray line = f.readLine();
+            QJsonParseError error{};
+            const QJsonObject e = QJsonDocument::fromJson(line, &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError && line.endsWith('\n'), line.constData());
+            QCOMPARE(e.keys(), (QStringList{"buddy", "kind", "node", "server", "time"}));
+            const QString kind = e.value("kind").toString();
+            counted[kind] += 1;
+            const double t = e.value("time").toDouble();
+            QVERIFY2(t >= 0 && t < seconds, line.constData());
+            QVERIFY(e.value("node").toDouble() < 3000);
+            QVERIFY(e.value("server").isNull());
+            const bool message = kind == "send" || kind == "drop" || kind == "deliver";
+            QVERIFY2(message || kind == "online" || kind == "offline", line.constData());
+            QCOMPARE(e.value("buddy").isNull(), !message);
+            if (message)
+                QVERIFY(e.value("buddy").toDouble() < 3000 && e.value("buddy") != e.value("node"));
+            ++lines;
+        }
+        QVERIFY(lines > 0);
+        const QList<QPair<QString, double>> expected = {{"online", -1}, // with offline: the switches
+                                                        {"send", s.value("sent").toDouble()},
+                                                        {"drop", s.value("dropped").toDouble()},
+                                                        {"deliver", s.value("delivered").toDouble()},
+                                                        {"switch", s.value("switches").toDouble()}};
+        counted["switch"] = counted.value("online") + counted.value("offline");
+        for (const auto &[kind, total] : expected) {
+            if (total < 0)
+                continue;
+            const double scaled = counted.value(kind) / share;
+            const double error = 4 * std::sqrt(total * share * (1 - share)) / share;
+            QVERIFY2(
+                std::abs(scaled - total) <= error,
+                qPrintable(QString("%1: %2 scaled, %3 in the summary").arg(kind).arg(scaled).arg(total)));
+            QVERIFY(total > 0);
+        }
+    }
+
+    // The same run keeps the same events; another seed, others.
+    void traceIsTheSeeds()
+    {
+        QTemporaryDir dir;
+        const auto traced = [&](const QString &seed, const QString &name) {
+            const QString path = dir.filePath(name);
+            const Result r = run({"--nodes", "300", "--seconds", "2", "--seed", seed, "--trace", path,
+                                  "--trace-share", "0.3", "--no-timing"});
+            QFile f(path);
+            return r.code == 0 && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray a = traced("4", "a.jsonl"), b = traced("4", "b.jsonl"), c = traced("5", "c.jsonl");
+        QVERIFY(!a.isEmpty());
+        QCOMPARE(a, b);
+        QVERIFY(a != c);
+    }
+
     // The load model's figures in each format: its columns after the plain
     // model's, nested objects in JSON, and the plain columns of --fanout all
     // those of the plain model.
@@ -1158,6 +1242,14 @@ private slots:
         QTest::newRow("until-ci and a sweep")
             << QStringList{"--until-ci", "0.01", "--metric", "sent", "--sweep", "nodes=1:3:1"}
             << "--until-ci";
+        QTest::newRow("trace, no such folder") << QStringList{"--trace", "/nonexistent/t.jsonl"} << "--trace";
+        QTest::newRow("trace with repeat") << QStringList{"--trace", "t.jsonl", "--repeat", "2"} << "--trace";
+        QTest::newRow("trace with servers")
+            << QStringList{"--trace", "t.jsonl", "--servers", "2"} << "--trace";
+        QTest::newRow("trace share without trace") << QStringList{"--trace-share", "0.5"} << "--trace-share";
+        QTest::newRow("trace share above 1")
+            << QStringList{"--trace", "t.jsonl", "--trace-share", "1.5"} << "--trace-share";
+        QTest::newRow("trace, not a JSON-lines name") << QStringList{"--trace", "--nodes"} << "--trace";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "--colour";
     }
     void badArguments()

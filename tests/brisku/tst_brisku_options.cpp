@@ -59,7 +59,9 @@ std::vector<std::string> withNeeded(const Option &o, std::vector<std::string> ar
 {
     if (o.needs) {
         args.push_back(o.needs);
-        args.push_back(presence::report::exact(row(o.needs).low));
+        // --trace takes the name of a JSON-lines file, not a number.
+        args.push_back(std::string(o.needs) == "--trace" ? std::string("needed.jsonl")
+                                                         : presence::report::exact(row(o.needs).low));
     }
     return args;
 }

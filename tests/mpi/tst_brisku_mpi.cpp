@@ -223,6 +223,30 @@ private slots:
         QCOMPARE(many.out, one.out);
     }
 
+    // The trace is one process's: refused by every one of several, written
+    // by one alone under mpirun as without it.
+    void traceInOneProcess()
+    {
+        const QString path = dir.filePath("trace.jsonl");
+        const QStringList args = {"--nodes", "300", "--seconds", "2", "--trace", path, "--no-timing"};
+        const Result many = split(2, args);
+        QCOMPARE(many.code, 2);
+        QCOMPARE(many.out, QByteArray());
+        QVERIFY2(many.err.startsWith("brisku-cli: --trace: records a run in one process only"),
+                 many.err.constData());
+        QCOMPARE(many.err.count('\n'), 1);
+        const Result one = split(1, args);
+        QCOMPARE(one.code, 0);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray underMpi = f.readAll();
+        f.close();
+        QCOMPARE(alone(args).out, one.out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), underMpi);
+        QVERIFY(!underMpi.isEmpty());
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
