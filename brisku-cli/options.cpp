@@ -53,25 +53,6 @@ bool parseInteger(const std::string &text, long long *out)
     return errno == 0;
 }
 
-bool parseNumber(const std::string &text, double *out)
-{
-    if (text.empty() || text.size() > 40)
-        return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+'))
-            return false;
-    char *end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    // ERANGE below the smallest normal double is a number all the same,
-    // rounded towards 0; above the largest it is not.
-    const bool underflow = errno == ERANGE && std::fabs(v) <= DBL_MIN;
-    if ((errno != 0 && !underflow) || end != text.c_str() + text.size() || !std::isfinite(v))
-        return false;
-    *out = v;
-    return true;
-}
-
 // The values of --sweep: FROM + k STEP up to TO, at most MaxSweepValues.
 std::string readSweepRange(const std::string &range, std::vector<double> *values)
 {

@@ -13,22 +13,6 @@ namespace presence {
 
 namespace {
 
-bool readNumber(const std::string &text, double *out)
-{
-    if (text.empty() || text.size() > 40)
-        return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
-            return false;
-    char *end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v))
-        return false;
-    *out = v;
-    return true;
-}
-
 // The parts of "a:b:c".
 std::vector<std::string> fields(const std::string &text)
 {
@@ -242,7 +226,7 @@ std::string GraphModel::parse(const std::string &text)
     }
     if (f[0] == "chung-lu") {
         double gamma = 0;
-        if (f.size() != 2 || !readNumber(f[1], &gamma))
+        if (f.size() != 2 || !parseNumber(f[1], &gamma))
             return "'" + text + "' is not chung-lu:GAMMA";
         if (!(gamma > MinExponent && gamma <= MaxExponent))
             return "'" + text + "': GAMMA must be above 2 and at most 50";
@@ -253,7 +237,7 @@ std::string GraphModel::parse(const std::string &text)
     }
     if (f[0] == "clustered") {
         double k = 0, t = 0;
-        if (f.size() != 3 || !readNumber(f[1], &k) || !readNumber(f[2], &t))
+        if (f.size() != 3 || !parseNumber(f[1], &k) || !parseNumber(f[2], &t))
             return "'" + text + "' is not clustered:K:T";
         if (!(k >= 0 && k <= static_cast<double>(Parameters::MaxNodes)))
             return "'" + text + "': the mean degree K must be from 0 to 100000000";

@@ -18,6 +18,10 @@ constexpr Nanos Second = 1000000000;
 
 class RandomStream;
 
+// A finite decimal number, sign and exponent allowed, nothing else around it
+// (no blanks, hex, "inf" or "nan"); false for anything else.
+bool parseNumber(const std::string &text, double *out);
+
 // A finite, non-negative decimal number of `unit` nanoseconds (a millisecond,
 // a microsecond), as whole nanoseconds; false for anything else.
 bool parseDuration(const std::string &text, double unit, Nanos *out);
