@@ -674,6 +674,8 @@ std::string runParameters(const Options &o, std::optional<double> swept, const M
     const std::string pairs = "--nodes/--degree:";
     if (p.graph && why.compare(0, pairs.size(), pairs) == 0)
         why.replace(0, pairs.size(), "--graph:");
+    else if (p.graphModel.kind == GraphModel::Clustered && why.compare(0, pairs.size(), pairs) == 0)
+        why.replace(0, pairs.size(), "--nodes/--graph-model:");
     else if (!run.degree && why.compare(0, pairs.size(), pairs) == 0)
         why.replace(0, pairs.size(), "--nodes/--buddy-prob:");
     else if (p.graph && why.compare(0, 8, "--nodes:") == 0)

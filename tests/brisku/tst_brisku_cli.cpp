@@ -1221,6 +1221,9 @@ private slots:
             << QStringList{"--graph-model", "clustered:1.5:0.9", "--nodes", "1000"} << "is beyond the";
         QTest::newRow("graph model, degree beyond the nodes")
             << QStringList{"--graph-model", "clustered:50:0.5", "--nodes", "20"} << "--graph-model";
+        QTest::newRow("graph model, more memory than the machine")
+            << QStringList{"--graph-model", "clustered:5000:0.5", "--nodes", "100000000"}
+            << "--nodes/--graph-model";
         QTest::newRow("graph model and graph")
             << QStringList{"--graph", "/dev/null", "--graph-model", "gnp"} << "--graph-model";
         QTest::newRow("clustered and degree")
