@@ -60,7 +60,7 @@ struct Mix {
     double clustering = 0;
 };
 
-Mix mixFor(double x, std::int64_t n, double k)
+Mix mixFor(double x, std::int64_t n, double k, bool withClustering = true)
 {
     Mix m;
     m.size = std::floor(x);
@@ -72,6 +72,8 @@ Mix mixFor(double x, std::int64_t n, double k)
     const double others = static_cast<double>(n) - meanSize;
     m.pairProb = others > 0 ? std::clamp((k - m.householdDegree) / others, 0.0, 1.0) : 0.0;
     const double nd = static_cast<double>(n);
+    if (!withClustering)
+        return m;
     m.clustering = smaller * householdClustering(g, nd - g, m.pairProb)
                    + (bigger > 0 ? bigger * householdClustering(g + 1, nd - g - 1, m.pairProb) : 0.0);
     return m;
@@ -239,8 +241,8 @@ std::string GraphModel::parse(const std::string &text)
         double k = 0, t = 0;
         if (f.size() != 3 || !parseNumber(f[1], &k) || !parseNumber(f[2], &t))
             return "'" + text + "' is not clustered:K:T";
-        if (!(k >= 0 && k <= static_cast<double>(Parameters::MaxNodes)))
-            return "'" + text + "': the mean degree K must be from 0 to 100000000";
+        if (!(k >= 0 && k <= MaxClusteredDegree))
+            return "'" + text + "': the mean degree K must be from 0 to 100000";
         if (!(t >= 0 && t <= 1))
             return "'" + text + "': the clustering T must be from 0 to 1";
         m.kind = Clustered;
@@ -290,10 +292,10 @@ std::string householdsFor(std::int64_t n, double k, double t, Households *out)
     // The largest mean size whose household buddies alone stay within k
     // (and whose households fit in the network).
     double low = 1, high = std::max(1.0, std::min(k + 1, nd));
-    if (mixFor(high, h.nodes, k).householdDegree > k) {
-        for (int i = 0; i < 100; ++i) {
+    if (mixFor(high, h.nodes, k, false).householdDegree > k) {
+        for (int i = 0; i < 60; ++i) {
             const double mid = (low + high) / 2;
-            (mixFor(mid, h.nodes, k).householdDegree <= k ? low : high) = mid;
+            (mixFor(mid, h.nodes, k, false).householdDegree <= k ? low : high) = mid;
         }
         high = low;
     }
@@ -307,7 +309,7 @@ std::string householdsFor(std::int64_t n, double k, double t, Households *out)
     low = 1;
     Mix m = mixFor(low, h.nodes, k);
     if (t > m.clustering) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 60; ++i) {
             const double mid = (low + high) / 2;
             (mixFor(mid, h.nodes, k).clustering < t ? low : high) = mid;
         }

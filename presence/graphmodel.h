@@ -30,6 +30,7 @@ struct GraphModel {
     enum Kind { Gnp, ChungLu, Clustered };
     static constexpr double MinExponent = 2.0; // exclusive
     static constexpr double MaxExponent = 50.0;
+    static constexpr double MaxClusteredDegree = 100000;
 
     Kind kind = Gnp;
     double exponent = 2.5; // ChungLu: GAMMA
@@ -37,7 +38,7 @@ struct GraphModel {
     double clustering = 0; // Clustered: T
 
     // "gnp", "chung-lu:GAMMA" (GAMMA above 2, at most 50) or "clustered:K:T"
-    // (K 0 or more, T from 0 to 1). An empty string, or what is wrong with
+    // (K from 0 to 100000, T from 0 to 1). An empty string, or what is wrong with
     // the text (without the option's name); *this is left alone then.
     std::string parse(const std::string &text);
     std::string text() const;

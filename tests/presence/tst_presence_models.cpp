@@ -136,6 +136,8 @@ private slots:
         QTest::newRow("clustered, one value") << "clustered:10" << false << "";
         QTest::newRow("clustered, clustering above 1") << "clustered:10:1.5" << false << "";
         QTest::newRow("clustered, negative degree") << "clustered:-1:0.2" << false << "";
+        QTest::newRow("clustered, degree above 100000") << "clustered:100001:0.2" << false << "";
+        QTest::newRow("clustered, degree 100000") << "clustered:100000:0.2" << true << "clustered:1e+05:0.2";
         QTest::newRow("clustered, extra value") << "clustered:10:0.2:1" << false << "";
         QTest::newRow("gnp with a value") << "gnp:1" << false << "";
         QTest::newRow("unknown") << "barabasi" << false << "";
