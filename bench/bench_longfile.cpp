@@ -140,9 +140,13 @@ BENCHMARK(BM_LiteWindow_StartLongFile)->Args({65000, -1})->Unit(benchmark::kMill
 
 // The other shapes: 65,000 lines (1,000 of the long ones, 61,000 with
 // Windows line ends, to stay within 1 MiB), the second
-// argument the shape.
+// argument the shape. One press a repetition, each in a window of its own:
+// opening the file again after tens of thousands of red lines takes seconds
+// (the text document goes on walking the room its mark cursors took), and
+// that is not what is timed here.
 BENCHMARK(BM_Window_StartLongFile)
     ->ArgNames({"lines", "shape"})
+    ->MinTime(0.01)
     ->Args({65000, int(Shape::CommentsBetween)})
     ->Args({65000, int(Shape::AllInvalid)})
     ->Args({65000, int(Shape::AlternatingInvalid)})

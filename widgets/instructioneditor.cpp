@@ -1,5 +1,6 @@
 #include "instructioneditor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
 #include <QTextBlock>
 #include <QTimer>
@@ -16,19 +17,199 @@ bool isBlank(const QTextBlock &block)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
-// The red marks are the only selections that colour the text.
-bool isRedMark(const QTextEdit::ExtraSelection &s)
+// A red mark in the format of `like`, from line `first` to line `last`: on
+// one line a cursor at its start; on more, a selection from the first one's
+// start to the last one's end, set once, as setting it lays out the line it
+// ends on.
+QTextEdit::ExtraSelection markOf(const QTextCharFormat &like, const QTextBlock &first, const QTextBlock &last)
 {
-    return s.format.hasProperty(QTextFormat::ForegroundBrush);
+    QTextEdit::ExtraSelection mark;
+    mark.format = like;
+    mark.cursor = QTextCursor(first);
+    if (last != first)
+        mark.cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    return mark;
 }
+
+// The text control holds the marks of the lines in view and of two screens'
+// worth of lines above and below, and never of fewer than this many each way.
+constexpr int LeastMargin = 64;
 
 } // namespace
 
 InstructionEditor::InstructionEditor(QWidget *parent)
     : InstructionEditorBase(parent)
 {
-    // moving the cursor takes the red marks away
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &InstructionEditor::queueDescription);
+    // Moving the cursor takes the red marks away: the tint, set first, has
+    // replaced them.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &InstructionEditor::marksReplaced);
+    // An edit moves the lines under the marks the text control holds; an edit
+    // or a new layout may bring other lines into view.
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        // All the text gone, as when a new one is put in: no line is left to
+        // mark, and a mark's cursor left on the document would be moved for
+        // every line the new text brings.
+        if (document()->isEmpty())
+            forgetMarks();
+        handedFirst = 0;
+        handedLast = -1;
+        queueHanding();
+    });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &InstructionEditor::queueHanding);
+}
+
+const QList<QTextEdit::ExtraSelection> &InstructionEditor::shownMarks() const
+{
+    static const QList<QTextEdit::ExtraSelection> none;
+    switch (showing) {
+    case Showing::Collected:
+        return extraSelections0;
+    case Showing::Kept:
+        return keptMarks;
+    case Showing::Nothing:
+        break;
+    }
+    return none;
+}
+
+bool InstructionEditor::shownInOrder() const
+{
+    return showing == Showing::Kept ? keptInOrder : collectedInOrder;
+}
+
+qsizetype InstructionEditor::firstShownEndingFrom(int position) const
+{
+    const QList<QTextEdit::ExtraSelection> &shown = shownMarks();
+    if (!shownInOrder())
+        return 0;
+    const auto at = std::partition_point(shown.cbegin(), shown.cend(), [position](const auto &s) {
+        return s.cursor.selectionEnd() < position;
+    });
+    return at - shown.cbegin();
+}
+
+void InstructionEditor::forgetMarks()
+{
+    extraSelections0.clear();
+    collectedInOrder = true;
+    marksReplaced();
+}
+
+void InstructionEditor::marksReplaced()
+{
+    showing = Showing::Nothing;
+    keptMarks.clear();
+    handedFirst = 0;
+    handedLast = -1;
+    queueDescription();
+}
+
+std::pair<int, int> InstructionEditor::linesInView() const
+{
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid())
+        return {0, -1};
+    const int first = block.blockNumber();
+    int last = first;
+    const qreal bottom = viewport()->height();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    for (; block.isValid() && top < bottom; block = block.next()) {
+        last = block.blockNumber();
+        top += blockBoundingRect(block).height();
+    }
+    return {first, last};
+}
+
+void InstructionEditor::handMarksInView(bool anew)
+{
+    if (showing == Showing::Nothing)
+        return;
+    // Handing them over lays lines out, which may move the scroll bar and
+    // so ask again: that is done once this round is.
+    if (handing) {
+        handAgain = true;
+        return;
+    }
+    handing = true;
+    for (int round = 0; round < 3; ++round) {
+        handAgain = false;
+        const auto [first, last] = linesInView();
+        if (!anew && handedFirst <= first && last <= handedLast)
+            break;
+        anew = false;
+        const int margin = std::max(LeastMargin, 2 * (last - first + 1));
+        const QTextBlock from = document()->findBlockByNumber(std::max(0, first - margin));
+        QTextBlock to = document()->findBlockByNumber(std::min(blockCount() - 1, last + margin));
+        if (!from.isValid() || !to.isValid())
+            break;
+        const int low = from.position();
+        const int high = to.position() + to.length() - 1;
+        const QList<QTextEdit::ExtraSelection> &shown = shownMarks();
+        const bool inOrder = shownInOrder();
+        QList<QTextEdit::ExtraSelection> handed;
+        for (qsizetype i = firstShownEndingFrom(low); i < shown.size(); ++i) {
+            const QTextEdit::ExtraSelection &s = shown.at(i);
+            const int start = s.cursor.selectionStart();
+            const int end = s.cursor.selectionEnd();
+            if (start > high) {
+                if (inOrder)
+                    break;
+                continue;
+            }
+            if (end < low)
+                continue;
+            if (start >= low && end <= high)
+                handed.append(s);
+            else // a stretch running on past the lines handed: the part among them
+                handed.append(markOf(s.format, document()->findBlock(std::max(start, low)),
+                                     document()->findBlock(std::min(end, high))));
+        }
+        handedFirst = from.blockNumber();
+        handedLast = to.blockNumber();
+        setExtraSelections(handed);
+        if (!handAgain)
+            break;
+    }
+    handing = false;
+}
+
+void InstructionEditor::queueHanding()
+{
+    if (handingQueued || showing == Showing::Nothing)
+        return;
+    handingQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        handingQueued = false;
+        handMarksInView(false);
+    });
+}
+
+void InstructionEditor::scrollContentsBy(int dx, int dy)
+{
+    InstructionEditorBase::scrollContentsBy(dx, dy);
+    if (dy)
+        handMarksInView(false);
+}
+
+void InstructionEditor::resizeEvent(QResizeEvent *event)
+{
+    InstructionEditorBase::resizeEvent(event);
+    handMarksInView(false);
+}
+
+void InstructionEditor::changeEvent(QEvent *event)
+{
+    InstructionEditorBase::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        handMarksInView(false);
+}
+
+void InstructionEditor::paintEvent(QPaintEvent *event)
+{
+    // whatever moved the view, it is painted with its marks
+    handMarksInView(false);
+    InstructionEditorBase::paintEvent(event);
 }
 
 bool InstructionEditor::isMarkedInvalid(int line) const
@@ -39,9 +220,15 @@ bool InstructionEditor::isMarkedInvalid(int line) const
     // a mark selects a stretch of lines, or stands at the start of its one line
     const int first = block.position();
     const int last = first + block.length() - 1;
-    for (const QTextEdit::ExtraSelection &s : extraSelections())
-        if (isRedMark(s) && s.cursor.selectionStart() <= last && s.cursor.selectionEnd() >= first)
+    const QList<QTextEdit::ExtraSelection> &shown = shownMarks();
+    for (qsizetype i = firstShownEndingFrom(first); i < shown.size(); ++i) {
+        const QTextCursor &c = shown.at(i).cursor;
+        if (c.selectionStart() <= last && c.selectionEnd() >= first)
             return true;
+        // in order, the first mark ending on or after the line is the one
+        if (shownInOrder())
+            break;
+    }
     return false;
 }
 
@@ -103,8 +290,7 @@ void InstructionEditor::describeInvalidLines()
     describingQueued = false;
     // The marks on screen are those of the run the reasons came from, all of
     // them or none; the first few lines are told in full, the rest counted.
-    const QList<QTextEdit::ExtraSelection> shown = extraSelections();
-    if (std::none_of(shown.cbegin(), shown.cend(), isRedMark)) {
+    if (shownMarks().isEmpty()) {
         setAccessibleDescription(QString());
         return;
     }
@@ -177,26 +363,33 @@ void InstructionEditor::markLines(const QList<int> &lines)
         }
     }
 
-    QTextEdit::ExtraSelection mark;
-    mark.format.setForeground(invalidLineColor);
-    mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+    QTextCharFormat red;
+    red.setForeground(invalidLineColor);
+    red.setProperty(QTextFormat::FullWidthSelection, true);
     extraSelections0.resize(from);
     extraSelections0.reserve(from + stretches.size());
-    for (const Stretch &s : std::as_const(stretches)) {
-        // One line is marked by a cursor on it; a stretch is selected from
-        // its first line's start to its last line's end, set once, as setting
-        // it lays out the line it ends on.
-        mark.cursor = QTextCursor(s.first);
-        if (s.last != s.first)
-            mark.cursor.setPosition(s.last.position() + s.last.length() - 1, QTextCursor::KeepAnchor);
-        extraSelections0.append(mark);
+    for (const Stretch &s : std::as_const(stretches))
+        extraSelections0.append(markOf(red, s.first, s.last));
+    for (qsizetype i = std::max<qsizetype>(from, 1); i < extraSelections0.size(); ++i) {
+        const QTextCursor &before = extraSelections0.at(i - 1).cursor;
+        const QTextCursor &after = extraSelections0.at(i).cursor;
+        if (after.selectionStart() < before.selectionStart() || after.selectionEnd() < before.selectionEnd())
+            collectedInOrder = false;
     }
-    setExtraSelections(extraSelections0);
+    showing = Showing::Collected;
+    keptMarks.clear();
+    handMarksInView(true);
 }
 
 void InstructionEditor::MakeEditable()
 {
     InstructionEditorBase::MakeEditable();
     // The marks on screen stay until the extra selections are next set.
+    if (showing == Showing::Collected) {
+        keptMarks = std::exchange(extraSelections0, {});
+        keptInOrder = collectedInOrder;
+        showing = Showing::Kept;
+    }
     extraSelections0.clear();
+    collectedInOrder = true;
 }

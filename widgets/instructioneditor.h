@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTextEdit>
 
+#include <utility>
+
 #include "instructioneditorbase.h"
 
 // The full build's editor: lines the model reports invalid show in red until
@@ -18,8 +20,9 @@ public:
 
     // The red marks of the invalid lines reported since the last MakeEditable:
     // one selection per stretch of neighbouring lines (blank lines between
-    // them taken in), so that however many lines are red the editor compares,
-    // lays out and paints a few selections.
+    // them taken in), top to bottom as reported. The text control is handed
+    // only those of the lines about the view (see handMarksInView): however
+    // many lines are red, it lays out and paints the marks of a few screens.
     QList<QTextEdit::ExtraSelection> extraSelections0;
     // The text colour of an invalid line: red, darker in high contrast.
     QColor invalidLineColor = QColor(Qt::red);
@@ -45,10 +48,56 @@ public slots:
 protected:
     // A red line's tooltip names its reason.
     bool viewportEvent(QEvent *event) override;
+    // Scrolling, a new size or font, and every paint bring the marks of the
+    // lines then in view to the text control.
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Marks `lines`, in the order reported, and shows every mark.
     void markLines(const QList<int> &lines);
+
+    // Which marks show red now, over the whole document: those collected
+    // since the last MakeEditable, those of the run before (MakeEditable
+    // leaves what is on screen alone), or none once the cursor's tint has
+    // replaced them.
+    enum class Showing { Nothing, Collected, Kept };
+    Showing showing = Showing::Nothing;
+    QList<QTextEdit::ExtraSelection> keptMarks;
+    const QList<QTextEdit::ExtraSelection> &shownMarks() const;
+    // Whether the marks' starts and ends both rise from one to the next (as
+    // a run reports its lines, top to bottom, and as edits keep them), so
+    // that a line's marks are found by halving the list.
+    bool collectedInOrder = true;
+    bool keptInOrder = true;
+    bool shownInOrder() const;
+    // The first shown mark that ends at or after `position`, or the list's
+    // end; with the marks out of order, the first of all.
+    qsizetype firstShownEndingFrom(int position) const;
+
+    // The lines whose marks the text control holds, `handedFirst` to
+    // `handedLast`: those in view and a margin of lines above and below, so
+    // that a short scroll finds its marks there already.
+    int handedFirst = 0;
+    int handedLast = -1;
+    // Hands the text control the marks of the lines about the view when the
+    // view has left the lines it holds, or always (`anew`) when the marks
+    // have changed.
+    void handMarksInView(bool anew);
+    bool handing = false;
+    bool handAgain = false;
+    // Once the events at hand are done: after an edit or a new layout of
+    // the document, what is in view may have moved under the marks.
+    bool handingQueued = false;
+    void queueHanding();
+    // The first and last line in view.
+    std::pair<int, int> linesInView() const;
+    // The cursor's tint has taken the place of the marks.
+    void marksReplaced();
+    // No line is left to mark.
+    void forgetMarks();
 
     // The reasons of the last run's invalid lines; a line that no longer
     // shows red is never told.

@@ -1,7 +1,12 @@
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
 
+#include <algorithm>
+#include <random>
+
+#include "editormarks.h"
 #include "instructioneditor.h"
 
 // Stands in for the pipeline table: reports lines and stops, records handovers.
@@ -33,6 +38,10 @@ private slots:
     void clickReplacesRedByTint();
     void handoverIsDocumentThenLineCount();
     void readOnlyShowsNoTint();
+    void marksFarApartInAnyOrder_data();
+    void marksFarApartInAnyOrder();
+    void marksFollowAnEditAwayFromTheCursor();
+    void newTextLetsGoOfTheMarks();
 
 private:
     static QString lines(int n)
@@ -166,6 +175,130 @@ void TestInstructionEditor::readOnlyShowsNoTint()
     QTest::mouseClick(&start, Qt::LeftButton);
     e.moveCursor(QTextCursor::End);
     QVERIFY(e.extraSelections().isEmpty());
+}
+
+// Invalid lines far apart in a long text, and a stretch of neighbours,
+// reported one by one or in one list, in any order, some twice: wherever the
+// view goes, each line in view is red exactly when it was reported, and
+// stays so once the editor is made editable again, until a click.
+void TestInstructionEditor::marksFarApartInAnyOrder_data()
+{
+    QTest::addColumn<bool>("oneByOne");
+    QTest::addColumn<QList<int>>("reported");
+    QList<int> lines{5};
+    for (int n = 1000; n < 2990; n += 7)
+        lines << n;
+    for (int n = 2000; n < 2050; ++n)
+        if (!lines.contains(n))
+            lines << n;
+    std::sort(lines.begin(), lines.end());
+    QList<int> upwards = lines;
+    std::reverse(upwards.begin(), upwards.end());
+    QList<int> shuffled = lines;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(22));
+    QList<int> twice = lines;
+    twice << 1500 << 2020 << 5;
+    QTest::newRow("one by one, downwards") << true << lines;
+    QTest::newRow("one by one, upwards") << true << upwards;
+    QTest::newRow("one list, downwards") << false << lines;
+    QTest::newRow("one list, shuffled") << false << shuffled;
+    QTest::newRow("one list, some twice") << false << twice;
+}
+
+void TestInstructionEditor::marksFarApartInAnyOrder()
+{
+    QFETCH(bool, oneByOne);
+    QFETCH(QList<int>, reported);
+    QList<int> red = reported;
+    std::sort(red.begin(), red.end());
+    red.erase(std::unique(red.begin(), red.end()), red.end());
+
+    InstructionEditor e;
+    FakeTable t;
+    wire(t, e);
+    e.resize(400, 300);
+    e.setPlainText(lines(3000));
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    if (oneByOne)
+        for (int n : std::as_const(reported))
+            emit t.SignalInvalidInstruction(n);
+    else
+        e.highlightLinesByNumber(reported);
+    QCOMPARE(EditorMarks::redLines(&e), red);
+
+    QScrollBar *bar = e.verticalScrollBar();
+    for (int at : {0, 1000, 1503, 2010, bar->maximum(), 3}) {
+        bar->setValue(at);
+        QCoreApplication::processEvents();
+        const QStringList faults = EditorMarks::viewFaults(&e, red);
+        QVERIFY2(faults.isEmpty(), qPrintable(QString("at %1: ").arg(at) + faults.mid(0, 10).join('\n')));
+    }
+
+    // The next run starts by stopping the animation: the marks on screen
+    // stay where the view goes, until the cursor moves.
+    emit t.SignalAnimationStopped();
+    QVERIFY(e.extraSelections0.isEmpty());
+    bar->setValue(2020);
+    QCoreApplication::processEvents();
+    QStringList faults = EditorMarks::viewFaults(&e, red);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+    QCOMPARE(EditorMarks::redLines(&e), red);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, QPoint(40, e.viewport()->height() / 2));
+    QCOMPARE(EditorMarks::redLines(&e), QList<int>());
+    faults = EditorMarks::viewFaults(&e, {});
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+}
+
+// Lines put in above the view, not where the cursor is (so the marks stay):
+// the marks move down with their lines, and what comes into view under the
+// same scroll position shows its own marks.
+void TestInstructionEditor::marksFollowAnEditAwayFromTheCursor()
+{
+    InstructionEditor e;
+    e.resize(400, 300);
+    e.setPlainText(lines(3000));
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QList<int> red;
+    for (int n = 400; n < 3000; n += 3)
+        red << n;
+    e.highlightLinesByNumber(red);
+    QScrollBar *bar = e.verticalScrollBar();
+    bar->setValue(1000);
+    QCoreApplication::processEvents();
+    QStringList faults = EditorMarks::viewFaults(&e, red);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+
+    const int cursorAt = e.textCursor().position();
+    QTextCursor above(e.document()->findBlockByNumber(1));
+    above.insertText(QString("# put in\n").repeated(500));
+    QCOMPARE(e.textCursor().position(), cursorAt);
+    for (int &n : red)
+        n += 500;
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), 1000);
+    QCOMPARE(EditorMarks::redLines(&e), red);
+    faults = EditorMarks::viewFaults(&e, red);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+}
+
+// A text put in place of the marked one (as a file is opened) leaves no
+// mark behind, shown or collected: a mark's cursor kept on the document
+// would be moved for every line of the new text.
+void TestInstructionEditor::newTextLetsGoOfTheMarks()
+{
+    InstructionEditor e;
+    e.setPlainText(lines(3000));
+    QList<int> red;
+    for (int n = 100; n < 3000; n += 2)
+        red << n;
+    e.highlightLinesByNumber(red);
+    QCOMPARE(e.extraSelections0.size(), red.size());
+    e.setPlainText(lines(3000));
+    QVERIFY(e.extraSelections0.isEmpty());
+    QCOMPARE(EditorMarks::redLines(&e), QList<int>());
+    QCOMPARE(e.extraSelections().size(), 1); // the cursor's tint alone
 }
 
 QTEST_MAIN(TestInstructionEditor)

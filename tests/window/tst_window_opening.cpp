@@ -11,6 +11,7 @@
 
 #include "diagramcontrols.h"
 #include "diagramview.h"
+#include "editormarks.h"
 #include "examples.h"
 #include "litesession.h"
 #include "ownsettings.h"
@@ -21,6 +22,7 @@
 #include "windowdriver.h"
 
 using namespace WindowDriver;
+using namespace EditorMarks;
 
 // What opening a program does to the window around the editor, in both
 // pipeline programs: it hands the document over (a tick then runs it) and
@@ -107,55 +109,6 @@ int itemsIn(QTableWidget *t)
         for (int c = 0; c < t->columnCount(); ++c)
             n += t->item(r, c) && !t->item(r, c)->text().isEmpty();
     return n;
-}
-
-// The editor lines shown in red: every line with text on it that a red
-// selection covers, by its range or, for a cursor alone, by its line.
-QList<int> redLines(QPlainTextEdit *editor)
-{
-    QList<int> red;
-    const QList<QTextEdit::ExtraSelection> shown = editor->extraSelections();
-    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next()) {
-        if (b.text().trimmed().isEmpty())
-            continue;
-        const int start = b.position(), end = b.position() + b.length() - 1;
-        for (const QTextEdit::ExtraSelection &s : shown) {
-            if (s.format.foreground().color() != QColor(Qt::red))
-                continue;
-            const bool covers = s.cursor.hasSelection()
-                                    ? s.cursor.selectionStart() <= start && s.cursor.selectionEnd() >= end
-                                    : b.contains(s.cursor.position());
-            if (covers) {
-                red << b.blockNumber();
-                break;
-            }
-        }
-    }
-    return red;
-}
-
-// Pixels of the editor's viewport, as painted, in line `block`'s rectangle:
-// how many are red and how many dark (black text).
-struct Ink {
-    int red = 0, dark = 0;
-};
-Ink inkOf(QPlainTextEdit *editor, const QImage &shot, const QTextBlock &block)
-{
-    const QRect line = editor->cursorRect(QTextCursor(block));
-    Ink ink;
-    const qreal dpr = shot.devicePixelRatio();
-    for (int y = line.top(); y <= line.bottom(); ++y)
-        for (int x = 0; x < editor->viewport()->width(); ++x) {
-            const QPoint p(int(x * dpr), int(y * dpr));
-            if (!shot.rect().contains(p))
-                continue;
-            const QColor c = shot.pixelColor(p);
-            if (c.red() > 160 && c.green() < 90 && c.blue() < 90)
-                ++ink.red;
-            else if (c.red() < 90 && c.green() < 90 && c.blue() < 90)
-                ++ink.dark;
-        }
-    return ink;
 }
 
 } // namespace

@@ -1,0 +1,344 @@
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTextBlock>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include "editormarks.h"
+#include "programfiles.h"
+#include "windowdriver.h"
+
+using namespace WindowDriver;
+using namespace EditorMarks;
+
+// A long program in tavrin's window, its red lines far below the first
+// screen: wherever the user takes the view, and however (the scroll bar, its
+// handle, the wheel, a taller window, another font), every line in view is
+// red exactly when it is invalid; a red line far down tells why where the
+// pointer rests on it; and typing there, then a new run, marks the lines anew
+// with the view left where it was.
+class TestWindowLongFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules("tavrin.pipeline.debug=false"); }
+    void init() { QTest::failOnWarning(QRegularExpression("QObject::connect")); }
+    void redWhereverTheViewGoes_data();
+    void redWhereverTheViewGoes();
+    void farRedLineTellsWhy();
+    void typingAfterScrollingMarksAnew();
+};
+
+namespace {
+
+// 6,000 lines: records with a comment line between each two, so that past
+// the hundredth record no two red lines are neighbours, and blank lines here
+// and there; lines 3,001 to 3,600 records only, one stretch of red lines;
+// lines 4,001 to 4,200 records with blank lines between, a stretch across
+// the blanks; line 8 an unknown mnemonic. Past the hundredth record every
+// record is red.
+struct LongProgram {
+    QString text;
+    QList<int> red; // the lines with text that are invalid, top to bottom
+};
+
+constexpr int LineCount = 6000;
+constexpr int StretchFrom = 3000;
+constexpr int StretchTo = 3600;
+constexpr int BlanksFrom = 4000;
+constexpr int BlanksTo = 4200;
+
+const QString tableFull =
+    QStringLiteral("Only the first 100 instructions and labels of a program are kept; this line comes after them");
+
+LongProgram longProgram()
+{
+    LongProgram p;
+    QStringList lines;
+    int records = 0;
+    for (int i = 0; i < LineCount; ++i) {
+        QString line;
+        bool record = false;
+        if (i == 7) {
+            line = "frob R1";
+            p.red << i;
+        } else if (i >= StretchFrom && i < StretchTo) {
+            record = true;
+        } else if (i >= BlanksFrom && i < BlanksTo) {
+            record = i % 2 == 0;
+        } else if (i % 2) {
+            line = QString("# note %1").arg(i + 1);
+        } else if (i % 10 == 4) {
+            line = "";
+        } else if (i % 46 == 0) {
+            line = "   ";
+        } else {
+            record = true;
+        }
+        if (record) {
+            line = QString("add R%1 R2 R3").arg(i % 30);
+            if (records >= 100)
+                p.red << i;
+            ++records;
+        }
+        lines << line;
+    }
+    p.text = lines.join('\n') + '\n';
+    return p;
+}
+
+// The window with the program opened, as a file is, and started.
+[[nodiscard]] bool openAndStart(TavrinWindow &w, const LongProgram &p)
+{
+    takeOverClock(w.pipeliningTable);
+    if (!showActive(&w.window) || !w.programFiles->openUntitled(p.text))
+        return false;
+    pressStart(w);
+    return w.pipeliningTable.numValidInstructions == 100;
+}
+
+// Where line `line`'s first word lies, in the viewport and on the screen.
+QPoint onLine(InstructionEditor &e, int line)
+{
+    QTextCursor c(e.document()->findBlockByNumber(line));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 1);
+    return e.cursorRect(c).center();
+}
+
+// The first line in view below its middle with text on it, red or not.
+int lineInViewWithText(InstructionEditor &e, const QList<int> &red, bool invalid)
+{
+    const auto [first, last] = linesInView(&e);
+    for (int n = (first + last) / 2; n < last; ++n)
+        if (!isBlankLine(e.document()->findBlockByNumber(n))
+            && std::binary_search(red.cbegin(), red.cend(), n) == invalid)
+            return n;
+    return -1;
+}
+
+void wheel(QWidget *w, int notches)
+{
+    const QPointF at = QRectF(w->rect()).center();
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &e);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Takes the scroll bar's handle with the mouse and drags it `dy` down.
+void dragHandle(QScrollBar *bar, int dy)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    const QPoint handle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(bar, handle + QPoint(0, dy * step / 10));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, handle + QPoint(0, dy));
+}
+
+// A tooltip the window shows where the pointer rests at `at` on the viewport
+// (sent as the help event the pointer's rest makes; under X once more with
+// the real pointer moved there).
+QString tipAt(InstructionEditor &e, const QPoint &at)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible() && QToolTip::text().isEmpty(); }))
+        return "a tip did not go";
+    QWidget *under = QApplication::widgetAt(e.viewport()->mapToGlobal(at));
+    if (under != e.viewport())
+        return "the viewport is not under the pointer";
+    QHelpEvent help(QEvent::ToolTip, at, e.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(under, &help);
+    // a line with no reason shows no tip: that is waited for too
+    static_cast<void>(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+    const QString sent = QToolTip::text();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return sent;
+    QCursor::setPos(e.window()->mapToGlobal(QPoint(5, 5)));
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return "a tip did not go";
+    QCursor::setPos(e.viewport()->mapToGlobal(at));
+    static_cast<void>(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+    const QString moved = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return moved == sent ? sent : QStringLiteral("\"%1\" at the help event, \"%2\" at the pointer").arg(sent, moved);
+}
+
+} // namespace
+
+void TestWindowLongFile::redWhereverTheViewGoes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("first screen") << "";
+    QTest::newRow("scroll bar to the middle") << "middle";
+    QTest::newRow("scroll bar to the end") << "end";
+    QTest::newRow("into one long stretch") << "stretch";
+    QTest::newRow("onto the stretch across blank lines") << "blanks";
+    QTest::newRow("page by page") << "pages";
+    QTest::newRow("mouse wheel") << "wheel";
+    QTest::newRow("handle dragged") << "drag";
+    QTest::newRow("taller window") << "taller";
+    QTest::newRow("smaller font") << "smaller";
+    QTest::newRow("larger font") << "larger";
+}
+
+void TestWindowLongFile::redWhereverTheViewGoes()
+{
+    QFETCH(QString, how);
+    const LongProgram p = longProgram();
+    TavrinWindow w(qApp);
+    InstructionEditor &e = w.instruction_editor;
+    QVERIFY(openAndStart(w, p));
+    QScrollBar *bar = e.verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(bar->maximum() > LineCount / 2);
+
+    const auto before = linesInView(&e);
+    if (how == "middle") {
+        bar->setValue(bar->maximum() / 2);
+    } else if (how == "end") {
+        bar->setValue(bar->maximum());
+    } else if (how == "stretch") {
+        bar->setValue(StretchFrom + 300);
+    } else if (how == "blanks") {
+        bar->setValue(BlanksFrom - 5);
+    } else if (how == "pages") {
+        bar->setValue(2000);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 12; ++i) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            QCoreApplication::processEvents();
+        }
+    } else if (how == "wheel") {
+        bar->setValue(1000);
+        QCoreApplication::processEvents();
+        wheel(e.viewport(), 40);
+    } else if (how == "drag") {
+        dragHandle(bar, e.height() / 2);
+    } else if (how == "taller" || how == "smaller" || how == "larger") {
+        bar->setValue(2500);
+        QCoreApplication::processEvents();
+        const int shown = before.second - before.first;
+        if (how == "taller") {
+            w.window.resize(w.window.width(), w.window.height() + 300);
+        } else {
+            QFont font = e.font();
+            font.setPointSizeF(how == "smaller" ? font.pointSizeF() / 2 : font.pointSizeF() * 1.5);
+            e.setFont(font);
+        }
+        QCoreApplication::processEvents();
+        const auto after = linesInView(&e);
+        if (how == "larger")
+            QVERIFY2(after.second - after.first < shown, "no fewer lines in view");
+        else
+            QVERIFY2(after.second - after.first > shown, "no more lines in view");
+    }
+    QCoreApplication::processEvents();
+    const int at = bar->value();
+    if (!how.isEmpty())
+        QVERIFY2(linesInView(&e).first > 500, "the view is still near the top");
+
+    const QStringList faults = viewFaults(&e, p.red);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+    // what the editor holds red is the whole of it, wherever the view is
+    QCOMPARE(redLines(&e), p.red);
+    // and finding the marks for the view never scrolls it
+    QCOMPARE(bar->value(), at);
+}
+
+// The pointer resting on a red line far down, after a scroll, shows why it
+// is red; on a line that is not red, nothing.
+void TestWindowLongFile::farRedLineTellsWhy()
+{
+    const LongProgram p = longProgram();
+    TavrinWindow w(qApp);
+    InstructionEditor &e = w.instruction_editor;
+    QVERIFY(openAndStart(w, p));
+    QScrollBar *bar = e.verticalScrollBar();
+    bar->setValue(5000);
+    QCoreApplication::processEvents();
+
+    const int red = lineInViewWithText(e, p.red, true);
+    const int notRed = lineInViewWithText(e, p.red, false);
+    QVERIFY(red > 4000);
+    QVERIFY(notRed > 4000);
+    QCOMPARE(tipAt(e, onLine(e, red)), tableFull);
+    QCOMPARE(tipAt(e, onLine(e, notRed)), QString());
+
+    // further down by the scroll bar's arrow, one line at a time
+    for (int i = 0; i < 200; ++i)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCoreApplication::processEvents();
+    const int further = lineInViewWithText(e, p.red, true);
+    QVERIFY(further > red + 150);
+    QCOMPARE(tipAt(e, onLine(e, further)), tableFull);
+}
+
+// Far down, the user clicks a comment line and types an instruction into it,
+// clicks a red line and turns it into a comment, and starts again: the two
+// lines have swapped colours, all else is as it was, the view stays where it
+// was. (Past the hundredth record the table is full whatever the line says.)
+void TestWindowLongFile::typingAfterScrollingMarksAnew()
+{
+    const LongProgram p = longProgram();
+    TavrinWindow w(qApp);
+    InstructionEditor &e = w.instruction_editor;
+    QVERIFY(openAndStart(w, p));
+    QScrollBar *bar = e.verticalScrollBar();
+    bar->setValue(5000);
+    QCoreApplication::processEvents();
+    const int at = bar->value();
+
+    const int comment = lineInViewWithText(e, p.red, false);
+    const int red = lineInViewWithText(e, p.red, true);
+    QVERIFY(comment > 4000 && red > 4000);
+    QVERIFY(e.document()->findBlockByNumber(comment).text().startsWith("# note"));
+    auto clickOn = [&e](int line) {
+        const QPoint where = onLine(e, line);
+        QWidget *under = QApplication::widgetAt(e.viewport()->mapToGlobal(where));
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(e.viewport(), where));
+        return under == e.viewport();
+    };
+    QVERIFY(clickOn(comment));
+    // the click's tint takes the marks away, in view and anywhere
+    QVERIFY(redLines(&e).isEmpty());
+    QStringList faults = viewFaults(&e, {});
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+    QTest::keyClick(&e, Qt::Key_Home);
+    QTest::keyClicks(&e, "frob R1 ");
+    QVERIFY(clickOn(red));
+    QTest::keyClick(&e, Qt::Key_Home);
+    QTest::keyClicks(&e, "# ");
+    QCOMPARE(bar->value(), at);
+
+    QList<int> now = p.red;
+    now.removeOne(red);
+    now.insert(std::lower_bound(now.begin(), now.end(), comment), comment);
+    pressStart(w);
+    QCOMPARE(bar->value(), at);
+    QCOMPARE(redLines(&e), now);
+    faults = viewFaults(&e, now);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+    QCOMPARE(tipAt(e, onLine(e, comment)), tableFull);
+    QCOMPARE(tipAt(e, onLine(e, red)), QString());
+    QCOMPARE(bar->value(), at);
+}
+
+QTEST_MAIN(TestWindowLongFile)
+
+#include "tst_window_longfile.moc"
