@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QImage>
-#include <QStringList>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>

@@ -51,6 +51,14 @@ private:
             l << QString("add $t%1 $t1 $t2").arg(i);
         return l.join('\n');
     }
+    // The editor on screen, 400 x 300, holding `n` lines.
+    [[nodiscard]] static bool showLines(InstructionEditor &e, int n)
+    {
+        e.resize(400, 300);
+        e.setPlainText(lines(n));
+        e.show();
+        return QTest::qWaitForWindowExposed(&e);
+    }
     static void wire(FakeTable &t, InstructionEditor &e)
     {
         QObject::connect(&t, &FakeTable::SignalInvalidInstruction, &e,
@@ -132,10 +140,7 @@ void TestInstructionEditor::clickReplacesRedByTint()
     InstructionEditor e;
     FakeTable t;
     wire(t, e);
-    e.resize(400, 300);
-    e.setPlainText(lines(7));
-    e.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QVERIFY(showLines(e, 7));
     emit t.SignalInvalidInstruction(2);
     emit t.SignalInvalidInstruction(5);
 
@@ -216,10 +221,7 @@ void TestInstructionEditor::marksFarApartInAnyOrder()
     InstructionEditor e;
     FakeTable t;
     wire(t, e);
-    e.resize(400, 300);
-    e.setPlainText(lines(3000));
-    e.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QVERIFY(showLines(e, 3000));
     if (oneByOne)
         for (int n : std::as_const(reported))
             emit t.SignalInvalidInstruction(n);
@@ -256,10 +258,7 @@ void TestInstructionEditor::marksFarApartInAnyOrder()
 void TestInstructionEditor::marksFollowAnEditAwayFromTheCursor()
 {
     InstructionEditor e;
-    e.resize(400, 300);
-    e.setPlainText(lines(3000));
-    e.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QVERIFY(showLines(e, 3000));
     QList<int> red;
     for (int n = 400; n < 3000; n += 3)
         red << n;

@@ -50,8 +50,8 @@ constexpr int StretchTo = 3600;
 constexpr int BlanksFrom = 4000;
 constexpr int BlanksTo = 4200;
 
-const QString tableFull =
-    QStringLiteral("Only the first 100 instructions and labels of a program are kept; this line comes after them");
+const QString tableFull = QStringLiteral(
+    "Only the first 100 instructions and labels of a program are kept; this line comes after them");
 
 LongProgram longProgram()
 {
@@ -89,15 +89,29 @@ LongProgram longProgram()
     return p;
 }
 
-// The window with the program opened, as a file is, and started.
-[[nodiscard]] bool openAndStart(TavrinWindow &w, const LongProgram &p)
-{
-    takeOverClock(w.pipeliningTable);
-    if (!showActive(&w.window) || !w.programFiles->openUntitled(p.text))
-        return false;
-    pressStart(w);
-    return w.pipeliningTable.numValidInstructions == 100;
-}
+// The window with the program opened, as a file is, and started; then the
+// view moved by the scroll bar to line `scrollTo` (from 0).
+int lineInViewWithText(InstructionEditor &e, const QList<int> &red, bool invalid);
+
+struct LongFileWindow {
+    const LongProgram p = longProgram();
+    TavrinWindow w{qApp};
+    InstructionEditor &e = w.instruction_editor;
+    QScrollBar *bar = e.verticalScrollBar();
+
+    [[nodiscard]] bool start(int scrollTo = 0)
+    {
+        takeOverClock(w.pipeliningTable);
+        if (!showActive(&w.window) || !w.programFiles->openUntitled(p.text))
+            return false;
+        pressStart(w);
+        bar->setValue(scrollTo);
+        QCoreApplication::processEvents();
+        return w.pipeliningTable.numValidInstructions == 100;
+    }
+    // The first line in view below its middle with text on it, red or not.
+    int inView(bool red) { return lineInViewWithText(e, p.red, red); }
+};
 
 // Where line `line`'s first word lies, in the viewport and on the screen.
 QPoint onLine(InstructionEditor &e, int line)
@@ -176,7 +190,8 @@ QString tipAt(InstructionEditor &e, const QPoint &at)
     static_cast<void>(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
     const QString moved = QToolTip::isVisible() ? QToolTip::text() : QString();
     QToolTip::hideText();
-    return moved == sent ? sent : QStringLiteral("\"%1\" at the help event, \"%2\" at the pointer").arg(sent, moved);
+    return moved == sent ? sent
+                         : QStringLiteral("\"%1\" at the help event, \"%2\" at the pointer").arg(sent, moved);
 }
 
 } // namespace
@@ -200,11 +215,11 @@ void TestWindowLongFile::redWhereverTheViewGoes_data()
 void TestWindowLongFile::redWhereverTheViewGoes()
 {
     QFETCH(QString, how);
-    const LongProgram p = longProgram();
-    TavrinWindow w(qApp);
-    InstructionEditor &e = w.instruction_editor;
-    QVERIFY(openAndStart(w, p));
-    QScrollBar *bar = e.verticalScrollBar();
+    LongFileWindow lf;
+    QVERIFY(lf.start());
+    const LongProgram &p = lf.p;
+    InstructionEditor &e = lf.e;
+    QScrollBar *bar = lf.bar;
     QCOMPARE(bar->value(), 0);
     QVERIFY(bar->maximum() > LineCount / 2);
 
@@ -235,7 +250,7 @@ void TestWindowLongFile::redWhereverTheViewGoes()
         QCoreApplication::processEvents();
         const int shown = before.second - before.first;
         if (how == "taller") {
-            w.window.resize(w.window.width(), w.window.height() + 300);
+            lf.w.window.resize(lf.w.window.width(), lf.w.window.height() + 300);
         } else {
             QFont font = e.font();
             font.setPointSizeF(how == "smaller" ? font.pointSizeF() / 2 : font.pointSizeF() * 1.5);
@@ -265,26 +280,20 @@ void TestWindowLongFile::redWhereverTheViewGoes()
 // is red; on a line that is not red, nothing.
 void TestWindowLongFile::farRedLineTellsWhy()
 {
-    const LongProgram p = longProgram();
-    TavrinWindow w(qApp);
-    InstructionEditor &e = w.instruction_editor;
-    QVERIFY(openAndStart(w, p));
-    QScrollBar *bar = e.verticalScrollBar();
-    bar->setValue(5000);
-    QCoreApplication::processEvents();
-
-    const int red = lineInViewWithText(e, p.red, true);
-    const int notRed = lineInViewWithText(e, p.red, false);
-    QVERIFY(red > 4000);
-    QVERIFY(notRed > 4000);
+    LongFileWindow lf;
+    QVERIFY(lf.start(5000));
+    InstructionEditor &e = lf.e;
+    const int red = lf.inView(true);
+    const int notRed = lf.inView(false);
+    QVERIFY(red > 4000 && notRed > 4000);
     QCOMPARE(tipAt(e, onLine(e, red)), tableFull);
     QCOMPARE(tipAt(e, onLine(e, notRed)), QString());
 
     // further down by the scroll bar's arrow, one line at a time
     for (int i = 0; i < 200; ++i)
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        lf.bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCoreApplication::processEvents();
-    const int further = lineInViewWithText(e, p.red, true);
+    const int further = lf.inView(true);
     QVERIFY(further > red + 150);
     QCOMPARE(tipAt(e, onLine(e, further)), tableFull);
 }
@@ -295,13 +304,11 @@ void TestWindowLongFile::farRedLineTellsWhy()
 // was. (Past the hundredth record the table is full whatever the line says.)
 void TestWindowLongFile::typingAfterScrollingMarksAnew()
 {
-    const LongProgram p = longProgram();
-    TavrinWindow w(qApp);
-    InstructionEditor &e = w.instruction_editor;
-    QVERIFY(openAndStart(w, p));
-    QScrollBar *bar = e.verticalScrollBar();
-    bar->setValue(5000);
-    QCoreApplication::processEvents();
+    LongFileWindow lf;
+    QVERIFY(lf.start(5000));
+    const LongProgram &p = lf.p;
+    InstructionEditor &e = lf.e;
+    QScrollBar *bar = lf.bar;
     const int at = bar->value();
 
     const int comment = lineInViewWithText(e, p.red, false);
@@ -329,7 +336,7 @@ void TestWindowLongFile::typingAfterScrollingMarksAnew()
     QList<int> now = p.red;
     now.removeOne(red);
     now.insert(std::lower_bound(now.begin(), now.end(), comment), comment);
-    pressStart(w);
+    pressStart(lf.w);
     QCOMPARE(bar->value(), at);
     QCOMPARE(redLines(&e), now);
     faults = viewFaults(&e, now);
