@@ -326,6 +326,7 @@ void InstructionEditor::markLines(const QList<int> &lines)
     struct Stretch {
         QTextBlock first, last;
         int lastLine;
+        int end; // the position just past the last line
     };
     QList<Stretch> stretches;
     // The last mark may grow; the ones before it stay as they are.
@@ -333,33 +334,61 @@ void InstructionEditor::markLines(const QList<int> &lines)
     if (!extraSelections0.isEmpty()) {
         const QTextCursor &c = extraSelections0.last().cursor;
         const QTextBlock last = document()->findBlock(c.selectionEnd());
-        stretches.append({document()->findBlock(c.selectionStart()), last, last.blockNumber()});
+        stretches.append({document()->findBlock(c.selectionStart()), last, last.blockNumber(),
+                          last.position() + last.length()});
         --from;
     }
+    // Whether a line between two red ones is blank is read from the text at
+    // its position, known as the lines are walked: asking the line for its
+    // text looks its position up again, which for tens of thousands of lines
+    // takes longer than the rest of the marking.
+    // (The text is read at the first such line, and only for a run's lines.)
+    QString text;
+    bool textRead = lines.size() < 2;
+    const auto blankAt = [this, &text, &textRead](const QTextBlock &b, int position) {
+        if (!textRead) {
+            text = document()->toRawText();
+            textRead = true;
+        }
+        const int length = b.length() - 1;
+        if (text.isEmpty() || position < 0 || length < 0 || position + length > text.size())
+            return isBlank(b);
+        const QChar *c = text.constData() + position;
+        return std::all_of(c, c + length, [](QChar ch) { return ch.isSpace(); });
+    };
     // Lines come top to bottom: each is found by walking on from the last.
     QTextBlock block;
     int at = -1;
+    int position = 0;
     for (int num : lines) {
         if (!block.isValid() || at > num) {
             block = document()->findBlockByNumber(num);
             at = num;
+            position = block.position();
         }
-        for (; block.isValid() && at < num; ++at)
+        for (; block.isValid() && at < num; ++at) {
+            position += block.length();
             block = block.next();
+        }
         if (!block.isValid())
             continue;
         bool joins = !stretches.isEmpty() && stretches.last().lastLine < num;
         if (joins) {
             QTextBlock between = stretches.last().last.next();
-            for (int n = stretches.last().lastLine + 1; joins && n < num && between.isValid();
-                 ++n, between = between.next())
-                joins = isBlank(between);
+            int betweenAt = stretches.last().end;
+            for (int n = stretches.last().lastLine + 1; joins && n < num && between.isValid(); ++n) {
+                joins = blankAt(between, betweenAt);
+                betweenAt += between.length();
+                between = between.next();
+            }
         }
+        const int end = position + block.length();
         if (joins) {
             stretches.last().last = block;
             stretches.last().lastLine = num;
+            stretches.last().end = end;
         } else {
-            stretches.append({block, block, num});
+            stretches.append({block, block, num, end});
         }
     }
 

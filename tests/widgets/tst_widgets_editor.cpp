@@ -42,6 +42,7 @@ private slots:
     void marksFarApartInAnyOrder();
     void marksFollowAnEditAwayFromTheCursor();
     void newTextLetsGoOfTheMarks();
+    void stretchRunsAcrossBlankLinesOnly();
 
 private:
     static QString lines(int n)
@@ -298,6 +299,22 @@ void TestInstructionEditor::newTextLetsGoOfTheMarks()
     QVERIFY(e.extraSelections0.isEmpty());
     QCOMPARE(EditorMarks::redLines(&e), QList<int>());
     QCOMPARE(e.extraSelections().size(), 1); // the cursor's tint alone
+}
+
+// Red lines with only blank lines between them are one mark; a line with
+// text between (a comment) parts them.
+void TestInstructionEditor::stretchRunsAcrossBlankLinesOnly()
+{
+    InstructionEditor e;
+    e.setPlainText("add $t0 $t1 $t2\n\n \t \nadd $t0 $t1 $t2\n# note\nadd $t0 $t1 $t2\n\nadd $t0 $t1 $t2");
+    e.highlightLinesByNumber({0, 3, 5, 7});
+    QCOMPARE(e.extraSelections0.size(), 2);
+    const QTextDocument *doc = e.document();
+    QCOMPARE(doc->findBlock(e.extraSelections0[0].cursor.selectionStart()).blockNumber(), 0);
+    QCOMPARE(doc->findBlock(e.extraSelections0[0].cursor.selectionEnd()).blockNumber(), 3);
+    QCOMPARE(doc->findBlock(e.extraSelections0[1].cursor.selectionStart()).blockNumber(), 5);
+    QCOMPARE(doc->findBlock(e.extraSelections0[1].cursor.selectionEnd()).blockNumber(), 7);
+    QCOMPARE(EditorMarks::redLines(&e), QList<int>({0, 3, 5, 7}));
 }
 
 QTEST_MAIN(TestInstructionEditor)
