@@ -903,7 +903,8 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
             std::string list;
             for (const std::string &name : report::figureNames(figures))
                 list += (list.empty() ? "" : ", ") + name;
-            return "--metric: '" + o.metric + "' is not a figure of these runs' summary (" + list + ")";
+            return "--metric: '" + printable(o.metric) + "' is not a figure of these runs' summary (" + list
+                   + ")";
         }
     }
     return {};

@@ -1377,6 +1377,11 @@ private slots:
         // U+009B, the one-character CSI of terminals that read C1 controls.
         QTest::newRow("C1 control as an option") << QStringList{QString::fromUtf8("--\u009b2J")} << 0 << 2
                                                  << exact("brisku-cli: --\\xc2\\x9b2J: unknown option");
+        // A name refused only once the runs are planned is quoted as harmlessly.
+        QTest::newRow("terminal escape as a metric")
+            << QStringList{"--until-ci", "0.05", "--metric", "delay\x1b[2J", "--repeat", "30"} << 0 << 2
+            << "brisku-cli: --metric: 'delay\\\\x1b\\[2J' is not a figure of these runs' summary "
+               "\\([a-z_0-9., ]+\\)";
         QTest::newRow("empty argument")
             << QStringList{""} << 0 << 2 << exact("brisku-cli: '': unknown option");
         QTest::newRow("swept degree below 0")
