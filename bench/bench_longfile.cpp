@@ -139,11 +139,8 @@ void BM_LiteWindow_StartLongFile(benchmark::State &state)
 BENCHMARK(BM_LiteWindow_StartLongFile)->Args({65000, -1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The other shapes: 65,000 lines (1,000 of the long ones, 61,000 with
-// Windows line ends, to stay within 1 MiB), the second
-// argument the shape. One press a repetition, each in a window of its own:
-// opening the file again after tens of thousands of red lines takes seconds
-// (the text document goes on walking the room its mark cursors took), and
-// that is not what is timed here.
+// Windows line ends, to stay within 1 MiB), the second argument the shape;
+// a few presses a row, each row in a window of its own.
 BENCHMARK(BM_Window_StartLongFile)
     ->ArgNames({"lines", "shape"})
     ->MinTime(0.01)
@@ -152,6 +149,48 @@ BENCHMARK(BM_Window_StartLongFile)
     ->Args({65000, int(Shape::AlternatingInvalid)})
     ->Args({1000, int(Shape::LongLines)})
     ->Args({61000, int(Shape::Crlf)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Start on a long file, every line past the hundredth record red (left out
+// of the time), then open another long file: how long opening it holds the
+// window before it returns to the event loop. The second argument is the
+// shape of both files, -1 the typical one; each opening follows a Start of
+// its own, in one window all along, as a user goes from file to file.
+void BM_Window_ReopenLongFile(benchmark::State &state)
+{
+    const auto shaped = [&state](int lines) {
+        return state.range(1) < 0 ? longProgram(lines) : shapedProgram(Shape(state.range(1)), lines);
+    };
+    const QString first = shaped(int(state.range(0)));
+    // another file of as many lines: the same shape, one line fewer
+    const QString second = shaped(int(state.range(0)) - 1);
+    auto w = std::make_unique<TavrinWindow>(QCoreApplication::instance());
+    w->pipeliningTable.timer.start(3600 * 1000, &w->pipeliningTable);
+    BenchGui::showAndPaint(w->window);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!w->programFiles->openUntitled(first)) {
+            state.SkipWithError("the program was not taken");
+            return;
+        }
+        QCoreApplication::processEvents();
+        w->Start.gb->click();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (!w->programFiles->openUntitled(second)) {
+            state.SkipWithError("the other program was not taken");
+            return;
+        }
+    }
+    state.counters["lines"] = w->instruction_editor.blockCount();
+    w.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_Window_ReopenLongFile)
+    ->ArgNames({"lines", "shape"})
+    ->Args({65000, -1})
+    ->Args({65000, int(Shape::CommentsBetween)})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

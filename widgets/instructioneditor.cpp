@@ -17,18 +17,32 @@ bool isBlank(const QTextBlock &block)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
-// A red mark in the format of `like`, from line `first` to line `last`: on
-// one line a cursor at its start; on more, a selection from the first one's
-// start to the last one's end, set once, as setting it lays out the line it
-// ends on.
-QTextEdit::ExtraSelection markOf(const QTextCharFormat &like, const QTextBlock &first, const QTextBlock &last)
+// The extra selection that paints lines `first` to `last` in red `color`
+// over the full width: on one line a cursor at its start; on more, a
+// selection from the first one's start to the last one's end, set once, as
+// setting it lays out the line it ends on.
+QTextEdit::ExtraSelection markOf(const QColor &color, const QTextBlock &first, const QTextBlock &last)
 {
     QTextEdit::ExtraSelection mark;
-    mark.format = like;
+    mark.format.setForeground(color);
+    mark.format.setProperty(QTextFormat::FullWidthSelection, true);
     mark.cursor = QTextCursor(first);
     if (last != first)
         mark.cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     return mark;
+}
+
+// Where position `at` goes when the `removed` characters from `position` on
+// are replaced by `added` ones: as a text cursor goes, on past an insertion
+// at it, to the edit's start from within removed text; left alone inside a
+// change that keeps the length (as a new format is).
+int followed(int at, int position, int removed, int added)
+{
+    if (at < position)
+        return at;
+    if (at >= position + removed)
+        return at + added - removed;
+    return std::min(at, position + added);
 }
 
 // The text control holds the marks of the lines in view and of two screens'
@@ -45,7 +59,8 @@ InstructionEditor::InstructionEditor(QWidget *parent)
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &InstructionEditor::marksReplaced);
     // An edit moves the lines under the marks the text control holds; an edit
     // or a new layout may bring other lines into view.
-    connect(document(), &QTextDocument::contentsChange, this, [this] {
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        followEdit(position, removed, added);
         // All the text gone, as when a new one is put in: no line is left to
         // mark, and a mark's cursor left on the document would be moved for
         // every line the new text brings.
@@ -59,9 +74,9 @@ InstructionEditor::InstructionEditor(QWidget *parent)
             &InstructionEditor::queueHanding);
 }
 
-const QList<QTextEdit::ExtraSelection> &InstructionEditor::shownMarks() const
+const QList<InstructionEditor::InvalidMark> &InstructionEditor::shownMarks() const
 {
-    static const QList<QTextEdit::ExtraSelection> none;
+    static const QList<InvalidMark> none;
     switch (showing) {
     case Showing::Collected:
         return extraSelections0;
@@ -80,13 +95,21 @@ bool InstructionEditor::shownInOrder() const
 
 qsizetype InstructionEditor::firstShownEndingFrom(int position) const
 {
-    const QList<QTextEdit::ExtraSelection> &shown = shownMarks();
+    const QList<InvalidMark> &shown = shownMarks();
     if (!shownInOrder())
         return 0;
-    const auto at = std::partition_point(shown.cbegin(), shown.cend(), [position](const auto &s) {
-        return s.cursor.selectionEnd() < position;
-    });
+    const auto at = std::partition_point(shown.cbegin(), shown.cend(),
+                                         [position](const InvalidMark &m) { return m.end < position; });
     return at - shown.cbegin();
+}
+
+void InstructionEditor::followEdit(int position, int removed, int added)
+{
+    for (QList<InvalidMark> *marks : {&extraSelections0, &keptMarks})
+        for (InvalidMark &m : *marks) {
+            m.start = followed(m.start, position, removed, added);
+            m.end = followed(m.end, position, removed, added);
+        }
 }
 
 void InstructionEditor::forgetMarks()
@@ -145,25 +168,21 @@ void InstructionEditor::handMarksInView(bool anew)
             break;
         const int low = from.position();
         const int high = to.position() + to.length() - 1;
-        const QList<QTextEdit::ExtraSelection> &shown = shownMarks();
+        const QList<InvalidMark> &shown = shownMarks();
         const bool inOrder = shownInOrder();
         QList<QTextEdit::ExtraSelection> handed;
         for (qsizetype i = firstShownEndingFrom(low); i < shown.size(); ++i) {
-            const QTextEdit::ExtraSelection &s = shown.at(i);
-            const int start = s.cursor.selectionStart();
-            const int end = s.cursor.selectionEnd();
-            if (start > high) {
+            const InvalidMark &m = shown.at(i);
+            if (m.start > high) {
                 if (inOrder)
                     break;
                 continue;
             }
-            if (end < low)
+            if (m.end < low)
                 continue;
-            if (start >= low && end <= high)
-                handed.append(s);
-            else // a stretch running on past the lines handed: the part among them
-                handed.append(markOf(s.format, document()->findBlock(std::max(start, low)),
-                                     document()->findBlock(std::min(end, high))));
+            // a stretch running on past the lines handed: the part among them
+            handed.append(markOf(m.color, document()->findBlock(std::max(m.start, low)),
+                                 document()->findBlock(std::min(m.end, high))));
         }
         handedFirst = from.blockNumber();
         handedLast = to.blockNumber();
@@ -217,13 +236,13 @@ bool InstructionEditor::isMarkedInvalid(int line) const
     const QTextBlock block = document()->findBlockByNumber(line);
     if (!block.isValid())
         return false;
-    // a mark selects a stretch of lines, or stands at the start of its one line
+    // a mark has a position on the first and on the last line of its stretch
     const int first = block.position();
     const int last = first + block.length() - 1;
-    const QList<QTextEdit::ExtraSelection> &shown = shownMarks();
+    const QList<InvalidMark> &shown = shownMarks();
     for (qsizetype i = firstShownEndingFrom(first); i < shown.size(); ++i) {
-        const QTextCursor &c = shown.at(i).cursor;
-        if (c.selectionStart() <= last && c.selectionEnd() >= first)
+        const InvalidMark &m = shown.at(i);
+        if (m.start <= last && m.end >= first)
             return true;
         // in order, the first mark ending on or after the line is the one
         if (shownInOrder())
@@ -332,11 +351,13 @@ void InstructionEditor::markLines(const QList<int> &lines)
     // The last mark may grow; the ones before it stay as they are.
     qsizetype from = extraSelections0.size();
     if (!extraSelections0.isEmpty()) {
-        const QTextCursor &c = extraSelections0.last().cursor;
-        const QTextBlock last = document()->findBlock(c.selectionEnd());
-        stretches.append({document()->findBlock(c.selectionStart()), last, last.blockNumber(),
-                          last.position() + last.length()});
-        --from;
+        const InvalidMark &m = extraSelections0.last();
+        const QTextBlock last = document()->findBlock(m.end);
+        if (last.isValid()) {
+            stretches.append(
+                {document()->findBlock(m.start), last, last.blockNumber(), last.position() + last.length()});
+            --from;
+        }
     }
     // Whether a line between two red ones is blank is read from the text at
     // its position, known as the lines are walked: asking the line for its
@@ -392,17 +413,14 @@ void InstructionEditor::markLines(const QList<int> &lines)
         }
     }
 
-    QTextCharFormat red;
-    red.setForeground(invalidLineColor);
-    red.setProperty(QTextFormat::FullWidthSelection, true);
     extraSelections0.resize(from);
     extraSelections0.reserve(from + stretches.size());
     for (const Stretch &s : std::as_const(stretches))
-        extraSelections0.append(markOf(red, s.first, s.last));
+        extraSelections0.append({s.first.position(), s.last.position(), invalidLineColor});
     for (qsizetype i = std::max<qsizetype>(from, 1); i < extraSelections0.size(); ++i) {
-        const QTextCursor &before = extraSelections0.at(i - 1).cursor;
-        const QTextCursor &after = extraSelections0.at(i).cursor;
-        if (after.selectionStart() < before.selectionStart() || after.selectionEnd() < before.selectionEnd())
+        const InvalidMark &before = extraSelections0.at(i - 1);
+        const InvalidMark &after = extraSelections0.at(i);
+        if (after.start < before.start || after.end < before.end)
             collectedInOrder = false;
     }
     showing = Showing::Collected;

@@ -18,12 +18,24 @@ class InstructionEditor : public InstructionEditorBase
 public:
     explicit InstructionEditor(QWidget *parent = nullptr);
 
+    // A red mark over a stretch of lines, by two positions in the document
+    // that follow its edits as a text cursor would: one on the stretch's
+    // first line and one on its last (when marked, the starts of the two),
+    // and the text colour it shows in.
+    struct InvalidMark {
+        int start = 0;
+        int end = 0;
+        QColor color;
+    };
     // The red marks of the invalid lines reported since the last MakeEditable:
-    // one selection per stretch of neighbouring lines (blank lines between
-    // them taken in), top to bottom as reported. The text control is handed
-    // only those of the lines about the view (see handMarksInView): however
-    // many lines are red, it lays out and paints the marks of a few screens.
-    QList<QTextEdit::ExtraSelection> extraSelections0;
+    // one per stretch of neighbouring lines (blank lines between them taken
+    // in), top to bottom as reported. They are plain positions, not cursors
+    // on the document: a cursor stays on the document's list of cursors,
+    // which never shrinks and is walked for every line a new text brings.
+    // The text control is handed extra selections only for the lines about
+    // the view (see handMarksInView): however many lines are red, it lays
+    // out and paints, and the document carries, the marks of a few screens.
+    QList<InvalidMark> extraSelections0;
     // The text colour of an invalid line: red, darker in high contrast.
     QColor invalidLineColor = QColor(Qt::red);
 
@@ -65,8 +77,11 @@ private:
     // replaced them.
     enum class Showing { Nothing, Collected, Kept };
     Showing showing = Showing::Nothing;
-    QList<QTextEdit::ExtraSelection> keptMarks;
-    const QList<QTextEdit::ExtraSelection> &shownMarks() const;
+    QList<InvalidMark> keptMarks;
+    const QList<InvalidMark> &shownMarks() const;
+    // Moves the marks' positions with an edit of the document, as the edit
+    // moves a cursor's.
+    void followEdit(int position, int removed, int added);
     // Whether the marks' starts and ends both rise from one to the next (as
     // a run reports its lines, top to bottom, and as edits keep them), so
     // that a line's marks are found by halving the list.

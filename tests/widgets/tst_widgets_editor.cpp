@@ -284,8 +284,7 @@ void TestInstructionEditor::marksFollowAnEditAwayFromTheCursor()
 }
 
 // A text put in place of the marked one (as a file is opened) leaves no
-// mark behind, shown or collected: a mark's cursor kept on the document
-// would be moved for every line of the new text.
+// mark behind, shown or collected: none of them is a line of the new text.
 void TestInstructionEditor::newTextLetsGoOfTheMarks()
 {
     InstructionEditor e;
@@ -310,10 +309,10 @@ void TestInstructionEditor::stretchRunsAcrossBlankLinesOnly()
     e.highlightLinesByNumber({0, 3, 5, 7});
     QCOMPARE(e.extraSelections0.size(), 2);
     const QTextDocument *doc = e.document();
-    QCOMPARE(doc->findBlock(e.extraSelections0[0].cursor.selectionStart()).blockNumber(), 0);
-    QCOMPARE(doc->findBlock(e.extraSelections0[0].cursor.selectionEnd()).blockNumber(), 3);
-    QCOMPARE(doc->findBlock(e.extraSelections0[1].cursor.selectionStart()).blockNumber(), 5);
-    QCOMPARE(doc->findBlock(e.extraSelections0[1].cursor.selectionEnd()).blockNumber(), 7);
+    QCOMPARE(doc->findBlock(e.extraSelections0[0].start).blockNumber(), 0);
+    QCOMPARE(doc->findBlock(e.extraSelections0[0].end).blockNumber(), 3);
+    QCOMPARE(doc->findBlock(e.extraSelections0[1].start).blockNumber(), 5);
+    QCOMPARE(doc->findBlock(e.extraSelections0[1].end).blockNumber(), 7);
     QCOMPARE(EditorMarks::redLines(&e), QList<int>({0, 3, 5, 7}));
 }
 

@@ -17,8 +17,11 @@ using namespace EditorMarks;
 // screen: wherever the user takes the view, and however (the scroll bar, its
 // handle, the wheel, a taller window, another font), every line in view is
 // red exactly when it is invalid; a red line far down tells why where the
-// pointer rests on it; and typing there, then a new run, marks the lines anew
-// with the view left where it was.
+// pointer rests on it; typing there, then a new run, marks the lines anew
+// with the view left where it was; and the marks leave the text document
+// with no more cursors than those of the few screens' worth of marks handed
+// to paint, so that opening another long file afterwards is as quick as the
+// first time.
 class TestWindowLongFile : public QObject
 {
     Q_OBJECT
@@ -29,6 +32,8 @@ private slots:
     void redWhereverTheViewGoes();
     void farRedLineTellsWhy();
     void typingAfterScrollingMarksAnew();
+    void documentCarriesFewCursors_data();
+    void documentCarriesFewCursors();
 };
 
 namespace {
@@ -194,6 +199,22 @@ QString tipAt(InstructionEditor &e, const QPoint &at)
                          : QStringLiteral("\"%1\" at the help event, \"%2\" at the pointer").arg(sent, moved);
 }
 
+// How many text cursors the editor's document carries: an edit at its very
+// start moves every one of them (the probe's own among them), and the
+// document tells of each that moved. The probe's character is taken out
+// again; the edit moves the text cursor, so the marks give way to the tint.
+qsizetype cursorsOn(QTextDocument *doc)
+{
+    qsizetype moved = 0;
+    const auto counting =
+        QObject::connect(doc, &QTextDocument::cursorPositionChanged, doc, [&moved] { ++moved; });
+    QTextCursor probe(doc);
+    probe.insertText(QStringLiteral("x"));
+    QObject::disconnect(counting);
+    probe.deletePreviousChar();
+    return moved;
+}
+
 } // namespace
 
 void TestWindowLongFile::redWhereverTheViewGoes_data()
@@ -344,6 +365,50 @@ void TestWindowLongFile::typingAfterScrollingMarksAnew()
     QCOMPARE(tipAt(e, onLine(e, comment)), tableFull);
     QCOMPARE(tipAt(e, onLine(e, red)), QString());
     QCOMPARE(bar->value(), at);
+}
+
+void TestWindowLongFile::documentCarriesFewCursors_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("started") << "";
+    QTest::newRow("started, scrolled to the middle") << "middle";
+    QTest::newRow("started, scrolled to the end") << "end";
+    QTest::newRow("started, opened again and started") << "again";
+    QTest::newRow("started, another file opened") << "other";
+}
+
+// Thousands of red stretches; the text document is given one cursor for
+// each mark handed to the text control (a few screens' worth), the text
+// cursor and a spare few, never one for each stretch.
+void TestWindowLongFile::documentCarriesFewCursors()
+{
+    QFETCH(QString, then);
+    LongFileWindow lf;
+    QVERIFY(lf.start());
+    InstructionEditor &e = lf.e;
+    QVERIFY2(e.extraSelections0.size() > 1000, qPrintable(QString::number(e.extraSelections0.size())));
+    QVERIFY(!handedRedStretches(&e).isEmpty());
+    if (then == "middle") {
+        lf.bar->setValue(lf.bar->maximum() / 2);
+    } else if (then == "end") {
+        lf.bar->setValue(lf.bar->maximum());
+    } else if (then == "again") {
+        QVERIFY(lf.w.programFiles->openUntitled(lf.p.text));
+        pressStart(lf.w);
+        QCOMPARE(redLines(&e), lf.p.red);
+    } else if (then == "other") {
+        QVERIFY(lf.w.programFiles->openUntitled(QString(lf.p.text).replace("add", "sub")));
+        QVERIFY(redLines(&e).isEmpty());
+    }
+    QCoreApplication::processEvents();
+    const qsizetype handed = e.extraSelections().size();
+    const QStringList faults = viewFaults(&e, then == "other" ? QList<int>() : lf.p.red);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+    constexpr qsizetype Spare = 4;
+    const qsizetype cursors = cursorsOn(e.document());
+    QVERIFY2(
+        cursors <= handed + Spare,
+        qPrintable(QStringLiteral("%1 cursors on the document, %2 marks handed").arg(cursors).arg(handed)));
 }
 
 QTEST_MAIN(TestWindowLongFile)

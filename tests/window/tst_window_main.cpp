@@ -271,7 +271,8 @@ void TestTavrinWindow::editorNeverCovered()
     pressStart(w);
     // past the hundredth record every line is red, the last one too
     QVERIFY(!w.instruction_editor.extraSelections0.isEmpty());
-    QCOMPARE(w.instruction_editor.extraSelections0.last().cursor.blockNumber(), 109);
+    const QTextDocument *doc = w.instruction_editor.document();
+    QCOMPARE(doc->findBlock(w.instruction_editor.extraSelections0.last().end).blockNumber(), 109);
 
     for (int line : {0, 13, 20, 109}) {
         const QString hidden = lineHidden(&w.instruction_editor, &w.window, line);
@@ -287,7 +288,9 @@ void TestTavrinWindow::invalidLineShowsRed()
     TavrinWindow w(qApp);
     runProgram(w, {"add R1 R2 R3", "frob R1", "sub R4 R5 R6"});
     QCOMPARE(w.instruction_editor.extraSelections0.size(), 1);
-    QCOMPARE(w.instruction_editor.extraSelections0[0].cursor.blockNumber(), 1);
+    const QTextDocument *doc = w.instruction_editor.document();
+    QCOMPARE(doc->findBlock(w.instruction_editor.extraSelections0[0].start).blockNumber(), 1);
+    QCOMPARE(doc->findBlock(w.instruction_editor.extraSelections0[0].end).blockNumber(), 1);
     QCOMPARE(w.instruction_editor.extraSelections()[0].format.foreground().color(), QColor(Qt::red));
     // Editable again while the run is revealed.
     QVERIFY(!w.instruction_editor.isReadOnly());
