@@ -41,6 +41,8 @@ private slots:
     void marksFarApartInAnyOrder_data();
     void marksFarApartInAnyOrder();
     void marksFollowAnEditAwayFromTheCursor();
+    void marksFollowEachKindOfEdit_data();
+    void marksFollowEachKindOfEdit();
     void newTextLetsGoOfTheMarks();
     void stretchRunsAcrossBlankLinesOnly();
 
@@ -280,6 +282,52 @@ void TestInstructionEditor::marksFollowAnEditAwayFromTheCursor()
     QCOMPARE(bar->value(), 1000);
     QCOMPARE(EditorMarks::redLines(&e), red);
     faults = EditorMarks::viewFaults(&e, red);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+}
+
+void TestInstructionEditor::marksFollowEachKindOfEdit_data()
+{
+    // The text from line `from`'s start (moved by `offset` characters) to
+    // line `to`'s start is replaced by `put`; no `to`, nothing taken out.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("put");
+    QTest::addColumn<QList<int>>("red");
+    const int none = -1;
+    QTest::newRow("a line put in inside the stretch") << 6 << 0 << none << "# put in\n"
+                                                      << QList<int>{5, 6, 7, 8, 11};
+    QTest::newRow("a line taken out above") << 2 << 0 << 3 << "" << QList<int>{4, 5, 6, 9};
+    QTest::newRow("lines taken out across the stretch's start") << 4 << 0 << 6 << "" << QList<int>{4, 5, 8};
+    QTest::newRow("a red line joined to the one above") << 10 << -1 << 10 << "" << QList<int>{5, 6, 7, 9};
+    QTest::newRow("typed at a red line's start") << 10 << 0 << none << "frob " << QList<int>{5, 6, 7, 10};
+    QTest::newRow("a red line's text replaced") << 10 << 0 << 11 << "sub $t1 $t2 $t3\n"
+                                                << QList<int>{5, 6, 7, 10};
+}
+
+// Lines 5 to 7 and line 10 red, the text cursor on the first line: an edit
+// elsewhere takes the marks with their lines, on screen as well.
+void TestInstructionEditor::marksFollowEachKindOfEdit()
+{
+    QFETCH(int, from);
+    QFETCH(int, offset);
+    QFETCH(int, to);
+    QFETCH(QString, put);
+    QFETCH(QList<int>, red);
+    InstructionEditor e;
+    QVERIFY(showLines(e, 12));
+    e.highlightLinesByNumber({5, 6, 7, 10});
+    QCOMPARE(e.extraSelections0.size(), 2);
+    const QTextDocument *doc = e.document();
+    QTextCursor edit(doc->findBlockByNumber(from));
+    edit.setPosition(edit.position() + offset);
+    if (to >= 0)
+        edit.setPosition(doc->findBlockByNumber(to).position(), QTextCursor::KeepAnchor);
+    edit.insertText(put);
+    QCOMPARE(e.textCursor().position(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(EditorMarks::redLines(&e), red);
+    const QStringList faults = EditorMarks::viewFaults(&e, red);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
 }
 
