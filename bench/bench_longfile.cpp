@@ -13,6 +13,7 @@
 #include "tavrinwindow.h"
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 
@@ -193,5 +194,30 @@ BENCHMARK(BM_Window_ReopenLongFile)
     ->Args({65000, int(Shape::CommentsBetween)})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The floor of the row above: a bare QPlainTextEdit of the same size, with
+// no marks, gutter or window, given the one long text, then the other.
+void BM_PlainEditor_ReopenLongFile(benchmark::State &state)
+{
+    const QString first = longProgram(int(state.range(0)));
+    const QString second = longProgram(int(state.range(0)) - 1);
+    QPlainTextEdit editor;
+    {
+        TavrinWindow sized(QCoreApplication::instance());
+        BenchGui::showAndPaint(sized.window);
+        editor.resize(sized.instruction_editor.size());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    BenchGui::showAndPaint(editor);
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.setPlainText(first);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        editor.setPlainText(second);
+    }
+    state.counters["lines"] = editor.blockCount();
+}
+BENCHMARK(BM_PlainEditor_ReopenLongFile)->Arg(65000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
