@@ -84,25 +84,45 @@ QString shapedProgram(Shape shape, int lines)
     return typical;
 }
 
+// The row's program of `lines` lines: its second argument the shape, -1 the
+// typical one.
+QString programOf(const benchmark::State &state, int lines)
+{
+    return state.range(1) < 0 ? longProgram(lines) : shapedProgram(Shape(state.range(1)), lines);
+}
+
+// The window shown and painted, where only a run may happen, not the
+// reveal's ticks.
+template <class Window> std::unique_ptr<Window> shownWindow()
+{
+    auto w = std::make_unique<Window>(QCoreApplication::instance());
+    w->pipeliningTable.timer.start(3600 * 1000, &w->pipeliningTable);
+    BenchGui::showAndPaint(w->window);
+    return w;
+}
+
+// `program` put into the window's editor as a file is opened (without the
+// settings' recent list); false, the row skipped, when it is not taken.
+template <class Window> bool open(Window &w, const QString &program, benchmark::State &state)
+{
+    if (w.programFiles->openUntitled(program))
+        return true;
+    state.SkipWithError("the program was not taken");
+    return false;
+}
+
 template <class Window> void startLongFile(benchmark::State &state, bool paint)
 {
-    const QString program = state.range(1) < 0 ? longProgram(int(state.range(0)))
-                                               : shapedProgram(Shape(state.range(1)), int(state.range(0)));
+    const QString program = programOf(state, int(state.range(0)));
     if (program.size() > 1024 * 1024) {
         state.SkipWithError("the program is longer than 1 MiB");
         return;
     }
-    auto w = std::make_unique<Window>(QCoreApplication::instance());
-    // Only a run may happen here, not the reveal's ticks.
-    w->pipeliningTable.timer.start(3600 * 1000, &w->pipeliningTable);
-    BenchGui::showAndPaint(w->window);
+    auto w = shownWindow<Window>();
     for (auto _ : state) {
         state.PauseTiming();
-        // as a file is opened (without the settings' recent list)
-        if (!w->programFiles->openUntitled(program)) {
-            state.SkipWithError("the program was not taken");
+        if (!open(*w, program, state))
             return;
-        }
         QCoreApplication::processEvents();
         state.ResumeTiming();
         w->Start.gb->click();
@@ -160,29 +180,20 @@ BENCHMARK(BM_Window_StartLongFile)
 // its own, in one window all along, as a user goes from file to file.
 void BM_Window_ReopenLongFile(benchmark::State &state)
 {
-    const auto shaped = [&state](int lines) {
-        return state.range(1) < 0 ? longProgram(lines) : shapedProgram(Shape(state.range(1)), lines);
-    };
-    const QString first = shaped(int(state.range(0)));
+    const QString first = programOf(state, int(state.range(0)));
     // another file of as many lines: the same shape, one line fewer
-    const QString second = shaped(int(state.range(0)) - 1);
-    auto w = std::make_unique<TavrinWindow>(QCoreApplication::instance());
-    w->pipeliningTable.timer.start(3600 * 1000, &w->pipeliningTable);
-    BenchGui::showAndPaint(w->window);
+    const QString second = programOf(state, int(state.range(0)) - 1);
+    auto w = shownWindow<TavrinWindow>();
     for (auto _ : state) {
         state.PauseTiming();
-        if (!w->programFiles->openUntitled(first)) {
-            state.SkipWithError("the program was not taken");
+        if (!open(*w, first, state))
             return;
-        }
         QCoreApplication::processEvents();
         w->Start.gb->click();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        if (!w->programFiles->openUntitled(second)) {
-            state.SkipWithError("the other program was not taken");
+        if (!open(*w, second, state))
             return;
-        }
     }
     state.counters["lines"] = w->instruction_editor.blockCount();
     w.reset();
