@@ -369,12 +369,15 @@ void TestWindowLongFile::typingAfterScrollingMarksAnew()
 
 void TestWindowLongFile::documentCarriesFewCursors_data()
 {
-    QTest::addColumn<QString>("then");
-    QTest::newRow("started") << "";
-    QTest::newRow("started, scrolled to the middle") << "middle";
-    QTest::newRow("started, scrolled to the end") << "end";
-    QTest::newRow("started, opened again and started") << "again";
-    QTest::newRow("started, another file opened") << "other";
+    // how far down the scroll bar is taken, then what is opened (the same
+    // text, started again, or another one)
+    QTest::addColumn<double>("down");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("started") << 0.0 << "";
+    QTest::newRow("started, scrolled to the middle") << 0.5 << "";
+    QTest::newRow("started, scrolled to the end") << 1.0 << "";
+    QTest::newRow("started, opened again and started") << 0.0 << "again";
+    QTest::newRow("started, another file opened") << 0.0 << "other";
 }
 
 // Thousands of red stretches; the text document is given one cursor for
@@ -382,28 +385,27 @@ void TestWindowLongFile::documentCarriesFewCursors_data()
 // cursor and a spare few, never one for each stretch.
 void TestWindowLongFile::documentCarriesFewCursors()
 {
-    QFETCH(QString, then);
+    QFETCH(double, down);
+    QFETCH(QString, opened);
     LongFileWindow lf;
     QVERIFY(lf.start());
     InstructionEditor &e = lf.e;
     QVERIFY2(e.extraSelections0.size() > 1000, qPrintable(QString::number(e.extraSelections0.size())));
     QVERIFY(!handedRedStretches(&e).isEmpty());
-    if (then == "middle") {
-        lf.bar->setValue(lf.bar->maximum() / 2);
-    } else if (then == "end") {
-        lf.bar->setValue(lf.bar->maximum());
-    } else if (then == "again") {
+    lf.bar->setValue(int(lf.bar->maximum() * down));
+    QList<int> red = lf.p.red;
+    if (opened == "again") {
         QVERIFY(lf.w.programFiles->openUntitled(lf.p.text));
         pressStart(lf.w);
-        QCOMPARE(redLines(&e), lf.p.red);
-    } else if (then == "other") {
+    } else if (opened == "other") {
         QVERIFY(lf.w.programFiles->openUntitled(QString(lf.p.text).replace("add", "sub")));
-        QVERIFY(redLines(&e).isEmpty());
+        red.clear();
     }
     QCoreApplication::processEvents();
-    const qsizetype handed = e.extraSelections().size();
-    const QStringList faults = viewFaults(&e, then == "other" ? QList<int>() : lf.p.red);
+    QCOMPARE(redLines(&e), red);
+    const QStringList faults = viewFaults(&e, red);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join('\n')));
+    const qsizetype handed = e.extraSelections().size();
     constexpr qsizetype Spare = 4;
     const qsizetype cursors = cursorsOn(e.document());
     QVERIFY2(
