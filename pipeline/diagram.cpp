@@ -459,47 +459,40 @@ QJsonObject toJson(const RevealedTable &t, DiagramLayout layout)
 
 namespace {
 
+// One member of the object being written: its name, then its value.
+template <qsizetype N, class Value>
+void member(IndentedJsonWriter &w, const char (&name)[N], const Value &value)
+{
+    w.key(name);
+    w.value(value);
+}
+
 // The members of each object in the order QJsonObject keeps them, by name.
 void writeCause(IndentedJsonWriter &w, const CellCause &c)
 {
     w.beginObject();
-    w.key("kind");
-    w.value(causeKindName(c.kind));
-    if (c.otherLine >= 0) {
-        w.key("line");
-        w.value(c.otherLine + 1);
-    }
-    if (!c.reg.isEmpty()) {
-        w.key("register");
-        w.value(c.reg);
-    }
+    member(w, "kind", causeKindName(c.kind));
+    if (c.otherLine >= 0)
+        member(w, "line", c.otherLine + 1);
+    if (!c.reg.isEmpty())
+        member(w, "register", c.reg);
     const QString stage = stageHeading(c.otherStage);
-    if (!stage.isEmpty()) {
-        w.key("stage");
-        w.value(stage);
-    }
+    if (!stage.isEmpty())
+        member(w, "stage", stage);
     w.end();
 }
 
 void writeStatistics(IndentedJsonWriter &w, const RunStatistics &s)
 {
     w.beginObject();
-    w.key("bubbles");
-    w.value(s.bubbles);
-    w.key("cpi");
-    w.value(cpiText(s).toDouble());
-    w.key("cycles");
-    w.value(s.cycles);
-    w.key("flushed");
-    w.value(s.flushed);
-    w.key("forwarded");
-    w.value(s.forwarded);
-    w.key("instructions");
-    w.value(s.instructions);
-    w.key("stall_cycles");
-    w.value(s.stallCycles);
-    w.key("truncated");
-    w.value(s.truncated);
+    member(w, "bubbles", s.bubbles);
+    member(w, "cpi", cpiText(s).toDouble());
+    member(w, "cycles", s.cycles);
+    member(w, "flushed", s.flushed);
+    member(w, "forwarded", s.forwarded);
+    member(w, "instructions", s.instructions);
+    member(w, "stall_cycles", s.stallCycles);
+    member(w, "truncated", s.truncated);
     w.end();
 }
 
