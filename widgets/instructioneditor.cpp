@@ -57,13 +57,12 @@ InstructionEditor::InstructionEditor(QWidget *parent)
     // Moving the cursor takes the red marks away: the tint, set first, has
     // replaced them.
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &InstructionEditor::marksReplaced);
-    // An edit moves the lines under the marks the text control holds; an edit
-    // or a new layout may bring other lines into view.
+    // An edit moves the lines under the marks, and under those the text
+    // control holds; an edit or a new layout may bring other lines into view.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         followEdit(position, removed, added);
         // All the text gone, as when a new one is put in: no line is left to
-        // mark, and a mark's cursor left on the document would be moved for
-        // every line the new text brings.
+        // mark.
         if (document()->isEmpty())
             forgetMarks();
         handedFirst = 0;
@@ -180,7 +179,7 @@ void InstructionEditor::handMarksInView(bool anew)
             }
             if (m.end < low)
                 continue;
-            // a stretch running on past the lines handed: the part among them
+            // of a stretch running on past the lines handed, the part among them
             handed.append(markOf(m.color, document()->findBlock(std::max(m.start, low)),
                                  document()->findBlock(std::min(m.end, high))));
         }
