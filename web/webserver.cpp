@@ -5,28 +5,23 @@
 #include <QMetaEnum>
 #include <QTcpSocket>
 
-namespace {
-const char unansweredKey[] = "tavrin-web.unanswered";
-}
-
 void BoundedTcpServer::answered(QTcpSocket *socket)
 {
-    socket->setProperty(unansweredKey, qint64(0));
+    if (auto *connection = dynamic_cast<Connection *>(socket))
+        connection->unanswered = 0;
 }
 
 void BoundedTcpServer::incomingConnection(qintptr descriptor)
 {
-    auto *socket = new QTcpSocket(this);
+    auto *socket = new Connection(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         return;
     }
-    answered(socket);
     // Connected before the HTTP server's own reader, so it sees each chunk first.
     connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-        const qint64 total = socket->property(unansweredKey).toLongLong() + socket->bytesAvailable();
-        socket->setProperty(unansweredKey, total);
-        if (total <= MaxUnanswered || socket->state() != QAbstractSocket::ConnectedState)
+        socket->unanswered += socket->bytesAvailable();
+        if (socket->unanswered <= MaxUnanswered || socket->state() != QAbstractSocket::ConnectedState)
             return;
         socket->readAll();
         socket->write(WebApi::serialize(WebApi::tooLarge(), true));
@@ -61,6 +56,9 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 
     BoundedTcpServer::answered(socket);
     socket->write(WebApi::serialize(answer));
+    // Sent now rather than at the loop's next turn: the client's next
+    // request then queues behind the others that are waiting, not ahead.
+    socket->flush();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QAbstractHttpServer>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 // Accepts the connections of a WebServer. Qt HTTP Server reads a request
 // whole before handing it over, however long its body; this cuts a
@@ -19,11 +20,21 @@ public:
     static constexpr qint64 MaxUnanswered = WebApi::MaxBodyBytes + 32 * 1024;
 
     using QTcpServer::QTcpServer;
-    // A request on `socket` was answered: the count of its bytes starts again.
+    // A request on `socket` was answered: the count of its bytes starts
+    // again. Nothing for a socket that came from another server.
     static void answered(QTcpSocket *socket);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
+
+private:
+    // A connection with the count of bytes it sent since its last answer.
+    class Connection : public QTcpSocket
+    {
+    public:
+        using QTcpSocket::QTcpSocket;
+        qint64 unanswered = 0;
+    };
 };
 
 // The HTTP layer around WebApi::handle: every request goes to it whole,
