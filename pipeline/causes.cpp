@@ -63,8 +63,19 @@ int PipelineModel::recordLineNumber(int row) const
 {
     if (!isRecord(row))
         return -1;
+    // The column holds the digits setNumber wrote; anything else is read as
+    // QString::toInt reads it.
+    const QString &text = instr_abstract_table[row][RecordColumn::Line];
+    if (!text.isEmpty() && text.size() <= 9) {
+        int line = 0;
+        qsizetype i = 0;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            line = line * 10 + (text[i].unicode() - u'0');
+        if (i == text.size())
+            return line;
+    }
     bool ok = false;
-    const int line = instr_abstract_table[row][RecordColumn::Line].toInt(&ok);
+    const int line = text.toInt(&ok);
     return ok ? line : -1;
 }
 

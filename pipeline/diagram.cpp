@@ -1,5 +1,6 @@
 #include "diagram.h"
 
+#include "causetext.h"
 #include "jsontext.h"
 #include "litemodel.h"
 #include "pipelinemodel.h"
@@ -504,6 +505,14 @@ void writeStrings(IndentedJsonWriter &w, const QStringList &list)
     w.end();
 }
 
+// A cell's sentence told into the JSON string being written.
+struct JsonSentence {
+    IndentedJsonWriter &w;
+    void text(QStringView t) { w.stringPart(t); }
+    template <qsizetype N> void ascii(const char (&piece)[N]) { w.stringAscii(piece, N - 1); }
+    void number(int n) { w.stringNumber(n); }
+};
+
 // "#rrggbb", as QColor::name(QColor::HexRgb) writes it.
 void writeColour(IndentedJsonWriter &w, const QColor &c)
 {
@@ -527,8 +536,12 @@ QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout)
     const qsizetype rowCount = stageRows ? t.stages.size() : regrouped.cells.size();
     const int columns = stageRows ? qMax(0, t.columns) : regrouped.columns;
     static const TableCell none{QString(), QColor(), CellCause()};
-    // about 170 bytes a filled cell, 60 an empty one: one allocation for most runs
-    IndentedJsonWriter w(1024 + 200 * rowCount * columns);
+    // about 270 bytes a filled cell, 70 an empty one: one allocation for most runs
+    qsizetype filled = 0;
+    for (qsizetype row = 0; row < rowCount && row < cells.size(); ++row)
+        for (int column = 0; column < columns && column < cells[row].size(); ++column)
+            filled += cells[row][column].cause.kind != CauseKind::None;
+    IndentedJsonWriter w(1024 + 80 * rowCount * columns + 220 * filled);
     w.beginObject();
     w.key("cells");
     w.beginArray();
@@ -548,8 +561,12 @@ QByteArray toJsonText(const RevealedTable &t, DiagramLayout layout)
             w.key("text");
             w.value(c.text);
             if (told) {
+                // describeCause's sentence, written straight into the text
                 w.key("why");
-                w.value(describeCause(c.cause));
+                w.beginString();
+                JsonSentence sentence{w};
+                CauseText::tell(sentence, c.cause);
+                w.endString();
             }
             w.end();
         }

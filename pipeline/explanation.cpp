@@ -3,33 +3,18 @@
 
 #include "explanation.h"
 
+#include "causetext.h"
 #include "mnemonics.h"
 
 namespace {
 
-// "lw (line 2)", or the bare name of an entry that has no line.
-QString named(const QString &op, int line)
-{
-    if (line < 0)
-        return op;
-    return op + QStringLiteral(" (line ") + QString::number(line + 1) + QLatin1Char(')');
-}
-
-// What a producer does to the register it writes.
-QString producesVerb(const QString &producer)
-{
-    return Mnemonic::is(producer, Mnemonic::Load | Mnemonic::Lui) ? QStringLiteral("loads")
-                                                                  : QStringLiteral("computes");
-}
-
-// Where the producer of a waited-for register is now.
-QString producerWhere(int stage)
-{
-    const QString heading = stageHeading(stage);
-    if (heading.isEmpty())
-        return QStringLiteral("has only just written it back");
-    return QStringLiteral("is still in ") + heading;
-}
+// A sentence told into one string.
+struct SentenceText {
+    QString s;
+    void text(QStringView t) { s.append(t); }
+    template <qsizetype N> void ascii(const char (&piece)[N]) { s.append(QLatin1String(piece, N - 1)); }
+    void number(int n) { s.append(QString::number(n)); }
+};
 
 } // namespace
 
@@ -47,62 +32,11 @@ QString stageHeading(int stage)
 
 QString describeCause(const CellCause &c)
 {
-    const QString here = c.heading.isEmpty() ? stageHeading(c.stage) : c.heading;
-    const QString other = named(c.other, c.otherLine);
-    switch (c.kind) {
-    case CauseKind::None:
-        return QString();
-    case CauseKind::Issued:
-        return c.op + QStringLiteral(" is in ") + here + QStringLiteral(", issued normally");
-    case CauseKind::DataStall:
-        return c.op + QStringLiteral(" waits in ") + here + QStringLiteral(": it reads ") + c.reg
-               + QStringLiteral(", which ") + other + QLatin1Char(' ') + producesVerb(c.other)
-               + QStringLiteral(" and ") + producerWhere(c.otherStage);
-    case CauseKind::BranchStall: {
-        const QString need =
-            Mnemonic::is(c.op, Mnemonic::Branch) ? QStringLiteral("compares") : QStringLiteral("needs");
-        return c.op + QStringLiteral(" waits in ") + here + QStringLiteral(", where it ") + need
-               + QLatin1Char(' ') + c.reg + QStringLiteral(": ") + other + QLatin1Char(' ')
-               + producesVerb(c.other) + QStringLiteral(" it and ") + producerWhere(c.otherStage);
-    }
-    case CauseKind::HeldBehind:
-        if (stageHeading(c.otherStage).isEmpty())
-            return c.op + QStringLiteral(" waits in ") + here
-                   + QStringLiteral(": the next stage is still taken");
-        return c.op + QStringLiteral(" waits in ") + here + QStringLiteral(": ") + other
-               + QStringLiteral(" still holds ") + stageHeading(c.otherStage);
-    case CauseKind::Forwarded: {
-        QString s = c.op
-                    + (c.held ? QStringLiteral(" waits in ") + here + QStringLiteral(" and gets ")
-                              : QStringLiteral(" gets "))
-                    + c.reg + QStringLiteral(" forwarded from ") + other;
-        if (!stageHeading(c.otherStage).isEmpty())
-            s += QStringLiteral(" in ") + stageHeading(c.otherStage);
-        if (!c.forwardsTo.isEmpty())
-            s += QStringLiteral("; it ") + producesVerb(c.op) + QLatin1Char(' ') + c.forwardsReg
-                 + QStringLiteral(" here and forwards it to ") + named(c.forwardsTo, c.forwardsToLine);
-        return s;
-    }
-    case CauseKind::ForwardSource:
-        return c.op + QLatin1Char(' ') + producesVerb(c.op) + QLatin1Char(' ') + c.reg
-               + QStringLiteral(" here and forwards it to ") + other;
-    case CauseKind::Flushed:
-        return c.op + QStringLiteral(" was fetched behind the taken ") + other
-               + QStringLiteral(" and is flushed");
-    case CauseKind::Predicted:
-        return c.op + QStringLiteral(" was fetched on the predicted path behind ") + other
-               + QStringLiteral("; the branch is taken, so ") + c.op + QStringLiteral(" is discarded");
-    case CauseKind::DelaySlot:
-        return c.op + QStringLiteral(" fills the delay slot of ") + other;
-    case CauseKind::PredictionBubble:
-        return c.op + QStringLiteral(" is the bubble that follows the mispredicted ") + other;
-    case CauseKind::ProgramNop:
-        return named(c.op, c.line) + QStringLiteral(" is a no-operation written in the program");
-    case CauseKind::EndSlot:
-        return c.op + QStringLiteral(" is the empty fetch slot behind the taken ") + other
-               + QStringLiteral(", at the end of the program");
-    }
-    return QString();
+    SentenceText out;
+    if (c.kind != CauseKind::None)
+        out.s.reserve(96);
+    CauseText::tell(out, c);
+    return out.s;
 }
 
 QString causeKindName(CauseKind kind)

@@ -11,9 +11,13 @@
 
 namespace {
 const char hexDigits[] = "0123456789abcdef";
-// A comma and line break, then the indent of up to 16 levels.
-const char commaSpaces[] = ",\n                                                                ";
-constexpr qsizetype MostSpaces = sizeof commaSpaces - 3;
+// A comma and line break, then the indent of up to 16 levels, and two
+// spaces more: a separator is copied whole, in one copy of a fixed size,
+// even from the third byte on.
+const char commaSpaces[] = ",\n                                                                  ";
+constexpr qsizetype MostSpaces = 64;
+constexpr qsizetype SeparatorBytes = 2 + MostSpaces;
+static_assert(sizeof commaSpaces >= 2 + SeparatorBytes);
 } // namespace
 
 IndentedJsonWriter::IndentedJsonWriter(qsizetype expectedBytes)
@@ -59,10 +63,11 @@ void IndentedJsonWriter::separate()
         indent(int(levels.size()));
         return;
     }
-    if (comma)
-        put(commaSpaces, 2 + spaces);
-    else
-        put(commaSpaces + 2, spaces);
+    // the text goes on after the spaces this level needs; the rest of the
+    // copy is written over
+    ensure(SeparatorBytes);
+    std::memcpy(at, comma ? commaSpaces : commaSpaces + 2, SeparatorBytes);
+    at += (comma ? 2 : 0) + spaces;
 }
 
 void IndentedJsonWriter::begin(char bracket)
@@ -100,6 +105,11 @@ void IndentedJsonWriter::end()
 void IndentedJsonWriter::value(int n)
 {
     beginValue();
+    putNumber(n);
+}
+
+void IndentedJsonWriter::putNumber(int n)
+{
     char digits[12];
     int first = sizeof digits;
     unsigned int u = n < 0 ? 0u - unsigned(n) : unsigned(n);
@@ -142,8 +152,15 @@ void IndentedJsonWriter::appendQuoted(QByteArray &out, QStringView s)
 
 char *IndentedJsonWriter::quote(char *p, QStringView s)
 {
-    // at most six bytes a unit: \u00XX, or three of UTF-8 for one unit
     *p++ = '"';
+    p = quoteBody(p, s);
+    *p++ = '"';
+    return p;
+}
+
+char *IndentedJsonWriter::quoteBody(char *p, QStringView s)
+{
+    // at most six bytes a unit: \u00XX, or three of UTF-8 for one unit
     const char16_t *u = s.utf16();
     const char16_t *const end = u + s.size();
     while (u != end) {
@@ -226,6 +243,5 @@ char *IndentedJsonWriter::quote(char *p, QStringView s)
             *p++ = hexDigits[c & 0xf];
         }
     }
-    *p++ = '"';
     return p;
 }

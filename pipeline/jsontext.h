@@ -62,6 +62,24 @@ public:
     }
     void value(const QString &s) { value(QStringView(s)); }
 
+    // A string value written in pieces, escaped as value(QStringView) escapes
+    // the whole: beginString(), any parts, endString().
+    void beginString()
+    {
+        beginValue();
+        put('"');
+    }
+    void stringPart(QStringView s)
+    {
+        ensure(6 * s.size());
+        at = quoteBody(at, s);
+    }
+    // A part of plain ASCII that needs no escape (no quote, backslash or
+    // control character), as it is.
+    void stringAscii(const char *s, qsizetype length) { put(s, length); }
+    void stringNumber(int n) { putNumber(n); }
+    void endString() { put('"'); }
+
     // `s` between double quotes as UTF-8: quote, backslash and the characters
     // below U+0020 escaped (\b \f \n \r \t, else \u00XX), a surrogate without
     // its pair as \uXXXX, every other character as its UTF-8 bytes.
@@ -101,6 +119,9 @@ private:
     }
     // Writes `s` quoted at `at`, which has room for 2 + 6 * s.size() bytes.
     static char *quote(char *at, QStringView s);
+    // The same without the quotes, in 6 * s.size() bytes.
+    static char *quoteBody(char *at, QStringView s);
+    void putNumber(int n);
 
     struct Level {
         int members = 0; // written so far

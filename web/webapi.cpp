@@ -22,19 +22,28 @@ const QByteArray contentSecurityPolicy =
 
 const QByteArray jsonType = "application/json";
 
+namespace {
+Headers headersOf(const QByteArray &type, bool api)
+{
+    return {{"Content-Type", type},
+            {"Content-Security-Policy", contentSecurityPolicy},
+            {"X-Content-Type-Options", "nosniff"},
+            {"Referrer-Policy", "no-referrer"},
+            {"Cross-Origin-Resource-Policy", "same-origin"},
+            // An answer is computed for one request: nothing keeps it.
+            // The page's files are asked again whenever the program changes.
+            {"Cache-Control", api ? "no-store" : "no-cache"}};
+}
+} // namespace
+
 Response respond(int status, const QByteArray &type, const QByteArray &body, bool api)
 {
     Response r;
     r.status = status;
     r.body = body;
-    r.headers = {{"Content-Type", type},
-                 {"Content-Security-Policy", contentSecurityPolicy},
-                 {"X-Content-Type-Options", "nosniff"},
-                 {"Referrer-Policy", "no-referrer"},
-                 {"Cross-Origin-Resource-Policy", "same-origin"},
-                 // An answer is computed for one request: nothing keeps it.
-                 // The page's files are asked again whenever the program changes.
-                 {"Cache-Control", api ? "no-store" : "no-cache"}};
+    // Every answer of the API has the same headers: built once, shared.
+    static const Headers apiHeaders = headersOf(jsonType, true);
+    r.headers = api && type == jsonType ? apiHeaders : headersOf(type, api);
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "webserver.h"
 
+#include <QHash>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
@@ -30,6 +31,26 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor)
     addPendingConnection(socket);
 }
 
+namespace {
+// The method's name in capitals, as a request line spells it ("GET").
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    // the names of the methods Qt knows, read once
+    static const QHash<int, QByteArray> names = [] {
+        QHash<int, QByteArray> h;
+        const QMetaEnum e = QMetaEnum::fromType<QHttpServerRequest::Method>();
+        for (int i = 0; i < e.keyCount(); ++i)
+            if (!h.contains(e.value(i))) // the first name of a value, as valueToKey gives it
+                h.insert(e.value(i), QByteArray(e.key(i)).toUpper());
+        return h;
+    }();
+    const auto known = names.constFind(int(method));
+    if (known != names.cend())
+        return *known;
+    return QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(method))).toUpper();
+}
+} // namespace
+
 WebServer::WebServer(int runsPerSecond, WebApi::Lab *lab, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_limit(runsPerSecond)
@@ -41,9 +62,7 @@ WebServer::WebServer(int runsPerSecond, WebApi::Lab *lab, QObject *parent)
 bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     WebApi::Request r;
-    const QByteArray method =
-        QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method()));
-    r.method = method.toUpper();
+    r.method = methodName(request.method());
     r.path = request.url().path(QUrl::FullyEncoded).toUtf8();
     r.headers = request.headers();
     r.body = request.body();
