@@ -94,9 +94,18 @@ void IndentedJsonWriter::end()
         return;
     const Level closed = levels.back();
     levels.removeLast();
-    if (closed.members > 0)
-        put('\n');
-    indent(int(levels.size()));
+    const qsizetype spaces = qsizetype(4) * levels.size();
+    if (spaces > MostSpaces) {
+        if (closed.members > 0)
+            put('\n');
+        indent(int(levels.size()));
+    } else {
+        // the line break (after members) and the indent in one copy, as separate() does
+        ensure(SeparatorBytes);
+        const bool broken = closed.members > 0;
+        std::memcpy(at, commaSpaces + (broken ? 1 : 2), SeparatorBytes);
+        at += (broken ? 1 : 0) + spaces;
+    }
     put(closed.closer);
     if (levels.isEmpty())
         put('\n');
