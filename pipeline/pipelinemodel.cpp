@@ -153,8 +153,10 @@ void PipelineModel::recolourColumn(int cycle)
 
 QColor PipelineModel::revealedColor(int stage, int cycle) const
 {
-    QColor c = cellColor(stage, cycle);
-    if (cellText(stage, cycle).compare(QLatin1String("NOP"), Qt::CaseInsensitive) == 0)
+    if (!Bounds::isCell(stage, cycle))
+        return CellColor::normal(); // an empty cell outside, never a NOP
+    QColor c = Abstract_Pipelining_TableColor[stage][cycle];
+    if (Abstract_Pipelining_Table[stage][cycle].compare(QLatin1String("NOP"), Qt::CaseInsensitive) == 0)
         c = CellColor::delayed();
     if (branchprediction && c == CellColor::flushed())
         c = CellColor::predicted();
