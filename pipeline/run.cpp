@@ -4,9 +4,10 @@
 
 #include <QTextDocument>
 
-RevealedTable computeRun(const QStringList &lines, const RunOptions &options, PipelineBuild build)
+namespace {
+
+RevealedTable runDocument(const QString &text, const RunOptions &options, PipelineBuild build)
 {
-    const QString text = documentText(lines);
     if (build == PipelineBuild::Lite) {
         RecordingLiteModel model;
         model.run(text);
@@ -17,10 +18,41 @@ RevealedTable computeRun(const QStringList &lines, const RunOptions &options, Pi
     return snapshot(model);
 }
 
+// Writes line `l` at `p` as QTextCursor::insertText cuts a plain text into
+// blocks: at "\r\n", "\n", "\r", U+2029 and the two frame marks U+FDD0 and
+// U+FDD1. `more`: a line follows, joined by "\n".
+char16_t *putDocumentLine(char16_t *p, QStringView l, bool more)
+{
+    const char16_t *u = l.utf16();
+    const char16_t *const end = u + l.size();
+    for (; u != end; ++u) {
+        const char16_t c = *u;
+        if (c == u'\r' && u + 1 != end && u[1] == u'\n')
+            continue; // the line feed after it makes the one break
+        const bool breaks =
+            c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == 0xfdd0 || c == 0xfdd1;
+        *p++ = breaks ? char16_t(QChar::ParagraphSeparator) : c;
+    }
+    // a "\r" ending the line meets the join's "\n"
+    if (!l.isEmpty() && l.back() == u'\r' && more)
+        --p;
+    return p;
+}
+
+} // namespace
+
+RevealedTable computeRun(const QStringList &lines, const RunOptions &options, PipelineBuild build)
+{
+    return runDocument(documentText(lines), options, build);
+}
+
+RevealedTable computeRunOfText(const QString &text, const RunOptions &options, PipelineBuild build)
+{
+    return runDocument(programDocumentText(text), options, build);
+}
+
 QString documentText(const QStringList &lines)
 {
-    // As QTextCursor::insertText cuts a plain text into blocks: at "\r\n",
-    // "\n", "\r", U+2029 and the two frame marks U+FDD0 and U+FDD1.
     qsizetype size = lines.size();
     for (const QString &l : lines)
         size += l.size();
@@ -29,20 +61,31 @@ QString documentText(const QStringList &lines)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             *p++ = QChar::ParagraphSeparator;
-        const QString &l = lines[i];
-        const char16_t *u = reinterpret_cast<const char16_t *>(l.utf16());
-        const char16_t *const end = u + l.size();
-        for (; u != end; ++u) {
-            const char16_t c = *u;
-            if (c == u'\r' && u + 1 != end && u[1] == u'\n')
-                continue; // the line feed after it makes the one break
-            const bool breaks =
-                c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == 0xfdd0 || c == 0xfdd1;
-            *p++ = breaks ? char16_t(QChar::ParagraphSeparator) : c;
-        }
-        // a "\r" ending the line meets the join's "\n"
-        if (!l.isEmpty() && l.back() == u'\r' && i + 1 < lines.size())
-            --p;
+        p = putDocumentLine(p, lines[i], i + 1 < lines.size());
+    }
+    out.truncate(p - reinterpret_cast<const char16_t *>(out.constData()));
+    return out;
+}
+
+QString programDocumentText(const QString &text)
+{
+    // The lines as programLines cuts them, each put as documentText puts
+    // it: never longer than the text, and never of no room at all, as the
+    // one line of an empty text has in documentText.
+    QString out(text.size() + 1, Qt::Uninitialized);
+    char16_t *p = reinterpret_cast<char16_t *>(out.data());
+    QStringView rest(text);
+    for (bool first = true;; first = false) {
+        const qsizetype lineFeed = rest.indexOf(QLatin1Char('\n'));
+        QStringView line = lineFeed < 0 ? rest : rest.first(lineFeed);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!first)
+            *p++ = QChar::ParagraphSeparator;
+        p = putDocumentLine(p, line, lineFeed >= 0);
+        if (lineFeed < 0)
+            break;
+        rest = rest.sliced(lineFeed + 1);
     }
     out.truncate(p - reinterpret_cast<const char16_t *>(out.constData()));
     return out;

@@ -32,11 +32,18 @@ class QTextDocument;
 RevealedTable computeRun(const QStringList &lines, const RunOptions &options = RunOptions(),
                          PipelineBuild build = PipelineBuild::Full);
 
+// The same for a program's text as a file holds it: computeRun(programLines(text), ...)
+// without cutting the text into a list of lines first.
+RevealedTable computeRunOfText(const QString &text, const RunOptions &options = RunOptions(),
+                               PipelineBuild build = PipelineBuild::Full);
+
 // The text an editor's document holds once `lines` are put in it joined by
 // "\n" (QTextDocument::setPlainText, then toRawText): its blocks separated by
 // U+2029, each line break inside a line ("\r", "\r\n", U+2029) a block
 // separator too. computeRun reads this instead of building the document.
 QString documentText(const QStringList &lines);
+// documentText(programLines(text)), in one pass.
+QString programDocumentText(const QString &text);
 
 // The lines of a program text as the editor holds them: split at "\n", a
 // "\r" before it dropped.

@@ -357,7 +357,21 @@ QString RunModel::placementLabel(int placement) const
     const LineTokens tokens = tokenize(code);
     if (tokens.count == 0 || tokens.at[0] != op)
         return op;
+    if (comment < 0 && isSimplified(line))
+        return line; // as simplified() would give it, without a copy
     return (comment >= 0 ? code.toString() : line).simplified();
+}
+
+bool RunModel::isSimplified(QStringView text)
+{
+    // QString::simplified: no white space at either end, none but single spaces inside
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSpace())
+            continue;
+        if (text[i] != QLatin1Char(' ') || i == 0 || i + 1 == text.size() || text[i + 1].isSpace())
+            return false;
+    }
+    return true;
 }
 
 bool RunModel::storeTokens(const LineTokens &t, int tokens, QString *rec, LineRejection *why)

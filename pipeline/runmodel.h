@@ -191,6 +191,8 @@ public:
     // What a diagram calls a placement: its record's line as typed (comment
     // dropped, spaces closed up), or the entry itself ("NOP", "_").
     QString placementLabel(int placement) const;
+    // Whether QString::simplified() leaves `text` as it is.
+    static bool isSimplified(QStringView text);
     // The editor line of a record as it was read; empty for any other row.
     virtual QString recordText(int record) const = 0;
 

@@ -106,8 +106,9 @@ namespace {
 const QStringList optionNames = {"forwarding", "branch-prediction", "delayed-branch", "dependence"};
 
 // The program's text as tavrin-cli takes a file's bytes: decoded, a byte
-// order mark dropped, its lines split as the editor splits them.
-bool readProgram(const QJsonObject &o, QStringList *lines, QString *why)
+// order mark dropped (its lines are split as the editor splits them by
+// programLines, or by computeRunOfText as it runs).
+bool readProgram(const QJsonObject &o, QString *text, QString *why)
 {
     const QJsonValue v = o.value(QStringLiteral("program"));
     if (!v.isString()) {
@@ -119,7 +120,7 @@ bool readProgram(const QJsonObject &o, QStringList *lines, QString *why)
         *why = QStringLiteral("The program cannot be read: %1.").arg(read.error);
         return false;
     }
-    *lines = programLines(read.text);
+    *text = read.text;
     return true;
 }
 
@@ -140,7 +141,7 @@ Response run(const QByteArray &body)
 {
     QJsonObject o;
     QString why;
-    QStringList program;
+    QString program;
     if (!readObject(body, {"program", "options", "lite", "layout"}, &o, &why)
         || !readProgram(o, &program, &why))
         return error(400, why);
@@ -175,7 +176,7 @@ Response run(const QByteArray &body)
                      QStringLiteral("The options branch-prediction and delayed-branch exclude each other."));
 
     const RevealedTable table =
-        computeRun(program, options, lite ? PipelineBuild::Lite : PipelineBuild::Full);
+        computeRunOfText(program, options, lite ? PipelineBuild::Lite : PipelineBuild::Full);
     const DiagramLayout layout = layoutName == QLatin1String("instructions") ? DiagramLayout::InstructionRows
                                                                              : DiagramLayout::StageRows;
     return respond(200, jsonType, toJsonText(table, layout), true);
@@ -185,10 +186,10 @@ Response compare(const QByteArray &body)
 {
     QJsonObject o;
     QString why;
-    QStringList program;
+    QString program;
     if (!readObject(body, {"program"}, &o, &why) || !readProgram(o, &program, &why))
         return error(400, why);
-    return json(QJsonDocument(compareToJson(compareOptionSets(program))));
+    return json(QJsonDocument(compareToJson(compareOptionSets(programLines(program)))));
 }
 
 Response examples()

@@ -4,6 +4,7 @@
 
 #include "optioncompare.h"
 #include "run.h"
+#include "runmodel.h"
 #include "runrecorder.h"
 
 #include <QJsonDocument>
@@ -327,6 +328,91 @@ private slots:
             doc.setPlainText(lines.join(QLatin1Char('\n')));
             QVERIFY2(::documentText(lines) == doc.toRawText(), qPrintable(QString::number(i)));
         }
+    }
+
+    void programDocumentText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString("");
+        QTest::newRow("null") << QString();
+        QTest::newRow("one line feed") << "\n";
+        QTest::newRow("plain, a final line feed") << "lw $t0 0($a0)\n\nadd $t1 $t0 $t2\n";
+        QTest::newRow("carriage returns") << "a\r\n\rb\nc\r\r\nd\r\n\r\ne\r";
+        QTest::newRow("a lone carriage return, one at the end") << "a\rb\r";
+        QTest::newRow("separators and frame marks")
+            << QString::fromUtf16(u"a\u2029b\u2028c\n\ufdd0x\ufdd1\r\n\ufdd2\ufffe\uffff");
+        const char16_t odd[] = {0, 0xd800, u'\t', u'\n', 0xdc00, 0x85, 0x0b, 0x0c, u'\r', 0x1e};
+        QTest::newRow("controls and lone surrogates") << QString::fromUtf16(odd, int(std::size(odd)));
+    }
+
+    // A file's text goes to a run without a list of lines between: the text
+    // the run reads and the run itself are those of its lines.
+    void programDocumentText()
+    {
+        QFETCH(QString, text);
+        const QString viaLines = ::documentText(programLines(text));
+        const QString direct = ::programDocumentText(text);
+        QCOMPARE(direct, viaLines);
+        QCOMPARE(direct.isNull(), viaLines.isNull());
+        RunOptions o;
+        o.forwarding = true;
+        o.branchPrediction = true;
+        for (const PipelineBuild build : {PipelineBuild::Full, PipelineBuild::Lite})
+            QCOMPARE(toJsonText(computeRunOfText(text, o, build)),
+                     toJsonText(computeRun(programLines(text), o, build)));
+    }
+
+    // The same over texts drawn from the characters that break a line or
+    // might, and over every example.
+    void programDocumentTextDrawn()
+    {
+        static const char16_t pool[] = {u'a', u' ', u'\r', u'\n', 0x2029, 0x2028, 0xfdd0, 0xfdd1, 0x0b, 0};
+        QRandomGenerator random(29);
+        for (int i = 0; i < 500; ++i) {
+            QString text;
+            for (int k = random.bounded(12); k > 0; --k)
+                text += QChar(pool[random.bounded(int(std::size(pool)))]);
+            QVERIFY2(::programDocumentText(text) == ::documentText(programLines(text)),
+                     qPrintable(QString::number(i)));
+        }
+        // programs of hazards, branches and labels, their lines ended either way
+        static const char *const lines[] = {
+            "lw R1 0(R2)", "add R3 R1 R4", "beq R3 R3 L", "L:", "nop", "sw R3 4(R1)", "j L", "bne R1 R2 L"};
+        RunOptions o;
+        o.forwarding = true;
+        for (int i = 0; i < 60; ++i) {
+            QString text;
+            for (int k = random.bounded(10); k > 0; --k)
+                text += QLatin1String(lines[random.bounded(int(std::size(lines)))])
+                        + QLatin1String(random.bounded(2) ? "\n" : "\r\n");
+            o.branchPrediction = random.bounded(2);
+            QVERIFY2(toJsonText(computeRunOfText(text, o)) == toJsonText(computeRun(programLines(text), o)),
+                     qPrintable(text));
+        }
+    }
+
+    // A placement's label is its line as simplified() leaves it; a line
+    // already so is taken as it is.
+    void simplifiedLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString("");
+        QTest::newRow("one word") << "nop";
+        QTest::newRow("single spaces") << "lw R1 0(R2)";
+        QTest::newRow("two spaces") << "lw  R1";
+        QTest::newRow("a space first") << " lw";
+        QTest::newRow("a space last") << "lw ";
+        QTest::newRow("only a space") << " ";
+        QTest::newRow("a tab") << "lw\tR1";
+        QTest::newRow("a no-break space") << QString::fromUtf16(u"lw\u00a0R1");
+        QTest::newRow("a line separator") << QString::fromUtf16(u"lw\u2028R1");
+        QTest::newRow("a vertical tab") << "lw\vR1";
+    }
+
+    void simplifiedLines()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(RunModel::isSimplified(text), text.simplified() == text);
     }
 };
 
