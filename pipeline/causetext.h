@@ -50,6 +50,50 @@ template <typename Out> void producerWhere(Out &out, int stage)
     out.text(heading);
 }
 
+// "add waits in ID", the start of every sentence of a held entry.
+template <typename Out> void waitsIn(Out &out, const CellCause &c, const QString &here)
+{
+    out.text(c.op);
+    out.ascii(" waits in ");
+    out.text(here);
+}
+
+// A stall for a register: "add waits in ID" + `reads` + "R1" + `which` +
+// "lw (line 1) loads" + `joint` + "is still in MEM".
+template <typename Out>
+void stall(Out &out, const CellCause &c, const QString &here, const char *reads, const char *which,
+           const char *joint)
+{
+    waitsIn(out, c, here);
+    out.ascii(reads);
+    out.text(c.reg);
+    out.ascii(which);
+    named(out, c.other, c.otherLine);
+    out.ascii(" ");
+    producesVerb(out, c.other);
+    out.ascii(joint);
+    producerWhere(out, c.otherStage);
+}
+
+// "add computes R1 here and forwards it to sub (line 2)".
+template <typename Out>
+void forwardsTo(Out &out, const QString &producer, const QString &reg, const QString &to, int toLine)
+{
+    producesVerb(out, producer);
+    out.ascii(" ");
+    out.text(reg);
+    out.ascii(" here and forwards it to ");
+    named(out, to, toLine);
+}
+
+// The entry, `between`, then the other instruction: "NOP fills the delay slot of beq (line 2)".
+template <typename Out> void opAndOther(Out &out, const CellCause &c, const char *between)
+{
+    out.text(c.op);
+    out.ascii(between);
+    named(out, c.other, c.otherLine);
+}
+
 template <typename Out> void tell(Out &out, const CellCause &c)
 {
     const QString here = c.heading.isEmpty() ? stageHeading(c.stage) : c.heading;
@@ -63,39 +107,15 @@ template <typename Out> void tell(Out &out, const CellCause &c)
         out.ascii(", issued normally");
         return;
     case CauseKind::DataStall:
-        out.text(c.op);
-        out.ascii(" waits in ");
-        out.text(here);
-        out.ascii(": it reads ");
-        out.text(c.reg);
-        out.ascii(", which ");
-        named(out, c.other, c.otherLine);
-        out.ascii(" ");
-        producesVerb(out, c.other);
-        out.ascii(" and ");
-        producerWhere(out, c.otherStage);
+        stall(out, c, here, ": it reads ", ", which ", " and ");
         return;
     case CauseKind::BranchStall:
-        out.text(c.op);
-        out.ascii(" waits in ");
-        out.text(here);
-        out.ascii(", where it ");
-        if (Mnemonic::is(c.op, Mnemonic::Branch))
-            out.ascii("compares ");
-        else
-            out.ascii("needs ");
-        out.text(c.reg);
-        out.ascii(": ");
-        named(out, c.other, c.otherLine);
-        out.ascii(" ");
-        producesVerb(out, c.other);
-        out.ascii(" it and ");
-        producerWhere(out, c.otherStage);
+        stall(out, c, here,
+              Mnemonic::is(c.op, Mnemonic::Branch) ? ", where it compares " : ", where it needs ", ": ",
+              " it and ");
         return;
     case CauseKind::HeldBehind:
-        out.text(c.op);
-        out.ascii(" waits in ");
-        out.text(here);
+        waitsIn(out, c, here);
         if (stageHeading(c.otherStage).isEmpty()) {
             out.ascii(": the next stage is still taken");
             return;
@@ -106,12 +126,11 @@ template <typename Out> void tell(Out &out, const CellCause &c)
         out.text(stageHeading(c.otherStage));
         return;
     case CauseKind::Forwarded:
-        out.text(c.op);
         if (c.held) {
-            out.ascii(" waits in ");
-            out.text(here);
+            waitsIn(out, c, here);
             out.ascii(" and gets ");
         } else {
+            out.text(c.op);
             out.ascii(" gets ");
         }
         out.text(c.reg);
@@ -123,54 +142,36 @@ template <typename Out> void tell(Out &out, const CellCause &c)
         }
         if (!c.forwardsTo.isEmpty()) {
             out.ascii("; it ");
-            producesVerb(out, c.op);
-            out.ascii(" ");
-            out.text(c.forwardsReg);
-            out.ascii(" here and forwards it to ");
-            named(out, c.forwardsTo, c.forwardsToLine);
+            forwardsTo(out, c.op, c.forwardsReg, c.forwardsTo, c.forwardsToLine);
         }
         return;
     case CauseKind::ForwardSource:
         out.text(c.op);
         out.ascii(" ");
-        producesVerb(out, c.op);
-        out.ascii(" ");
-        out.text(c.reg);
-        out.ascii(" here and forwards it to ");
-        named(out, c.other, c.otherLine);
+        forwardsTo(out, c.op, c.reg, c.other, c.otherLine);
         return;
     case CauseKind::Flushed:
-        out.text(c.op);
-        out.ascii(" was fetched behind the taken ");
-        named(out, c.other, c.otherLine);
+        opAndOther(out, c, " was fetched behind the taken ");
         out.ascii(" and is flushed");
         return;
     case CauseKind::Predicted:
-        out.text(c.op);
-        out.ascii(" was fetched on the predicted path behind ");
-        named(out, c.other, c.otherLine);
+        opAndOther(out, c, " was fetched on the predicted path behind ");
         out.ascii("; the branch is taken, so ");
         out.text(c.op);
         out.ascii(" is discarded");
         return;
     case CauseKind::DelaySlot:
-        out.text(c.op);
-        out.ascii(" fills the delay slot of ");
-        named(out, c.other, c.otherLine);
+        opAndOther(out, c, " fills the delay slot of ");
         return;
     case CauseKind::PredictionBubble:
-        out.text(c.op);
-        out.ascii(" is the bubble that follows the mispredicted ");
-        named(out, c.other, c.otherLine);
+        opAndOther(out, c, " is the bubble that follows the mispredicted ");
         return;
     case CauseKind::ProgramNop:
         named(out, c.op, c.line);
         out.ascii(" is a no-operation written in the program");
         return;
     case CauseKind::EndSlot:
-        out.text(c.op);
-        out.ascii(" is the empty fetch slot behind the taken ");
-        named(out, c.other, c.otherLine);
+        opAndOther(out, c, " is the empty fetch slot behind the taken ");
         out.ascii(", at the end of the program");
         return;
     }

@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 
+#include <cstring>
+
 namespace {
 
 template <typename Colour>
@@ -509,7 +511,7 @@ void writeStrings(IndentedJsonWriter &w, const QStringList &list)
 struct JsonSentence {
     IndentedJsonWriter &w;
     void text(QStringView t) { w.stringPart(t); }
-    template <qsizetype N> void ascii(const char (&piece)[N]) { w.stringAscii(piece, N - 1); }
+    void ascii(const char *piece) { w.stringAscii(piece, qsizetype(std::strlen(piece))); }
     void number(int n) { w.stringNumber(n); }
 };
 

@@ -12,7 +12,7 @@ namespace {
 struct SentenceText {
     QString s;
     void text(QStringView t) { s.append(t); }
-    template <qsizetype N> void ascii(const char (&piece)[N]) { s.append(QLatin1String(piece, N - 1)); }
+    void ascii(const char *piece) { s.append(QLatin1String(piece)); }
     void number(int n) { s.append(QString::number(n)); }
 };
 
