@@ -1,6 +1,7 @@
 // brisku-cli: the presence network in simulated time, printed as one row per
 // second and a summary.
 
+#include "loadsimulation.h"
 #include "options.h"
 #include "parameters.h"
 #include "report.h"
@@ -80,6 +81,30 @@ struct Processes {
     // empty.
     std::string refusesLoadModel(const std::vector<Parameters> &runs) const;
 };
+
+// BRISKU_TIMINGS set (to anything): where this process's wall time went in
+// a run of the load model, one line on standard error from each process.
+void printTimings(const Simulation &sim, [[maybe_unused]] const Processes &procs)
+{
+    const LoadSimulation *load = sim.loadModel();
+    if (!load || !std::getenv("BRISKU_TIMINGS"))
+        return;
+    int index = 0, count = 1;
+#ifdef BRISKU_MPI
+    if (procs.peers) {
+        index = procs.peers->index();
+        count = procs.peers->count();
+    }
+#endif
+    const LoadSimulation::Timings &t = load->timings();
+    const double mib = 1024.0 * 1024.0;
+    std::fprintf(
+        stderr,
+        "brisku-cli: process %d of %d: drawing %.2f s, start %.2f s, events %.2f s, %llu turns %.2f s "
+        "(%.1f MiB out, %.1f MiB in), figures %.2f s\n",
+        index, count, t.drawing, t.start, t.events, static_cast<unsigned long long>(t.turns), t.crossings,
+        static_cast<double>(t.crossedOut) / mib, static_cast<double>(t.crossedIn) / mib, t.figures);
+}
 
 std::string Processes::refusesLoadModel(const std::vector<Parameters> &runs) const
 {
@@ -322,6 +347,7 @@ int simulate(int argc, char **argv, const Processes &procs)
             };
         }
         RunResult result = sim->run();
+        printTimings(*sim, procs);
         if (o.untilCi > 0) {
             done.push_back(result.summary);
             if (confidentEnough(o, done, &ciShare))

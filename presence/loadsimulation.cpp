@@ -22,6 +22,15 @@ double millis(double nanos)
     return nanos / static_cast<double>(Millisecond);
 }
 
+// The seconds since `mark`, which moves to now.
+double lap(std::chrono::steady_clock::time_point &mark)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+    return seconds;
+}
+
 } // namespace
 
 LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &drawing, Peers *split)
@@ -33,6 +42,8 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
     , latencyBase(streamBase(p.seed, LatencyStream))
     , peers(split)
 {
+    auto mark = created;
+    spent.drawing = lap(mark);
     if (peers && peers->count() > 1) {
         if (peers->count() > UINT16_MAX)
             throw std::invalid_argument("the load model runs on at most 65535 processes");
@@ -96,6 +107,7 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
             switching[i] = RandomStream(streamKeyFromBase(switchBase, static_cast<NodeId>(i)));
         startScenario();
         published = versions;
+        spent.start = lap(mark);
         return;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -128,6 +140,7 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
             plan(first, SwitchEvent, u, nodeKey(u));
     }
     published = versions;
+    spent.start = lap(mark);
 }
 
 // The start under a scenario, as Partition's: its session lengths and its
@@ -252,8 +265,12 @@ void LoadSimulation::handOver(std::uint32_t b, Nanos at, int process)
 void LoadSimulation::takeCrossings()
 {
     const std::vector<char> in = peers->swap(outbox);
-    for (std::vector<char> &out : outbox)
+    ++spent.turns;
+    spent.crossedIn += in.size();
+    for (std::vector<char> &out : outbox) {
+        spent.crossedOut += out.size();
         out.clear();
+    }
     std::size_t at = 0;
     const auto read = [&](void *into, std::size_t bytes) {
         if (in.size() - at < bytes)
@@ -784,6 +801,7 @@ RunResult LoadSimulation::run()
     const std::int64_t seconds = params.warmup + params.seconds;
     std::uint64_t delivered = 0;
     ScenarioWatch watch(params.scenario.get());
+    auto mark = std::chrono::steady_clock::now();
     openSecond(0);
     for (std::int64_t s = 1; s <= seconds; ++s) {
         const Nanos until = s * Second;
@@ -797,8 +815,11 @@ RunResult LoadSimulation::run()
                 events.pop();
                 handle(e);
             }
-            if (procs > 1)
+            spent.events += lap(mark);
+            if (procs > 1) {
                 takeCrossings();
+                spent.crossings += lap(mark);
+            }
             from = end;
         }
         const LoadFigures f = closeSecond();
@@ -829,6 +850,7 @@ RunResult LoadSimulation::run()
             onWarmup(s);
         }
         openSecond(until);
+        spent.figures += lap(mark);
     }
     LoadFigures f = total;
     if (delivered > 0) {

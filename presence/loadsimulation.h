@@ -90,6 +90,16 @@ public:
     // Whether this process holds node u (always when alone).
     bool holds(NodeId u) const { return procs == 1 || owners[u] == me; }
 
+    // Where this process's wall time went, seconds: drawing its lists, the
+    // rest of the start, running events, the swaps at the turns' ends (the
+    // waits for the others included) and the per-second figures (their sums
+    // across processes included).
+    struct Timings {
+        double drawing = 0, start = 0, events = 0, crossings = 0, figures = 0;
+        std::uint64_t turns = 0, crossedOut = 0, crossedIn = 0; // bytes
+    };
+    const Timings &timings() const { return spent; }
+
 private:
     enum EventType : std::uint8_t {
         SwitchEvent,   // of a node held here, or of a buddy of one
@@ -185,6 +195,7 @@ private:
 
     // Wall time counts from here, the graph's drawing included, as Simulation's.
     std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
+    Timings spent;
     Parameters params;
     const LoadModel &model;
     BuddyGraph graph;

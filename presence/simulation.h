@@ -90,6 +90,8 @@ public:
     std::uint64_t edges() const;
     // Writes the events `log` keeps as they are run; not with the load model.
     void traceTo(TraceLog *log);
+    // The load model's run, or null when the plain model runs.
+    const LoadSimulation *loadModel() const { return loaded.get(); }
 
 private:
     Parameters params;

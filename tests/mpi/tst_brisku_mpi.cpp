@@ -61,11 +61,15 @@ Result finish(QProcess &p, int seconds)
             p.readAllStandardError()};
 }
 
-Result run(const QString &program, const QStringList &args, int seconds = 120)
+Result run(const QString &program, const QStringList &args, int seconds = 120,
+           const QProcessEnvironment &extra = {})
 {
     QProcess p;
-    if (program == QStringLiteral(MPIEXEC))
-        p.setProcessEnvironment(environment());
+    QProcessEnvironment env = program == QStringLiteral(MPIEXEC) ? environment() : extra;
+    for (const QString &name : extra.keys())
+        env.insert(name, extra.value(name));
+    if (program == QStringLiteral(MPIEXEC) || !extra.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(program, args);
     return finish(p, seconds);
 }
@@ -329,6 +333,42 @@ private slots:
         args << "--no-timing";
         QVERIFY(alone(args).out.size() > 200);
         sameBytesOn1To4(args);
+    }
+
+    // BRISKU_TIMINGS: each process of a run of the load model tells where its
+    // time went, one line on standard error; what is printed stays the same.
+    // Turns of 5 ms: 200 a simulated second.
+    void timingsPerProcess()
+    {
+        const QStringList args = {"--servers", "4",       "--nodes",   "1200", "--degree",  "12",
+                                  "--latency", "const:5", "--seconds", "3",    "--summary", "--no-timing"};
+        const Result one = alone(args);
+        QVERIFY2(one.code == 0, one.err.constData());
+        QProcessEnvironment timed;
+        timed.insert("BRISKU_TIMINGS", "1");
+        const Result many = run(QStringLiteral(MPIEXEC),
+                                mpirun(3) + QStringList{QStringLiteral(BRISKU_CLI)} + args, 120, timed);
+        QVERIFY2(many.code == 0, many.err.constData());
+        QCOMPARE(many.out, one.out);
+        const QRegularExpression line(
+            "^brisku-cli: process ([0-2]) of 3: drawing [0-9.]+ s, start [0-9.]+ s, "
+            "events [0-9.]+ s, 600 turns [0-9.]+ s \\(([0-9.]+) MiB out, ([0-9.]+) "
+            "MiB in\\), figures [0-9.]+ s$");
+        QStringList seen;
+        for (const QByteArray &text : many.err.trimmed().split('\n')) {
+            const auto m = line.match(QString::fromUtf8(text));
+            QVERIFY2(m.hasMatch(), text.constData());
+            QVERIFY2(m.captured(2).toDouble() > 0 && m.captured(3).toDouble() > 0, text.constData());
+            seen << m.captured(1);
+        }
+        seen.sort();
+        QCOMPARE(seen, (QStringList{"0", "1", "2"}));
+        const Result quiet = alone(args);
+        QCOMPARE(quiet.err, QByteArray());
+        const Result single = run(QStringLiteral(BRISKU_CLI), args, 120, timed);
+        QCOMPARE(single.out, one.out);
+        QVERIFY2(single.err.startsWith("brisku-cli: process 0 of 1: drawing "), single.err.constData());
+        QVERIFY2(single.err.contains(" 0 turns "), single.err.constData());
     }
 
     // The processes take turns of the least travel time: a latency that can
