@@ -136,6 +136,29 @@ std::vector<char> MpiPeers::swap(const std::vector<std::vector<char>> &outgoing)
     return in;
 }
 
+std::vector<std::uint32_t> MpiPeers::gather(const std::vector<std::uint32_t> &mine)
+{
+    exchange(false, nullptr, nullptr);
+    const auto processes = static_cast<std::size_t>(size);
+    std::int64_t count = static_cast<std::int64_t>(mine.size());
+    std::vector<std::int64_t> counts(processes, 0);
+    MPI_Allgather(&count, 1, MPI_INT64_T, counts.data(), 1, MPI_INT64_T, MPI_COMM_WORLD);
+    std::vector<int> takeCounts(processes, 0), takeAt(processes, 0);
+    std::int64_t total = 0;
+    for (std::size_t k = 0; k < processes; ++k) {
+        // Every process finds the same total, and all refuse together.
+        if (counts[k] < 0 || counts[k] > INT_MAX - total)
+            throw std::length_error("more numbers than one gathering carries");
+        takeAt[k] = static_cast<int>(total);
+        takeCounts[k] = static_cast<int>(counts[k]);
+        total += counts[k];
+    }
+    std::vector<std::uint32_t> all(static_cast<std::size_t>(total));
+    MPI_Allgatherv(mine.data(), static_cast<int>(count), MPI_UINT32_T, all.data(), takeCounts.data(),
+                   takeAt.data(), MPI_UINT32_T, MPI_COMM_WORLD);
+    return all;
+}
+
 void MpiPeers::fail()
 {
     if (!closed)

@@ -32,6 +32,7 @@ public:
     std::uint64_t addUp(std::uint64_t listEntries) override;
     void addUp(std::vector<std::uint64_t> &sums, std::vector<std::int64_t> &largest) override;
     std::vector<char> swap(const std::vector<std::vector<char>> &outgoing) override;
+    std::vector<std::uint32_t> gather(const std::vector<std::uint32_t> &mine) override;
 
     // Called by a process that failed between two exchanges, in place of the
     // next one: the others' next exchange then throws PeerFailed. Nothing

@@ -1,10 +1,12 @@
 #include "loadsimulation.h"
 
 #include "edgelist.h"
+#include "graphmodel.h"
 #include "scenario.h"
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -31,12 +33,44 @@ double lap(std::chrono::steady_clock::time_point &mark)
     return seconds;
 }
 
+// The whole network's lists. Across processes each draws the lists of its
+// own range of IDs, as the plain model's processes do, and they put the
+// ranges together, which is the network one process draws; a network read
+// from a file, or one whose lists are beyond what one gathering carries, is
+// taken whole by each.
+BuddyGraph wholeNetwork(const Parameters &p, const BuddyGraph::Progress &drawing, Peers *peers)
+{
+    const auto n = static_cast<NodeId>(p.nodes < 0 ? 0 : p.nodes);
+    if (!peers || peers->count() < 2 || p.graph)
+        return drawBuddies(p, 0, n, drawing);
+    const auto range = partitionRange(p.nodes, peers->index(), peers->count());
+    BuddyGraph own = drawBuddies(p, range.first, range.second, drawing);
+    if (peers->addUp(own.entries()) > static_cast<std::uint64_t>(INT_MAX)
+        || static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(INT_MAX))
+        return drawBuddies(p, 0, n);
+    std::vector<std::uint32_t> degrees(range.second - range.first);
+    for (NodeId u = range.first; u < range.second; ++u)
+        degrees[u - range.first] = own.degree(u);
+    std::vector<NodeId> lists(own.entries());
+    for (std::uint64_t e = 0; e < lists.size(); ++e)
+        lists[e] = own.buddy(e);
+    own = BuddyGraph();
+    degrees = peers->gather(degrees);
+    lists = peers->gather(lists);
+    std::vector<std::uint64_t> offsets(static_cast<std::size_t>(n) + 1, 0);
+    if (degrees.size() != n)
+        throw std::runtime_error("the processes' lists do not make up the network");
+    for (std::size_t u = 0; u < degrees.size(); ++u)
+        offsets[u + 1] = offsets[u] + degrees[u];
+    return BuddyGraph(p.nodes, 0, n, std::move(offsets), std::move(lists));
+}
+
 } // namespace
 
 LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &drawing, Peers *split)
     : params(p)
     , model(params.load)
-    , graph(drawBuddies(p, 0, static_cast<NodeId>(p.nodes < 0 ? 0 : p.nodes), drawing))
+    , graph(wholeNetwork(p, drawing, split))
     , dropLimit(dropThreshold(p.dropRate))
     , dropBase(streamBase(p.seed, DropStream))
     , latencyBase(streamBase(p.seed, LatencyStream))

@@ -37,6 +37,9 @@ public:
     // Sends outgoing[k] to process k (this one's own is left out) and returns
     // what the others sent here, in the order of the processes.
     virtual std::vector<char> swap(const std::vector<std::vector<char>> &outgoing) = 0;
+    // Every process's `mine` one after the other, in the order of the
+    // processes (at most INT_MAX numbers in all).
+    virtual std::vector<std::uint32_t> gather(const std::vector<std::uint32_t> &mine) = 0;
 };
 
 struct Scenario;

@@ -322,6 +322,16 @@ private slots:
                                                                              "--summary", "--queue-limit",
                                                                              "3",         "--service-us",
                                                                              "exp:2000"};
+        // Each process draws its own range's lists and they are put together:
+        // the network one process draws, whichever the model.
+        QTest::newRow("power-law network, servers")
+            << QStringList{"--servers", "3",      "--graph-model", "chung-lu:2.3", "--nodes",   "1700",
+                           "--degree",  "12",     "--latency",     "uniform:2:9",  "--seconds", "2",
+                           "--fanout",  "online", "--format",      "csv"};
+        QTest::newRow("households, servers by block")
+            << QStringList{"--servers",        "4",       "--homing", "block",     "--graph-model",
+                           "clustered:10:0.3", "--nodes", "1300",     "--latency", "const:4",
+                           "--seconds",        "2",       "--summary"};
         QTest::newRow("a swept coalescing")
             << QStringList{"--servers", "5",           "--nodes",  "1500",    "--degree",
                            "15",        "--seconds",   "2",        "--sweep", "coalesce-ms=0:40:20",
