@@ -135,6 +135,11 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
         }
     }
 
+    if (procs > 1) {
+        keptFrom.assign(n + 1, 0);
+        // About a share 1 / P of the entries, a little more for the spread.
+        keptViews.reserve(graph.entries() / static_cast<std::uint64_t>(procs) * 9 / 8);
+    }
     const std::uint64_t switchBase = streamBase(p.seed, SwitchStream);
     if (p.scenario) {
         for (std::size_t i = 0; i < n; ++i)
@@ -167,7 +172,11 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
             seen = true;
             ++heldViews;
             stale += !current(u, e);
+            if (procs > 1)
+                keptViews.push_back(static_cast<std::uint32_t>(e - graph.begin(u)));
         }
+        if (procs > 1)
+            keptFrom[i + 1] = keptViews.size();
         if (holds(u))
             onlineNodes += versions[i] % 2 == 0;
         if (seen)
@@ -389,9 +398,7 @@ void LoadSimulation::staleEnds(Nanos at, std::uint64_t entry)
 void LoadSimulation::flipViews(NodeId u, Nanos at)
 {
     // Every view of u kept here flips between current and stale.
-    for (std::uint64_t e = graph.begin(u), end = graph.end(u); e < end; ++e) {
-        if (procs > 1 && !holds(graph.buddy(e)))
-            continue;
+    const auto flip = [&](std::uint64_t e) {
         if (current(u, e)) {
             staleSince[e] = at;
             ++stale;
@@ -399,6 +406,14 @@ void LoadSimulation::flipViews(NodeId u, Nanos at)
             staleEnds(at, e);
             --stale;
         }
+    };
+    if (procs > 1) {
+        const std::uint64_t first = graph.begin(u);
+        for (std::uint64_t k = keptFrom[u], end = keptFrom[u + 1]; k < end; ++k)
+            flip(first + keptViews[k]);
+    } else {
+        for (std::uint64_t e = graph.begin(u), end = graph.end(u); e < end; ++e)
+            flip(e);
     }
     ++versions[u];
 }

@@ -208,6 +208,11 @@ private:
     std::vector<int> serverOwners;
     std::vector<std::vector<char>> outbox; // per process
     std::uint64_t heldViews = 0;           // the views kept here
+    // When split, the views of node u kept here: the entries graph.begin(u) +
+    // keptViews[keptFrom[u] .. keptFrom[u + 1]), so that a switch walks those
+    // and not all of u's list.
+    std::vector<std::uint64_t> keptFrom;
+    std::vector<std::uint32_t> keptViews;
 
     std::vector<std::uint32_t> versions;
     std::vector<std::uint32_t> published; // the newest version past the mitigations' filters
