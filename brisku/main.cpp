@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "commandline.h"
+#include "fontconfigwarmup.h"
 #include "simulatorwindow.h"
 
 int main(int argc, char **argv)
@@ -8,7 +9,9 @@ int main(int argc, char **argv)
     CommandLine commandLine(QStringLiteral("brisku"), QStringLiteral("Presence-network simulator."), false);
     if (const int answered = commandLine.answerEarly(argc, argv); answered >= 0)
         return answered;
+    Look::FontconfigWarmUp fonts;
     QApplication a(argc, argv);
+    fonts.wait();
     if (!commandLine.parse(QCoreApplication::arguments()))
         return commandLine.exitCode();
     brisku::SimulatorWindow simulator;

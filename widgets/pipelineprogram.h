@@ -5,6 +5,7 @@
 
 #include "commandline.h"
 #include "exercise.h"
+#include "fontconfigwarmup.h"
 #include "programfile.h"
 #include "programfiles.h"
 #include "variant.h"
@@ -18,6 +19,7 @@ int runPipelineProgram(int argc, char **argv, const QString &name, const QString
     CommandLine commandLine(name, description, true);
     if (const int answered = commandLine.answerEarly(argc, argv); answered >= 0)
         return answered;
+    Look::FontconfigWarmUp fonts;
     const QString file = commandLine.file();
     ProgramFile::ReadResult program;
     if (!file.isEmpty()) {
@@ -44,6 +46,7 @@ int runPipelineProgram(int argc, char **argv, const QString &name, const QString
         }
     }
     QApplication app(argc, argv);
+    fonts.wait();
     QCoreApplication::setOrganizationName(QStringLiteral("tavrin"));
     QCoreApplication::setApplicationName(name);
     if (!commandLine.parse(QCoreApplication::arguments()))
