@@ -9,9 +9,10 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 # Charts (brisku's chart) cannot be found by CMake without Qt OpenGL's files.
 # Qt HTTP Server serves tavrin-web; CMake cannot find it without Qt WebSockets' files,
 # which Debian's package does not pull in. toml++ reads the exercise and scenario files.
+# The window programs read fontconfig's configuration themselves at start (its header).
 # A lab keeps its submissions through Qt SQL's SQLite and PostgreSQL drivers; the store's
 # tests start a PostgreSQL 15 server of their own.
-PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libxml2-utils qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core fonts-urw-base35 libbenchmark-dev
+PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev qt6-svg-dev libxml2-utils qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core fonts-urw-base35 libbenchmark-dev
           qt6-httpserver-dev qt6-websockets-dev libtomlplusplus-dev
           libqt6sql6-sqlite libqt6sql6-psql postgresql-15
           libopenmpi-dev openmpi-bin
