@@ -27,8 +27,8 @@ int main(int argc, char **argv)
                               QFont(Look::fontFamily(), 14, QFont::DemiBold), QFont(Look::fontFamily(), 8)}) {
         const QFontInfo info(font);
         const QFontMetrics metrics(font);
-        std::printf("%s|%s|%d|%d|%d\n", qPrintable(info.family()), qPrintable(info.styleName()), info.pixelSize(),
-                    metrics.horizontalAdvance(text), metrics.height());
+        std::printf("%s|%s|%d|%d|%d\n", qPrintable(info.family()), qPrintable(info.styleName()),
+                    info.pixelSize(), metrics.horizontalAdvance(text), metrics.height());
     }
     return 0;
 }

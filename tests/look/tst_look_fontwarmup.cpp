@@ -18,7 +18,8 @@ class TestFontWarmUp : public QObject
             env.insert(QStringLiteral("FONTCONFIG_FILE"), fontconfigFile);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(FONTPROBE_BIN), warmUp ? QStringList{QStringLiteral("--warm-up")} : QStringList{});
+        p.start(QStringLiteral(FONTPROBE_BIN),
+                warmUp ? QStringList{QStringLiteral("--warm-up")} : QStringList{});
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             return QString();
         return QString::fromUtf8(p.readAllStandardOutput());
