@@ -253,6 +253,7 @@ std::string readMetric(Options &o, const std::string &v)
 
 std::string readGraphModel(Options &o, const std::string &v)
 {
+    o.params.drawnShape = true;
     return o.params.graphModel.parse(v);
 }
 
@@ -518,8 +519,7 @@ std::vector<Option> buildTable()
              "expected "
              "degrees of mean K = P (N - 1), the tail falling as d^-GAMMA,\nGAMMA above 2) or clustered:K:T "
              "(mean degree K, households of consecutive\nnodes with all their triangles closed so that the "
-             "mean "
-             "clustering is T)",
+             "mean clustering is T);\nnamed (gnp too), the summary adds the network's shape",
              readGraphModel, [](const Options &o) { return o.params.graphModel.text(); }),
         answer("--help", usage, "-h"),
         answer("--version", [] { return std::string("brisku-cli ") + TAVRIN_VERSION_STRING + "\n"; }),
@@ -897,7 +897,8 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
         Summary figures;
         if (load)
             figures.load = LoadFigures();
-        figures.shapeShown = !o.graphFile.empty();
+        figures.shapeShown = !o.graphFile.empty() || o.params.drawnShape;
+        figures.linesShown = !o.graphFile.empty();
         double v = 0;
         if (!report::figure(figures, o.metric, &v)) {
             std::string list;

@@ -232,66 +232,7 @@ std::string readEdgeList(const std::string &path, ImportedGraph *out)
 
 GraphShape shapeOf(const ImportedGraph &g)
 {
-    GraphShape s;
-    const std::int64_t n = g.nodeCount();
-    if (n <= 0)
-        return s;
-    const auto nodes = static_cast<std::size_t>(n);
-    double sum = 0, squares = 0;
-    for (std::size_t u = 0; u < nodes; ++u) {
-        const double d = g.degree(static_cast<NodeId>(u));
-        sum += d;
-        squares += d * d;
-        s.degreeMax = std::max(s.degreeMax, g.degree(static_cast<NodeId>(u)));
-    }
-    s.degreeMean = sum / static_cast<double>(n);
-    s.degreeVariance = std::max(0.0, squares / static_cast<double>(n) - s.degreeMean * s.degreeMean);
-
-    // Triangles, each found once from its lowest-ranked corner: ranked by
-    // degree, then number, every node keeps only its higher-ranked buddies,
-    // so that no list is walked more than about sqrt(edges) times.
-    const auto higher = [&](NodeId a, NodeId b) {
-        return g.degree(a) != g.degree(b) ? g.degree(a) < g.degree(b) : a < b;
-    };
-    std::vector<std::uint64_t> fwdStart(nodes + 1, 0);
-    for (std::size_t u = 0; u < nodes; ++u) {
-        std::uint64_t k = 0;
-        for (std::uint64_t e = g.offsets[u]; e < g.offsets[u + 1]; ++e)
-            k += higher(static_cast<NodeId>(u), g.buddies[e]);
-        fwdStart[u + 1] = fwdStart[u] + k;
-    }
-    std::vector<NodeId> fwd(fwdStart[nodes]);
-    for (std::size_t u = 0; u < nodes; ++u) {
-        std::uint64_t at = fwdStart[u];
-        for (std::uint64_t e = g.offsets[u]; e < g.offsets[u + 1]; ++e)
-            if (higher(static_cast<NodeId>(u), g.buddies[e]))
-                fwd[at++] = g.buddies[e];
-    }
-    std::vector<std::uint64_t> triangles(nodes, 0);
-    std::vector<std::uint8_t> mark(nodes, 0);
-    for (std::size_t u = 0; u < nodes; ++u) {
-        for (std::uint64_t e = fwdStart[u]; e < fwdStart[u + 1]; ++e)
-            mark[fwd[e]] = 1;
-        for (std::uint64_t e = fwdStart[u]; e < fwdStart[u + 1]; ++e) {
-            const NodeId v = fwd[e];
-            for (std::uint64_t f = fwdStart[v]; f < fwdStart[v + 1]; ++f)
-                if (mark[fwd[f]]) {
-                    ++triangles[u];
-                    ++triangles[v];
-                    ++triangles[fwd[f]];
-                }
-        }
-        for (std::uint64_t e = fwdStart[u]; e < fwdStart[u + 1]; ++e)
-            mark[fwd[e]] = 0;
-    }
-    double local = 0;
-    for (std::size_t u = 0; u < nodes; ++u) {
-        const double d = g.degree(static_cast<NodeId>(u));
-        if (d >= 2)
-            local += static_cast<double>(triangles[u]) / (d * (d - 1) / 2);
-    }
-    s.clustering = local / static_cast<double>(n);
-    return s;
+    return shapeOfWhole(g, g.nodeCount());
 }
 
 } // namespace presence

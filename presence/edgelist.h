@@ -1,23 +1,13 @@
 #pragma once
 
 #include "buddygraph.h"
+#include "graphshape.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace presence {
-
-// The figures of a network's shape the summary reports: the degree
-// histogram's mean, variance and largest degree, and the mean clustering
-// coefficient (each node's share of its buddy pairs that are buddies
-// themselves, 0 for a node of fewer than two buddies, averaged over all nodes).
-struct GraphShape {
-    double degreeMean = 0;
-    double degreeVariance = 0;
-    std::uint32_t degreeMax = 0;
-    double clustering = 0;
-};
 
 // A whole buddy network read from an edge list: one "u v" pair a line, as
 // public social-graph datasets are published. Lines that begin with '#' or
@@ -38,6 +28,7 @@ struct ImportedGraph {
     std::int64_t nodeCount() const { return static_cast<std::int64_t>(offsets.size()) - 1; }
     std::uint64_t edgeCount() const { return buddies.size() / 2; }
     std::uint32_t degree(NodeId u) const { return static_cast<std::uint32_t>(offsets[u + 1] - offsets[u]); }
+    const NodeId *buddiesOf(NodeId u) const { return buddies.data() + offsets[u]; }
 };
 
 // Reads `path`. An empty string, or one sentence saying what is refused and

@@ -146,6 +146,9 @@ struct Parameters {
     // How the network is drawn; gnp from buddyProb, chung-lu with the mean
     // degree buddyProb (N - 1), clustered with its own mean degree.
     GraphModel graphModel;
+    // The summary adds the drawn network's shape (--graph-model given); a
+    // file's network always has it.
+    bool drawnShape = false;
     // A network read from a file, in place of the drawn one; nodes is its
     // node count then.
     std::shared_ptr<const ImportedGraph> graph;

@@ -124,8 +124,10 @@ std::vector<Field> summaryFields(const Summary &s, bool timing)
         f.push_back({"scenario.recovery_s", s.scenario->recoverySeconds, 3});
     }
     if (s.shapeShown) {
-        f.push_back({"graph.duplicates", static_cast<double>(s.duplicates), 0});
-        f.push_back({"graph.self_loops", static_cast<double>(s.selfLoops), 0});
+        if (s.linesShown) {
+            f.push_back({"graph.duplicates", static_cast<double>(s.duplicates), 0});
+            f.push_back({"graph.self_loops", static_cast<double>(s.selfLoops), 0});
+        }
         f.push_back({"graph.degree_variance", s.degreeVariance, 3});
         f.push_back({"graph.degree_max", static_cast<double>(s.degreeMax), 0});
         f.push_back({"graph.clustering", s.clustering, 6});

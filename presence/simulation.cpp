@@ -3,7 +3,10 @@
 #include "loadsimulation.h"
 #include "scenario.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace presence {
@@ -128,12 +131,149 @@ void Simulation::traceTo(TraceLog *log)
         part->traceTo(log);
 }
 
+namespace {
+
+void appendWords(std::vector<char> &out, const std::uint32_t *words, std::size_t count)
+{
+    const auto *bytes = reinterpret_cast<const char *>(words);
+    out.insert(out.end(), bytes, bytes + count * sizeof(std::uint32_t));
+}
+
+// The forward lists of other processes' nodes, as they sent them: node,
+// length, then the list, in 32-bit words, the nodes ascending.
+class ReceivedLists
+{
+public:
+    explicit ReceivedLists(const std::vector<char> &in)
+    {
+        if (in.size() % sizeof(std::uint32_t) != 0)
+            throw std::runtime_error("a process sent a forward list cut short");
+        words.resize(in.size() / sizeof(std::uint32_t));
+        std::memcpy(words.data(), in.data(), in.size());
+        for (std::size_t at = 0; at < words.size();) {
+            if (words.size() - at < 2 || words.size() - at - 2 < words[at + 1])
+                throw std::runtime_error("a process sent a forward list cut short");
+            nodes.push_back(words[at]);
+            starts.push_back(at + 2);
+            at += 2 + words[at + 1];
+        }
+    }
+    std::pair<const NodeId *, const NodeId *> of(NodeId v) const
+    {
+        const auto it = std::lower_bound(nodes.begin(), nodes.end(), v);
+        if (it == nodes.end() || *it != v)
+            return {nullptr, nullptr};
+        const std::size_t at = starts[static_cast<std::size_t>(it - nodes.begin())];
+        return {words.data() + at, words.data() + at + words[at - 1]};
+    }
+
+private:
+    std::vector<std::uint32_t> words;
+    std::vector<NodeId> nodes;
+    std::vector<std::size_t> starts;
+};
+
+} // namespace
+
+GraphShape Simulation::drawnShape() const
+{
+    if (loaded)
+        return shapeOfWhole(loaded->buddies(), params.nodes);
+    const NodeId n = static_cast<NodeId>(params.nodes < 0 ? 0 : params.nodes);
+    std::vector<std::uint32_t> degree(n, 0);
+    for (const auto &part : parts)
+        for (NodeId u = part->first(); u < part->last(); ++u)
+            degree[u] = part->buddies().degree(u);
+    if (!peers) {
+        std::vector<ForwardLists> lists;
+        for (const auto &part : parts)
+            lists.emplace_back(part->buddies(), part->first(), part->last(), degree);
+        TriangleCorners t(degree);
+        const auto holder = [&lists](NodeId v) {
+            const auto it = std::upper_bound(lists.begin(), lists.end(), v,
+                                             [](NodeId x, const ForwardLists &l) { return x < l.first(); });
+            return (it - 1)->of(v);
+        };
+        for (const ForwardLists &own : lists)
+            t.count(own, holder);
+        return t.shape();
+    }
+    // Every process learns every degree, then sends each other one the
+    // forward lists of its nodes that rank above one of that process's
+    // buddies of theirs: the lists its triangles' lowest corners walk.
+    const int me = peers->index(), count = peers->count();
+    const BuddyGraph &mine = parts.front()->buddies();
+    const NodeId first = mine.first(), last = mine.last();
+    std::vector<std::vector<char>> out(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        if (k != me)
+            appendWords(out[static_cast<std::size_t>(k)], degree.data() + first, last - first);
+    {
+        const std::vector<char> in = peers->swap(out);
+        std::size_t at = 0;
+        for (int k = 0; k < count; ++k) {
+            if (k == me)
+                continue;
+            const auto range = partitionRange(params.nodes, k, count);
+            const std::size_t bytes =
+                static_cast<std::size_t>(range.second - range.first) * sizeof(std::uint32_t);
+            if (in.size() - at < bytes)
+                throw std::runtime_error("a process sent its degrees cut short");
+            std::memcpy(degree.data() + range.first, in.data() + at, bytes);
+            at += bytes;
+        }
+    }
+    const ForwardLists own(mine, first, last, degree);
+    std::vector<NodeId> starts;
+    for (int k = 0; k < count; ++k)
+        starts.push_back(partitionRange(params.nodes, k, count).first);
+    const auto ownerOf = [&starts](NodeId u) {
+        return static_cast<int>(std::upper_bound(starts.begin() + 1, starts.end(), u) - starts.begin() - 1);
+    };
+    std::vector<std::uint8_t> wanted(static_cast<std::size_t>(count), 0);
+    for (auto &o : out)
+        o.clear();
+    for (NodeId v = first; v < last; ++v) {
+        std::fill(wanted.begin(), wanted.end(), 0);
+        const NodeId *b = mine.buddiesOf(v);
+        for (std::uint32_t i = 0; i < mine.degree(v); ++i)
+            if (ForwardLists::ranksBelow(degree, b[i], v))
+                wanted[static_cast<std::size_t>(ownerOf(b[i]))] = 1;
+        const auto list = own.of(v);
+        const std::uint32_t head[2] = {v, static_cast<std::uint32_t>(list.second - list.first)};
+        for (int k = 0; k < count; ++k)
+            if (k != me && wanted[static_cast<std::size_t>(k)]) {
+                appendWords(out[static_cast<std::size_t>(k)], head, 2);
+                appendWords(out[static_cast<std::size_t>(k)], list.first, head[1]);
+            }
+    }
+    const ReceivedLists theirs(peers->swap(out));
+    std::vector<std::vector<char>>().swap(out);
+    TriangleCorners t(degree);
+    t.count(own, [&](NodeId v) { return own.holds(v) ? own.of(v) : theirs.of(v); });
+    std::vector<std::int64_t> none;
+    peers->addUp(t.sums(), none);
+    return t.shape();
+}
+
 RunResult Simulation::run()
 {
+    std::optional<GraphShape> shape;
+    if (params.drawnShape && !params.graph)
+        shape = drawnShape();
+    const auto shown = [&shape](RunResult r) {
+        if (shape) {
+            r.summary.shapeShown = true;
+            r.summary.degreeVariance = shape->degreeVariance;
+            r.summary.degreeMax = shape->degreeMax;
+            r.summary.clustering = shape->clustering;
+        }
+        return r;
+    };
     if (loaded) {
         loaded->onSecond = onSecond;
         loaded->onWarmup = onWarmup;
-        return loaded->run();
+        return shown(loaded->run());
     }
     RunTally tally;
     SecondCounts merged;
@@ -161,7 +301,7 @@ RunResult Simulation::run()
     RunResult r{tally.rows(), tally.summary(params, edges(), wall)};
     if (params.scenario)
         r.summary.scenario = watch.figures(params.warmup);
-    return r;
+    return shown(std::move(r));
 }
 
 } // namespace presence

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphshape.h"
 #include "parameters.h"
 #include "partition.h"
 #include "statistics.h"
@@ -97,6 +98,10 @@ public:
     const LoadSimulation *loadModel() const { return loaded.get(); }
 
 private:
+    // The shape of the drawn network, of its every node whichever process
+    // holds them; every process calls it at the same point.
+    GraphShape drawnShape() const;
+
     Parameters params;
     std::chrono::steady_clock::time_point created;
     std::vector<std::unique_ptr<Partition>> parts;

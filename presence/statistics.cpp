@@ -176,6 +176,7 @@ Summary RunTally::summary(const Parameters &p, std::uint64_t edges, double wallS
     s.eventsPerSecond = wallSeconds > 0 ? static_cast<double>(switches + sent) / wallSeconds : 0.0;
     if (p.graph) {
         s.shapeShown = true;
+        s.linesShown = true;
         s.duplicates = p.graph->duplicates;
         s.selfLoops = p.graph->selfLoops;
         s.degreeVariance = p.graph->shape.degreeVariance;

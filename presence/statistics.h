@@ -163,8 +163,10 @@ struct Summary {
     double eventsPerSecond = 0; // switches and messages handled per second of wall time
     std::optional<LoadFigures> load;
     std::optional<ScenarioFigures> scenario;
-    // The network's shape, reported for a network read from a file only.
+    // The network's shape, reported for a network read from a file and for
+    // one drawn by a model named; the pair lines dropped for a file's only.
     bool shapeShown = false;
+    bool linesShown = false;
     std::uint64_t duplicates = 0, selfLoops = 0; // pair lines dropped
     double degreeVariance = 0;
     std::uint32_t degreeMax = 0;

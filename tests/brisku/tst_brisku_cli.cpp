@@ -534,11 +534,6 @@ private slots:
         QTest::newRow("sweep of nodes")
             << "sweep-nodes.json" << QStringList{"--nodes",         "150",      "--seconds", "3", "--sweep",
                                                  "nodes=50:150:50", "--format", "json"};
-        // gnp is the model drawn when none is named.
-        QTest::newRow("gnp named") << "default-text.txt"
-                                   << QStringList{"--nodes",   "300",  "--degree",      "12",
-                                                  "--seconds", "4",    "--drop-rate",   "10",
-                                                  "--format",  "text", "--graph-model", "gnp"};
     }
     void plainModelBytesKept()
     {
@@ -549,6 +544,68 @@ private slots:
         const Result r = run(args + QStringList{"--no-timing"});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, f.readAll());
+    }
+
+    // gnp is the model drawn when none is named: named, it gives the same
+    // bytes, with the network's shape added at the summary's end.
+    void gnpNamedAddsItsShape()
+    {
+        QFile f(QStringLiteral(BRISKU_GOLDEN "/default-text.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray golden = f.readAll();
+        const Result r = run({"--nodes", "300", "--degree", "12", "--seconds", "4", "--drop-rate", "10",
+                              "--format", "text", "--graph-model", "gnp", "--no-timing"});
+        QCOMPARE(r.code, 0);
+        const QList<QByteArray> lines = r.out.split('\n');
+        const QList<QByteArray> shape = lines.mid(lines.size() - 4, 3);
+        QCOMPARE(lines.mid(0, lines.size() - 4).join('\n') + "\n", golden);
+        QVERIFY2(shape.value(0).startsWith("  graph_degree_variance "), r.out.right(300).constData());
+        QVERIFY2(shape.value(1).startsWith("  graph_degree_max "), r.out.right(300).constData());
+        QVERIFY2(shape.value(2).startsWith("  graph_clustering "), r.out.right(300).constData());
+        QCOMPARE(lines.last(), QByteArray());
+    }
+
+    // A drawn network's shape, known by hand: clustered:2:1 on 10 nodes is
+    // three triangles (households of 3 and nothing beyond) and node 9 alone:
+    // mean degree 1.8, variance 4 * 0.9 - 1.8^2 = 0.36, clustering 9 / 10.
+    // No pair lines are dropped from a drawn network, so none are told.
+    void drawnShape_data() { graphFile_data(); }
+    void drawnShape()
+    {
+        QFETCH(QString, format);
+        const QStringList args = {"--graph-model", "clustered:2:1", "--nodes",  "10",  "--seconds", "2",
+                                  "--summary",     "--no-timing",   "--format", format};
+        const Result r = run(args);
+        QVERIFY2(r.code == 0, r.err.constData());
+        const QString out = QString::fromUtf8(r.out);
+        QVERIFY2(!out.contains("duplicates") && !out.contains("self_loops"), r.out.constData());
+        if (format == "json") {
+            const QJsonObject s = QJsonDocument::fromJson(r.out).object().value("summary").toObject();
+            const QJsonObject g = s.value("graph").toObject();
+            QCOMPARE(s.value("edges").toInt(), 9);
+            QCOMPARE(g.keys(), (QStringList{"clustering", "degree_max", "degree_variance"}));
+            QCOMPARE(g.value("degree_variance").toDouble(), 0.36);
+            QCOMPARE(g.value("degree_max").toInt(), 2);
+            QCOMPARE(g.value("clustering").toDouble(), 0.9);
+            // The load model, on the same network, tells the same.
+            const QJsonObject loaded = summary(args.mid(0, 6) + QStringList{"--servers", "2", "--no-timing"});
+            QCOMPARE(loaded.value("graph").toObject(), g);
+            return;
+        }
+        const QStringList figures = {"edges",
+                                     "9",
+                                     "degree",
+                                     "1.800",
+                                     "graph_degree_variance",
+                                     "0.360",
+                                     "graph_degree_max",
+                                     "2",
+                                     "graph_clustering",
+                                     "0.900000"};
+        for (int k = 0; k < figures.size(); k += 2) {
+            const QString value = summaryFigure(format, out, figures[k]);
+            QVERIFY2(value == figures[k + 1], qPrintable(figures[k] + " = " + value + " in\n" + out));
+        }
     }
 
     // The other models draw networks of the degree asked, other than gnp's,

@@ -185,6 +185,12 @@ private slots:
         // households cut by the ranges' ends.
         QTest::newRow("chung-lu") << QStringList{"--nodes",       "5001",         "--degree",  "8",
                                                  "--graph-model", "chung-lu:2.5", "--seconds", "3"};
+        // The drawn network's shape: its triangles cross the ranges.
+        QTest::newRow("chung-lu, shape of hubs")
+            << QStringList{"--nodes",       "20011",        "--degree",  "12", "--summary",
+                           "--graph-model", "chung-lu:2.2", "--seconds", "1"};
+        QTest::newRow("gnp named, its shape, csv") << QStringList{
+            "--nodes", "3001", "--degree", "10", "--graph-model", "gnp", "--seconds", "2", "--format", "csv"};
         QTest::newRow("clustered, json summary")
             << QStringList{"--nodes",   "4003",     "--graph-model", "clustered:8:0.4", "--seconds", "3",
                            "--summary", "--format", "json"};

@@ -11,6 +11,7 @@
 #include "edgelist.h"
 #include "graphmodel.h"
 #include "parameters.h"
+#include "simulation.h"
 
 using presence::BuddyGraph;
 using presence::GraphModel;
@@ -353,6 +354,67 @@ private slots:
         };
         QVERIFY(lists(7) == lists(7));
         QVERIFY(lists(7) != lists(8));
+    }
+
+    // A drawn network's shape in the summary: that of the same network
+    // written out as an edge list and read back, and that of a count of each
+    // node's buddy pairs that are buddies, however the run is partitioned.
+    void drawnShapeInTheSummary_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<qint64>("nodes");
+        QTest::addColumn<int>("partitions");
+        QTest::newRow("gnp") << "gnp" << qint64(3000) << 1;
+        QTest::newRow("gnp, 3 partitions") << "gnp" << qint64(3001) << 3;
+        QTest::newRow("chung-lu, hubs") << "chung-lu:2.2" << qint64(5000) << 1;
+        QTest::newRow("chung-lu, 4 partitions") << "chung-lu:2.5" << qint64(5003) << 4;
+        QTest::newRow("clustered, 2 partitions") << "clustered:8:0.4" << qint64(4003) << 2;
+        QTest::newRow("clustered, some alone") << "clustered:2:0.6" << qint64(1000) << 3;
+    }
+    void drawnShapeInTheSummary()
+    {
+        QFETCH(QString, model);
+        QFETCH(qint64, nodes);
+        QFETCH(int, partitions);
+        Parameters p = modelRun(model.toLatin1().constData(), nodes, 8);
+        p.seconds = 1;
+        p.drawnShape = true;
+        const presence::Summary s = presence::Simulation(p, partitions).run().summary;
+        QVERIFY(s.shapeShown);
+        QVERIFY(!s.linesShown);
+
+        const BuddyGraph g = whole(p);
+        std::string text = "# the drawn network\n";
+        double local = 0;
+        for (NodeId u = 0; u < g.last(); ++u) {
+            const NodeId *b = g.buddiesOf(u);
+            const std::uint32_t d = g.degree(u);
+            if (d == 0)
+                text += std::to_string(u) + " " + std::to_string(u) + "\n"; // a node with no buddies
+            std::uint64_t closed = 0;
+            for (std::uint32_t i = 0; i < d; ++i) {
+                if (b[i] > u)
+                    text += std::to_string(u) + " " + std::to_string(b[i]) + "\n";
+                for (std::uint32_t j = i + 1; j < d; ++j)
+                    closed += g.find(b[i], b[j]) != g.end(b[i]);
+            }
+            if (d >= 2)
+                local += static_cast<double>(closed) / (d * (d - 1.0) / 2);
+        }
+        const double counted = local / static_cast<double>(nodes);
+        presence::ImportedGraph back;
+        QCOMPARE(presence::parseEdgeList(text.data(), text.size(), "drawn", &back), std::string());
+        QCOMPARE(back.nodeCount(), nodes);
+        QCOMPARE(back.edgeCount(), s.edges);
+        QCOMPARE(s.degreeMax, back.shape.degreeMax);
+        QCOMPARE(s.degreeVariance, back.shape.degreeVariance);
+        QVERIFY2(std::fabs(s.clustering - back.shape.clustering) < 1e-12,
+                 qPrintable(QString("%1 against %2 read back").arg(s.clustering).arg(back.shape.clustering)));
+        QVERIFY2(std::fabs(s.clustering - counted) < 1e-12,
+                 qPrintable(QString("%1 against %2 counted").arg(s.clustering).arg(counted)));
+        QVERIFY(s.degreeMax > 0);
+        QVERIFY(s.degreeVariance > 0);
+        QVERIFY(s.clustering > 0);
     }
 };
 
