@@ -267,29 +267,53 @@ private slots:
         }
     }
 
-    // A login wave of share s of the offline nodes within one second.
+    // A login wave of share s of the offline nodes within one second: that
+    // second sends s K times the offline nodes' messages; spread
+    // exponentially with a mean of the window, the share 1 - e^-x of the
+    // logins come within x windows of its start, second by second.
     void wavePeak_data()
     {
         QTest::addColumn<double>("share");
-        QTest::newRow("a third") << 1.0 / 3;
-        QTest::newRow("all") << 1.0;
+        QTest::addColumn<QString>("spread");
+        QTest::addColumn<double>("window");
+        QTest::newRow("a third") << 1.0 / 3 << "uniform" << 1.0;
+        QTest::newRow("all") << 1.0 << "uniform" << 1.0;
+        QTest::newRow("exponential, all, mean 1 s") << 1.0 << "exponential" << 1.0;
+        QTest::newRow("exponential, a half, mean 2 s") << 0.5 << "exponential" << 2.0;
     }
     void wavePeak()
     {
         QFETCH(double, share);
+        QFETCH(QString, spread);
+        QFETCH(double, window);
         const std::int64_t n = 100000;
         const double k = 8;
         const Parameters p =
-            quiet(n, k, "[[wave]]\nat = 6\nwindow = 1\nshare = " + std::to_string(share) + "\n");
+            quiet(n, k,
+                  "[[wave]]\nat = 6\nwindow = " + std::to_string(window) + "\nspread = \""
+                      + spread.toStdString() + "\"\nshare = " + std::to_string(share) + "\n");
         const RunResult r = Simulation(p).run();
         const double offline = static_cast<double>(n) - static_cast<double>(r.rows[5].online);
-        const double expected = share * offline * k;
-        const double got = static_cast<double>(r.rows[6].sent);
-        QVERIFY2(std::fabs(got - expected) <= 0.02 * expected,
-                 qPrintable(QStringLiteral("%1 sent, expected %2").arg(got).arg(expected)));
+        const bool exponential = spread == "exponential";
+        // The share of the logins within seconds 7, 8 and 9: [6 s, 7 s) ...
+        for (int s = 0; s < (exponential ? 3 : 1); ++s) {
+            const double within = exponential ? std::exp(-s / window) - std::exp(-(s + 1) / window) : 1.0;
+            // The logins of a second drawn at random: four of their standard
+            // errors more (none when all of them land in the one second).
+            const double q = share * within;
+            const double logins = exponential ? 4 * std::sqrt(offline * q * (1 - q)) : 0.0;
+            const double expected = share * offline * k * within;
+            const double got = static_cast<double>(r.rows[6 + s].sent);
+            QVERIFY2(
+                std::fabs(got - expected) <= 0.02 * expected + k * logins,
+                qPrintable(
+                    QStringLiteral("second %1: %2 sent, expected %3").arg(7 + s).arg(got).arg(expected)));
+            const double up =
+                static_cast<double>(r.rows[6 + s].online) - static_cast<double>(r.rows[5 + s].online);
+            QVERIFY2(std::fabs(up - share * offline * within) < 0.02 * share * offline * within + 20 + logins,
+                     qPrintable(QStringLiteral("second %1: %2 came online").arg(7 + s).arg(up)));
+        }
         QCOMPARE(r.summary.scenario->peakSecond, std::int64_t(7));
-        const double up = static_cast<double>(r.rows[6].online) - static_cast<double>(r.rows[5].online);
-        QVERIFY(std::fabs(up - share * offline) < 0.02 * share * offline + 20);
     }
 
     // From the factor's time on, delays are divided by it: once the delays
