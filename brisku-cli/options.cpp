@@ -430,7 +430,8 @@ std::vector<Option> buildTable()
             .needing("--until-ci"),
         text("--trace", "FILE",
              "write a sampled log of the run's events to FILE, one JSON object a line:\ntime, kind (online, "
-             "offline, send, drop, deliver), node, buddy, server",
+             "offline, send, drop, deliver; under the load model notify,\nprobe or probe_reply for send, and "
+             "overload_drop), node, buddy, server",
              readTrace, nullptr),
         number(
             "--trace-share", "P", "the share of switches and messages --trace keeps", 0, 1, "a share",
@@ -890,9 +891,6 @@ std::string planRuns(const Options &o, const MemoryRoom &room, std::vector<std::
     if (load)
         for (Parameters &r : *runs)
             r.load.chosen = true;
-    if (!o.traceFile.empty() && load)
-        return std::string("--trace: records the events of the plain model only, not with ")
-               + runs->front().load.firstOption();
     if (!o.metric.empty()) {
         Summary figures;
         if (load)

@@ -418,12 +418,25 @@ void LoadSimulation::flipViews(NodeId u, Nanos at)
     ++versions[u];
 }
 
+std::uint32_t LoadSimulation::traceServer(NodeId u) const
+{
+    return home.empty() ? TraceLog::NoServer : home[u];
+}
+
+void LoadSimulation::traceMessage(const Message &m, Nanos at, TraceLog::Kind kind, std::uint32_t server) const
+{
+    if (m.traced)
+        trace->write(at, kind, m.from, m.to, server);
+}
+
 void LoadSimulation::switchNode(NodeId u, Nanos at)
 {
     flipViews(u, at);
     const bool up = versions[u] % 2 == 0;
     onlineNodes = up ? onlineNodes + 1 : onlineNodes - 1;
     ++counts.switches;
+    if (trace && trace->keepsSwitch(u, versions[u]))
+        trace->write(at, up ? TraceLog::Online : TraceLog::Offline, u, TraceLog::NoBuddy, traceServer(u));
 
     if (model.deferOffline > 0) {
         if (!up) {
@@ -491,8 +504,15 @@ void LoadSimulation::send(Kind kind, NodeId from, NodeId to, std::uint64_t entry
     const std::uint64_t k = messagesSent[from]++;
     RandomStream lost = RandomStream::at(streamKeyFromBase(dropBase, from), k);
     const bool isLost = dropLimit != 0 && (dropLimit == UINT64_MAX || lost.next() < dropLimit);
+    const bool traced = trace && trace->keepsMessage(from, k);
+    if (traced) {
+        static constexpr TraceLog::Kind sends[] = {TraceLog::Notify, TraceLog::Probe, TraceLog::ProbeReply};
+        trace->write(at, sends[static_cast<int>(kind)], from, to, traceServer(from));
+    }
     if (isLost && model.servers == 0) {
         ++counts.dropped;
+        if (traced)
+            trace->write(at, TraceLog::Drop, from, to);
         return;
     }
     const std::uint32_t m = newMessage();
@@ -504,6 +524,7 @@ void LoadSimulation::send(Kind kind, NodeId from, NodeId to, std::uint64_t entry
     msg.version = version;
     msg.kind = kind;
     msg.lost = isLost;
+    msg.traced = traced;
     msg.number = static_cast<std::uint32_t>(k);
     if (!isLost) {
         RandomStream travel = RandomStream::at(streamKeyFromBase(latencyBase, from), k);
@@ -523,6 +544,7 @@ void LoadSimulation::enter(std::uint32_t m, Nanos at)
     ServerQueue::Job job;
     if (!servers[s].arrive(at, model.service, model.queueLimit, &job)) {
         ++load.overloadDropped;
+        traceMessage(msg, at, TraceLog::OverloadDrop, s);
         freeMessage(m);
         return;
     }
@@ -531,6 +553,7 @@ void LoadSimulation::enter(std::uint32_t m, Nanos at)
     if (msg.lost) {
         // Lost on the link, past the sender's server.
         ++counts.dropped;
+        traceMessage(msg, at, TraceLog::Drop, s);
         freeMessage(m);
         return;
     }
@@ -549,6 +572,7 @@ void LoadSimulation::atReceiver(std::uint32_t m, Nanos at)
     ServerQueue::Job job;
     if (!servers[home[msg.to]].arrive(at, model.service, model.queueLimit, &job)) {
         ++load.overloadDropped;
+        traceMessage(msg, at, TraceLog::OverloadDrop, home[msg.to]);
         freeMessage(m);
         return;
     }
@@ -598,6 +622,7 @@ void LoadSimulation::deliver(std::uint32_t m, Nanos at)
     freeMessage(m);
     const Nanos delay = at - msg.sent;
     ++counts.delivered;
+    traceMessage(msg, at, TraceLog::Deliver, traceServer(msg.to));
     counts.delaySum += static_cast<std::uint64_t>(delay);
     counts.delays.add(delay);
     waitSum += static_cast<std::uint64_t>(msg.waiting);
@@ -680,6 +705,7 @@ void LoadSimulation::batchArrives(std::uint32_t b, Nanos at)
             messages[m].service += job.end - job.start;
         } else {
             ++load.overloadDropped;
+            traceMessage(messages[m], at, TraceLog::OverloadDrop, batch.server);
             freeMessage(m);
         }
         m = next;

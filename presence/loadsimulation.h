@@ -6,6 +6,7 @@
 #include "randomstream.h"
 #include "serverqueue.h"
 #include "simulation.h"
+#include "trace.h"
 
 #include <chrono>
 #include <functional>
@@ -89,6 +90,9 @@ public:
     bool online(NodeId u) const { return versions[u] % 2 == 0; }
     // Whether this process holds node u (always when alone).
     bool holds(NodeId u) const { return procs == 1 || owners[u] == me; }
+    // Events written to `log` as they are run (none when null); in one
+    // process only.
+    void traceTo(TraceLog *log) { trace = log; }
 
     // Where this process's wall time went, seconds: drawing its lists, the
     // rest of the start, running events, the swaps at the turns' ends (the
@@ -136,6 +140,7 @@ private:
         std::uint32_t number = 0; // among the sender's messages (the low 32 bits)
         Kind kind = Kind::Notify;
         bool lost = false;
+        bool traced = false; // its events go to the trace
     };
     struct Batch {
         std::uint32_t first = 0, count = 0, server = 0;
@@ -187,6 +192,10 @@ private:
     void batchArrives(std::uint32_t b, Nanos at);
     void batchDelivered(std::uint32_t b, Nanos at);
     void handle(const Event &e);
+    // Message m's event to the trace when the message is kept there, at
+    // server `server` (the trace's none without servers).
+    void traceMessage(const Message &m, Nanos at, TraceLog::Kind kind, std::uint32_t server) const;
+    std::uint32_t traceServer(NodeId u) const;
     void startScenario();
     void planSwitch(Nanos at, NodeId u);
     void beginPhase(std::size_t k, Nanos at);
@@ -202,6 +211,7 @@ private:
     std::uint64_t dropLimit = 0;
     std::uint64_t dropBase = 0, latencyBase = 0;
 
+    TraceLog *trace = nullptr;
     Peers *peers = nullptr; // null or counting 1 when alone
     int me = 0, procs = 1;
     std::vector<std::uint16_t> owners; // per node, when split

@@ -127,6 +127,8 @@ std::uint64_t Simulation::edges() const
 
 void Simulation::traceTo(TraceLog *log)
 {
+    if (loaded)
+        loaded->traceTo(log);
     for (const auto &part : parts)
         part->traceTo(log);
 }

@@ -92,7 +92,7 @@ public:
 
     RunResult run();
     std::uint64_t edges() const;
-    // Writes the events `log` keeps as they are run; not with the load model.
+    // Writes the events `log` keeps as they are run; in one process only.
     void traceTo(TraceLog *log);
     // The load model's run, or null when the plain model runs.
     const LoadSimulation *loadModel() const { return loaded.get(); }

@@ -758,30 +758,59 @@ private slots:
 
     // --trace's lines: well-formed, within the run, and as many of each kind,
     // over the share kept, as the summary counts, within four standard
-    // errors of a binomial sample (exactly, when everything is kept).
+    // errors of a binomial sample (exactly, when everything is kept). Under
+    // the load model a message is sent as its kind, and each line names the
+    // server it happens at (servers homed by block: node u's is u S / N).
     void traceCountsAgree_data()
     {
         QTest::addColumn<double>("share");
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("servers");
+        QTest::addColumn<QStringList>("kinds"); // those the run must have
         const QStringList plain = {"--nodes", "3000", "--degree", "8", "--seconds", "4"};
-        QTest::newRow("everything") << 1.0 << plain;
+        const QStringList sends = {"online", "offline", "send", "deliver"};
+        const QStringList lost = sends + QStringList{"drop"};
+        QTest::newRow("everything") << 1.0 << plain << 0 << sends;
         QTest::newRow("everything, after a warm-up")
-            << 1.0 << plain + QStringList{"--warmup", "2", "--latency", "exp:300"};
-        QTest::newRow("a fifth") << 0.2 << plain;
-        QTest::newRow("2 %, a fifth lost") << 0.02 << plain + QStringList{"--drop-rate", "20"};
+            << 1.0 << plain + QStringList{"--warmup", "2", "--latency", "exp:300"} << 0 << lost;
+        QTest::newRow("a fifth") << 0.2 << plain << 0 << lost;
+        QTest::newRow("2 %, a fifth lost") << 0.02 << plain + QStringList{"--drop-rate", "20"} << 0 << lost;
         QTest::newRow("chung-lu, a tenth")
-            << 0.1 << plain + QStringList{"--graph-model", "chung-lu:2.5", "--drop-rate", "10"};
+            << 0.1 << plain + QStringList{"--graph-model", "chung-lu:2.5", "--drop-rate", "10"} << 0 << lost;
+        const QStringList load = {"online", "offline", "notify", "drop", "deliver"};
+        const QStringList homed = {"--servers", "5", "--homing", "block"};
+        QTest::newRow("servers, everything, after a warm-up")
+            << 1.0 << plain + homed + QStringList{"--warmup", "1"} << 5 << load;
+        QTest::newRow("servers, a fifth, queues overflowing")
+            << 0.2 << plain + homed + QStringList{"--service-us", "exp:150",     "--queue-limit",
+                                                  "20",           "--drop-rate", "10"}
+            << 5 << load + QStringList{"overload_drop"};
+        QTest::newRow("servers, fan-out online, a third")
+            << 1.0 / 3 << plain + homed + QStringList{"--fanout", "online", "--batch-ms", "20"} << 5
+            << load + QStringList{"probe", "probe_reply"};
+        QTest::newRow("fan-out online, no servers, a half")
+            << 0.5 << plain + QStringList{"--fanout", "online", "--coalesce-ms", "30"} << 0
+            << load + QStringList{"probe", "probe_reply"};
     }
     void traceCountsAgree()
     {
         QFETCH(double, share);
         QFETCH(QStringList, args);
+        QFETCH(int, servers);
+        QFETCH(QStringList, kinds);
         QTemporaryDir dir;
         const QString path = dir.filePath("trace.jsonl");
         const QJsonObject s =
             summary(args + QStringList{"--trace", path, "--trace-share", QString::number(share)});
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
+        const bool loadModel = s.contains("notify");
+        QCOMPARE(loadModel, kinds.contains("notify"));
+        const QStringList messageKinds =
+            loadModel ? QStringList{"notify", "probe", "probe_reply", "drop", "overload_drop", "deliver"}
+                      : QStringList{"send", "drop", "deliver"};
+        const double nodes = 3000;
+        const auto homeOf = [&](double u) { return std::floor(u * servers / nodes); };
         QHash<QString, double> counted;
         const double seconds = args.at(args.indexOf("--seconds") + 1).toDouble();
         int lines = 0;
@@ -795,32 +824,50 @@ private slots:
             counted[kind] += 1;
             const double t = e.value("time").toDouble();
             QVERIFY2(t >= 0 && t < seconds, line.constData());
-            QVERIFY(e.value("node").toDouble() < 3000);
-            QVERIFY(e.value("server").isNull());
-            const bool message = kind == "send" || kind == "drop" || kind == "deliver";
+            const double node = e.value("node").toDouble();
+            QVERIFY(node < nodes);
+            const bool message = messageKinds.contains(kind);
             QVERIFY2(message || kind == "online" || kind == "offline", line.constData());
             QCOMPARE(e.value("buddy").isNull(), !message);
+            const double buddy = e.value("buddy").toDouble();
             if (message)
-                QVERIFY(e.value("buddy").toDouble() < 3000 && e.value("buddy") != e.value("node"));
+                QVERIFY(buddy < nodes && e.value("buddy") != e.value("node"));
+            // The sender's server, but for a delivery (the receiver's) and
+            // an overload (the one whose queue was full).
+            if (servers == 0) {
+                QVERIFY2(e.value("server").isNull(), line.constData());
+            } else if (kind == "deliver") {
+                QVERIFY2(e.value("server").toDouble() == homeOf(buddy), line.constData());
+            } else if (kind == "overload_drop") {
+                const double at = e.value("server").toDouble();
+                QVERIFY2(at == homeOf(node) || at == homeOf(buddy), line.constData());
+            } else {
+                QVERIFY2(e.value("server").toDouble() == homeOf(node), line.constData());
+            }
             ++lines;
         }
         QVERIFY(lines > 0);
-        const QList<QPair<QString, double>> expected = {{"online", -1}, // with offline: the switches
-                                                        {"send", s.value("sent").toDouble()},
-                                                        {"drop", s.value("dropped").toDouble()},
-                                                        {"deliver", s.value("delivered").toDouble()},
-                                                        {"switch", s.value("switches").toDouble()}};
         counted["switch"] = counted.value("online") + counted.value("offline");
+        counted["sent"] = counted.value("send") + counted.value("notify") + counted.value("probe")
+                          + counted.value("probe_reply");
+        QList<QPair<QString, double>> expected = {{"sent", s.value("sent").toDouble()},
+                                                  {"drop", s.value("dropped").toDouble()},
+                                                  {"deliver", s.value("delivered").toDouble()},
+                                                  {"switch", s.value("switches").toDouble()}};
+        if (loadModel)
+            expected += {{"notify", s.value("notify").toDouble()},
+                         {"probe", s.value("probe").toDouble()},
+                         {"probe_reply", s.value("probe_reply").toDouble()},
+                         {"overload_drop", s.value("overload_dropped").toDouble()}};
         for (const auto &[kind, total] : expected) {
-            if (total < 0)
-                continue;
             const double scaled = counted.value(kind) / share;
             const double error = 4 * std::sqrt(total * share * (1 - share)) / share;
             QVERIFY2(
                 std::abs(scaled - total) <= error,
                 qPrintable(QString("%1: %2 scaled, %3 in the summary").arg(kind).arg(scaled).arg(total)));
-            QVERIFY(total > 0);
         }
+        for (const QString &kind : kinds)
+            QVERIFY2(counted.value(kind) > 0, qPrintable(kind + " never traced"));
     }
 
     // The same run keeps the same events; another seed, others.
@@ -1304,8 +1351,6 @@ private slots:
             << "--until-ci";
         QTest::newRow("trace, no such folder") << QStringList{"--trace", "/nonexistent/t.jsonl"} << "--trace";
         QTest::newRow("trace with repeat") << QStringList{"--trace", "t.jsonl", "--repeat", "2"} << "--trace";
-        QTest::newRow("trace with servers")
-            << QStringList{"--trace", "t.jsonl", "--servers", "2"} << "--trace";
         QTest::newRow("trace share without trace") << QStringList{"--trace-share", "0.5"} << "--trace-share";
         QTest::newRow("trace share above 1")
             << QStringList{"--trace", "t.jsonl", "--trace-share", "1.5"} << "--trace-share";

@@ -234,11 +234,19 @@ private slots:
     }
 
     // The trace is one process's: refused by every one of several, written
-    // by one alone under mpirun as without it.
+    // by one alone under mpirun as without it, of either model.
+    void traceInOneProcess_data()
+    {
+        QTest::addColumn<QStringList>("model");
+        QTest::newRow("plain") << QStringList();
+        QTest::newRow("servers") << QStringList{"--servers", "3", "--latency", "uniform:5:50"};
+    }
     void traceInOneProcess()
     {
+        QFETCH(QStringList, model);
         const QString path = dir.filePath("trace.jsonl");
-        const QStringList args = {"--nodes", "300", "--seconds", "2", "--trace", path, "--no-timing"};
+        const QStringList args =
+            QStringList{"--nodes", "300", "--seconds", "2", "--trace", path, "--no-timing"} + model;
         const Result many = split(2, args);
         QCOMPARE(many.code, 2);
         QCOMPARE(many.out, QByteArray());
