@@ -10,7 +10,6 @@ TriangleCorners::TriangleCorners(const std::vector<std::uint32_t> &degrees)
           static_cast<std::size_t>(degrees.empty() ? 0 : *std::max_element(degrees.begin(), degrees.end()))
               + 1,
           0)
-    , mark(degrees.size(), 0)
 {
 }
 

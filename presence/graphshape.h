@@ -2,6 +2,7 @@
 
 #include "buddygraph.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -42,6 +43,13 @@ public:
     std::pair<const NodeId *, const NodeId *> of(NodeId u) const
     {
         return {entries.data() + start[u - from], entries.data() + start[u - from + 1]};
+    }
+    void fetch(NodeId u, bool list) const
+    {
+        if (list)
+            __builtin_prefetch(entries.data() + start[u - from]);
+        else
+            __builtin_prefetch(start.data() + (u - from));
     }
 
 private:
@@ -85,9 +93,11 @@ public:
     // `degree` holds every node's degree.
     explicit TriangleCorners(const std::vector<std::uint32_t> &degree);
 
-    // Adds the triangles whose lowest-ranked corner lies in `own`;
-    // `forwardOf(v)` gives the forward list of any buddy v of those nodes'.
-    template <typename Forward> void count(const ForwardLists &own, const Forward &forwardOf);
+    // Adds the triangles whose lowest-ranked corner lies in `own`. `lists`
+    // gives of(v), the forward list of any node in those nodes' lists, and
+    // fetch(v, entries): v's list brought towards the cache ahead of its
+    // use, its start or (`entries`) its entries.
+    template <typename Lists> void count(const ForwardLists &own, const Lists &lists);
 
     std::vector<std::uint64_t> &sums() { return corners; }
     // The figures, from the whole network's corners.
@@ -96,26 +106,42 @@ public:
 private:
     const std::vector<std::uint32_t> &degree;
     std::vector<std::uint64_t> corners; // by degree, to the largest
-    std::vector<std::uint8_t> mark;     // per node: in the forward list walked
 };
 
-template <typename Forward> void TriangleCorners::count(const ForwardLists &own, const Forward &forwardOf)
+template <typename Lists> void TriangleCorners::count(const ForwardLists &own, const Lists &lists)
 {
-    for (NodeId u = own.first(); u < own.last(); ++u) {
-        const auto mine = own.of(u);
-        for (const NodeId *v = mine.first; v != mine.second; ++v)
-            mark[*v] = 1;
-        for (const NodeId *v = mine.first; v != mine.second; ++v) {
-            const auto theirs = forwardOf(*v);
-            for (const NodeId *w = theirs.first; w != theirs.second; ++w)
-                if (mark[*w]) {
-                    ++corners[degree[u]];
-                    ++corners[degree[*v]];
-                    ++corners[degree[*w]];
-                }
+    // Each pair (u, v), v in u's list, in the order of u's lists: their
+    // common entries are the third corners. Both lists ascending, merged;
+    // v's list is fetched ahead, its start 16 pairs before its use and its
+    // entries 8 before, since nearly every one is a cache miss otherwise.
+    if (own.last() == own.first())
+        return;
+    const NodeId *const begin = own.of(own.first()).first;
+    const NodeId *const end = own.of(own.last() - 1).second;
+    NodeId u = own.first();
+    auto mine = own.of(u);
+    for (const NodeId *v = begin; v != end; ++v) {
+        while (v >= mine.second)
+            mine = own.of(++u);
+        if (end - v > 16)
+            lists.fetch(v[16], false);
+        if (end - v > 8)
+            lists.fetch(v[8], true);
+        const auto theirs = lists.of(*v);
+        const NodeId *a = mine.first, *b = theirs.first;
+        while (a != mine.second && b != theirs.second) {
+            if (*a < *b) {
+                ++a;
+            } else if (*b < *a) {
+                ++b;
+            } else {
+                ++corners[degree[u]];
+                ++corners[degree[*v]];
+                ++corners[degree[*a]];
+                ++a;
+                ++b;
+            }
         }
-        for (const NodeId *v = mine.first; v != mine.second; ++v)
-            mark[*v] = 0;
     }
 }
 
@@ -129,7 +155,7 @@ template <typename Lists> GraphShape shapeOfWhole(const Lists &g, std::int64_t n
     TriangleCorners t(degree);
     {
         const ForwardLists all(g, 0, n, degree);
-        t.count(all, [&all](NodeId v) { return all.of(v); });
+        t.count(all, all);
     }
     return t.shape();
 }

@@ -339,6 +339,10 @@ Footprint footprintOf(const Parameters &p)
     if (p.scenario)
         f.nodes += (p.load.active() ? footprint::ScenarioLoadPerNode : footprint::ScenarioPerNode)
                    * static_cast<double>(p.nodes);
+    if (p.drawnShape && !p.graph) {
+        f.nodes += footprint::ShapePerNode * static_cast<double>(p.nodes);
+        f.pairs += footprint::ShapePerPair * pairs;
+    }
     if (p.load.active()) {
         // The load model keeps more per node and per view (the time each
         // view went stale), and a message is an event and a record.

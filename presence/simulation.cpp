@@ -142,37 +142,75 @@ void appendWords(std::vector<char> &out, const std::uint32_t *words, std::size_t
 }
 
 // The forward lists of other processes' nodes, as they sent them: node,
-// length, then the list, in 32-bit words, the nodes ascending.
+// length, then the list, in 32-bit words. A node's list is found through a
+// table of every node's (4 bytes a node): a search among the nodes received
+// would cost a cache miss a step, for each buddy of each node counted.
 class ReceivedLists
 {
 public:
-    explicit ReceivedLists(const std::vector<char> &in)
+    ReceivedLists(const std::vector<char> &in, std::size_t nodeCount)
+        : slot(nodeCount, None)
     {
         if (in.size() % sizeof(std::uint32_t) != 0)
             throw std::runtime_error("a process sent a forward list cut short");
         words.resize(in.size() / sizeof(std::uint32_t));
         std::memcpy(words.data(), in.data(), in.size());
         for (std::size_t at = 0; at < words.size();) {
-            if (words.size() - at < 2 || words.size() - at - 2 < words[at + 1])
+            if (words.size() - at < 2 || words.size() - at - 2 < words[at + 1] || words[at] >= nodeCount)
                 throw std::runtime_error("a process sent a forward list cut short");
-            nodes.push_back(words[at]);
+            if (starts.size() >= None)
+                throw std::length_error("more forward lists than one process takes");
+            slot[words[at]] = static_cast<std::uint32_t>(starts.size());
             starts.push_back(at + 2);
             at += 2 + words[at + 1];
         }
     }
     std::pair<const NodeId *, const NodeId *> of(NodeId v) const
     {
-        const auto it = std::lower_bound(nodes.begin(), nodes.end(), v);
-        if (it == nodes.end() || *it != v)
+        if (slot[v] == None)
             return {nullptr, nullptr};
-        const std::size_t at = starts[static_cast<std::size_t>(it - nodes.begin())];
+        const std::size_t at = starts[slot[v]];
         return {words.data() + at, words.data() + at + words[at - 1]};
+    }
+    void fetch(NodeId v, bool list) const
+    {
+        if (!list)
+            __builtin_prefetch(slot.data() + v);
+        else if (slot[v] != None)
+            __builtin_prefetch(words.data() + starts[slot[v]]);
     }
 
 private:
+    static constexpr std::uint32_t None = UINT32_MAX;
     std::vector<std::uint32_t> words;
-    std::vector<NodeId> nodes;
+    std::vector<std::uint32_t> slot; // per node: its list's number, or None
     std::vector<std::size_t> starts;
+};
+
+// The forward lists of this process's nodes and those received.
+struct MineAndTheirs {
+    const ForwardLists &mine;
+    const ReceivedLists &theirs;
+
+    std::pair<const NodeId *, const NodeId *> of(NodeId v) const
+    {
+        return mine.holds(v) ? mine.of(v) : theirs.of(v);
+    }
+    void fetch(NodeId v, bool list) const { mine.holds(v) ? mine.fetch(v, list) : theirs.fetch(v, list); }
+};
+
+// The forward lists of partitions side by side, each node's in its own.
+struct PartsLists {
+    const std::vector<ForwardLists> &parts;
+
+    const ForwardLists &holding(NodeId v) const
+    {
+        const auto it = std::upper_bound(parts.begin(), parts.end(), v,
+                                         [](NodeId x, const ForwardLists &l) { return x < l.first(); });
+        return *(it - 1);
+    }
+    std::pair<const NodeId *, const NodeId *> of(NodeId v) const { return holding(v).of(v); }
+    void fetch(NodeId v, bool list) const { holding(v).fetch(v, list); }
 };
 
 } // namespace
@@ -191,13 +229,9 @@ GraphShape Simulation::drawnShape() const
         for (const auto &part : parts)
             lists.emplace_back(part->buddies(), part->first(), part->last(), degree);
         TriangleCorners t(degree);
-        const auto holder = [&lists](NodeId v) {
-            const auto it = std::upper_bound(lists.begin(), lists.end(), v,
-                                             [](NodeId x, const ForwardLists &l) { return x < l.first(); });
-            return (it - 1)->of(v);
-        };
+        const PartsLists all{lists};
         for (const ForwardLists &own : lists)
-            t.count(own, holder);
+            t.count(own, all);
         return t.shape();
     }
     // Every process learns every degree, then sends each other one the
@@ -249,10 +283,10 @@ GraphShape Simulation::drawnShape() const
                 appendWords(out[static_cast<std::size_t>(k)], list.first, head[1]);
             }
     }
-    const ReceivedLists theirs(peers->swap(out));
+    const ReceivedLists theirs(peers->swap(out), n);
     std::vector<std::vector<char>>().swap(out);
     TriangleCorners t(degree);
-    t.count(own, [&](NodeId v) { return own.holds(v) ? own.of(v) : theirs.of(v); });
+    t.count(own, MineAndTheirs{own, theirs});
     std::vector<std::int64_t> none;
     peers->addUp(t.sums(), none);
     return t.shape();
