@@ -208,9 +208,9 @@ constexpr double LoadPerInFlight = 96; // a message's record and its events
 // or the live switch's order and time and the hold (LoadSimulation).
 constexpr double ScenarioPerNode = 5;
 constexpr double ScenarioLoadPerNode = 17;
-// A drawn network's shape, counted before the run: every degree, the forward
-// lists' starts and a mark per node, a forward list's entry per pair.
-constexpr double ShapePerNode = 13;
+// A drawn network's shape, counted before the run: a node's degree and the
+// start of its forward list, a pair's entry in one of them.
+constexpr double ShapePerNode = 12;
 constexpr double ShapePerPair = 4;
 } // namespace footprint
 
