@@ -137,6 +137,8 @@ namespace {
 
 void appendWords(std::vector<char> &out, const std::uint32_t *words, std::size_t count)
 {
+    if (count == 0)
+        return;
     const auto *bytes = reinterpret_cast<const char *>(words);
     out.insert(out.end(), bytes, bytes + count * sizeof(std::uint32_t));
 }
@@ -154,7 +156,8 @@ public:
         if (in.size() % sizeof(std::uint32_t) != 0)
             throw std::runtime_error("a process sent a forward list cut short");
         words.resize(in.size() / sizeof(std::uint32_t));
-        std::memcpy(words.data(), in.data(), in.size());
+        if (!in.empty())
+            std::memcpy(words.data(), in.data(), in.size());
         for (std::size_t at = 0; at < words.size();) {
             if (words.size() - at < 2 || words.size() - at - 2 < words[at + 1] || words[at] >= nodeCount)
                 throw std::runtime_error("a process sent a forward list cut short");
@@ -255,7 +258,8 @@ GraphShape Simulation::drawnShape() const
                 static_cast<std::size_t>(range.second - range.first) * sizeof(std::uint32_t);
             if (in.size() - at < bytes)
                 throw std::runtime_error("a process sent its degrees cut short");
-            std::memcpy(degree.data() + range.first, in.data() + at, bytes);
+            if (bytes > 0)
+                std::memcpy(degree.data() + range.first, in.data() + at, bytes);
             at += bytes;
         }
     }
