@@ -103,7 +103,7 @@ Parameters loadedNetwork(std::int64_t nodes, std::int64_t seconds)
 void BM_PresenceLoad_ServersOnline(benchmark::State &state)
 {
     const Parameters p = loadedNetwork(state.range(0), state.range(1));
-    double delivered = 0, wall = 0, utilisation = 0;
+    double delivered = 0, wall = 0, utilisation = 0, switches = 0, sent = 0;
     for (auto _ : state) {
         presence::LoadSimulation sim(p);
         auto counted = std::chrono::steady_clock::now();
@@ -111,15 +111,26 @@ void BM_PresenceLoad_ServersOnline(benchmark::State &state)
         const presence::RunResult r = sim.run();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - counted).count();
         delivered += static_cast<double>(r.summary.delivered);
+        switches += static_cast<double>(r.summary.switches);
+        sent += static_cast<double>(r.summary.sent);
         utilisation = r.summary.load->utilisationMean;
         benchmark::DoNotOptimize(r.rows.data());
     }
     state.counters["delivered_per_wall_s"] = delivered / wall;
+    // The counted seconds' figures, to be set beside the plain version's.
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["switches"] = switches / runs;
+    state.counters["sent"] = sent / runs;
+    state.counters["delivered"] = delivered / runs;
     state.counters["utilisation"] = utilisation;
     state.counters["peak_MiB"] = peakResidentBytes() / (1024.0 * 1024.0);
 }
+// {1000000, 1}: the million nodes with one counted second, short enough to
+// repeat the plain version beside it (--benchmark_repetitions=3
+// --benchmark_enable_random_interleaving=true).
 BENCHMARK(BM_PresenceLoad_ServersOnline)
     ->Args({100000, 3})
+    ->Args({1000000, 1})
     ->Args({1000000, 3})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
@@ -130,18 +141,25 @@ BENCHMARK(BM_PresenceLoad_ServersOnline)
 void BM_PresenceLoad_ServersOnlinePlainHeap(benchmark::State &state)
 {
     const Parameters p = loadedNetwork(state.range(0), state.range(1));
-    double delivered = 0, wall = 0;
+    double delivered = 0, wall = 0, switches = 0, sent = 0;
     for (auto _ : state) {
         const plainload::Figures f = plainload::run(p);
         delivered += static_cast<double>(f.delivered);
+        switches += static_cast<double>(f.switches);
+        sent += static_cast<double>(f.sent);
         wall += f.countedWall;
         benchmark::DoNotOptimize(f.sent);
     }
     state.counters["delivered_per_wall_s"] = delivered / wall;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["switches"] = switches / runs;
+    state.counters["sent"] = sent / runs;
+    state.counters["delivered"] = delivered / runs;
     state.counters["peak_MiB"] = peakResidentBytes() / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PresenceLoad_ServersOnlinePlainHeap)
     ->Args({100000, 3})
+    ->Args({1000000, 1})
     ->Args({1000000, 3})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

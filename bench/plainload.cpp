@@ -1,6 +1,7 @@
 #include "plainload.h"
 
 #include "buddygraph.h"
+#include "randomstream.h"
 
 #include <chrono>
 #include <deque>
@@ -24,6 +25,7 @@ struct Message {
     std::uint32_t version = 0;
     Kind kind = Notify;
     bool second = false; // on its way to the receiver's server
+    bool lost = false;   // on the link, once past the sender's server
 };
 
 struct Event {
@@ -62,7 +64,10 @@ public:
             versions[u] = coin(random) ? 2 : 1;
             for (std::uint64_t e = graph.begin(u); e < graph.end(u); ++e)
                 views[e] = versions[u];
-            plan({switchDelay(), 0, Switch, u, {}});
+            // A steady start, as the engine's: the first switch a residual
+            // of the switching delay, so that the warm-up is not a ramp.
+            presence::RandomStream steady(random());
+            plan({p.drawFirstSwitch(steady), 0, Switch, u, {}});
         }
     }
 
@@ -115,15 +120,11 @@ private:
         events.push(e);
     }
 
-    void send(const Message &m, Nanos at)
+    void send(Message m, Nanos at)
     {
         if (counting)
             ++figures.sent;
-        if (std::uniform_real_distribution<double>(0, 100)(random) < params.dropRate) {
-            if (counting)
-                ++figures.dropped;
-            return;
-        }
+        m.lost = std::uniform_real_distribution<double>(0, 100)(random) < params.dropRate;
         plan({at, 0, Arrive, serverOf(m.from), m});
     }
 
@@ -168,6 +169,11 @@ private:
                 startService(e.node, next, e.time);
             }
             Message m = e.message;
+            if (m.lost) {
+                if (counting)
+                    ++figures.dropped;
+                break;
+            }
             const std::uint32_t to = serverOf(m.to);
             if (!m.second && to != e.node) {
                 m.second = true;

@@ -53,6 +53,8 @@ public:
     // Index of node u's first list entry; the entries of the owned range are
     // numbered from 0 in ID order.
     std::uint64_t begin(NodeId u) const { return offsets[u - firstId]; }
+    // Where begin(u) is kept, for fetching it ahead of its use.
+    const std::uint64_t *beginAt(NodeId u) const { return offsets.data() + (u - firstId); }
     std::uint64_t end(NodeId u) const { return offsets[u - firstId + 1]; }
     std::uint32_t degree(NodeId u) const { return static_cast<std::uint32_t>(end(u) - begin(u)); }
     NodeId buddy(std::uint64_t entry) const { return buddies[entry]; }

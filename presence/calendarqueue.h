@@ -10,12 +10,17 @@ namespace presence {
 // Events taken in the order of `Later` (earliest first, a total order), as a
 // priority queue would give them, but cheaper for many events close in time:
 // a ring of buckets of 2^Shift ns of time, each a plain list until its turn
-// comes and then a heap of its own, small enough to stay in cache; events
-// beyond the ring wait in an ordinary heap. The ring spans about the travel
-// of a message, so messages pass through it while the nodes' next switches,
-// seconds ahead, wait in the heap; its buckets keep their room, so a longer
-// ring would keep as much room as the events of its whole span. `Event` has a `time` (ns, not
-// negative) and is never earlier than the last one taken.
+// comes; then it is sorted once and read from the front, while the events
+// planned into it meanwhile (a message's delivery after its service, say)
+// wait in a small heap beside it. Events beyond the ring wait in an ordinary
+// heap. The ring spans about the travel of a message, so messages pass
+// through it while the nodes' next switches, seconds ahead, wait in the heap;
+// its buckets keep their room, so a longer ring would keep as much room as
+// the events of its whole span. `Event` has a `time` (ns, not negative) and is
+// never earlier than the last one taken.
+//
+// ahead(k) shows the sorted bucket's k-th event after the next one, so that a
+// caller can fetch what those will touch before their turn.
 template <typename Event, typename Later> class CalendarQueue
 {
 public:
@@ -31,10 +36,14 @@ public:
     {
         const std::int64_t b = e.time >> Shift;
         if (b <= current) {
-            now.push_back(e);
-            std::push_heap(now.begin(), now.end(), Later());
+            late.push_back(e);
+            std::push_heap(late.begin(), late.end(), Later());
         } else if (b < current + Ring) {
-            ring[static_cast<std::size_t>(b & (Ring - 1))].push_back(e);
+            std::vector<Event> &slot = ring[static_cast<std::size_t>(b & (Ring - 1))];
+            slot.push_back(e);
+            // The next pushes here come after many elsewhere: their line is
+            // asked for now (past the end of the room it only asks).
+            __builtin_prefetch(slot.data() + slot.size() + 64 / sizeof(Event), 1);
             ++inRing;
         } else {
             far.push(e);
@@ -49,38 +58,55 @@ public:
     const Event &top()
     {
         settle();
-        return now.front();
+        return fromLate() ? late.front() : now[next];
     }
 
     void pop()
     {
         settle();
-        std::pop_heap(now.begin(), now.end(), Later());
-        now.pop_back();
+        if (fromLate()) {
+            std::pop_heap(late.begin(), late.end(), Later());
+            late.pop_back();
+        } else {
+            ++next;
+        }
         --count;
     }
 
+    // The event k places after the next one of the sorted bucket, null past
+    // its end (the events planned into it since are not counted).
+    const Event *ahead(std::size_t k) const { return next + k < now.size() ? &now[next + k] : nullptr; }
+
 private:
+    bool fromLate() const
+    {
+        return !late.empty() && (next == now.size() || Later()(now[next], late.front()));
+    }
+
     // Moves on to the next bucket that holds an event.
     void settle()
     {
-        while (now.empty()) {
+        while (next == now.size() && late.empty()) {
             if (inRing == 0 && !far.empty())
                 current = std::max(current, (far.top().time >> Shift) - 1);
             ++current;
             std::vector<Event> &slot = ring[static_cast<std::size_t>(current & (Ring - 1))];
             inRing -= slot.size();
+            now.clear();
+            next = 0;
             now.swap(slot);
             while (!far.empty() && (far.top().time >> Shift) == current) {
                 now.push_back(far.top());
                 far.pop();
             }
-            std::make_heap(now.begin(), now.end(), Later());
+            std::sort(now.begin(), now.end(), [](const Event &a, const Event &b) { return Later()(b, a); });
         }
     }
 
     std::vector<std::vector<Event>> ring;
-    std::vector<Event> now; // the current bucket, a heap
+    std::vector<Event> now;  // the current bucket, sorted, taken from `next` on
+    std::vector<Event> late; // planned into the current bucket since: a heap
+    std::size_t next = 0;
     std::priority_queue<Event, std::vector<Event>, Later> far;
     std::int64_t current = 0;
     std::size_t inRing = 0, count = 0;

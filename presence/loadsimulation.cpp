@@ -65,6 +65,14 @@ BuddyGraph wholeNetwork(const Parameters &p, const BuddyGraph::Progress &drawing
     return BuddyGraph(p.nodes, 0, n, std::move(offsets), std::move(lists));
 }
 
+// Asks for the cache lines of [from, from + bytes), at most `most` of them.
+void fetchLines(const void *from, std::size_t bytes, std::size_t most = 8)
+{
+    const char *p = static_cast<const char *>(from);
+    for (std::size_t at = 0, k = 0; at < bytes && k < most; at += 64, ++k)
+        __builtin_prefetch(p + at);
+}
+
 } // namespace
 
 LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &drawing, Peers *split)
@@ -90,18 +98,24 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
     const std::size_t n = graph.last() - graph.first();
     versions.assign(n, 0);
     switching.resize(n);
-    messagesSent.assign(n, 0);
+    outgoing.assign(n, Outgoing());
     coalescing.assign(n, 0);
     deferring.assign(n, 0);
     if (model.deferOffline > 0)
         deferredUntil.assign(n, 0);
     if (model.rateLimit > 0)
         nextSlot.assign(n, 0);
-    applied.assign(graph.entries(), 0);
-    staleSince.assign(graph.entries(), 0);
+    views.assign(graph.entries(), View());
+    if (model.fanout == LoadModel::FanoutOnline)
+        mirrorLists();
+    // Version 0 is online.
+    onlineBits.assign((n + 63) / 64, ~std::uint64_t(0));
+    if (n % 64 != 0)
+        onlineBits.back() = (std::uint64_t(1) << (n % 64)) - 1;
 
     if (model.servers > 0) {
         const auto s = static_cast<std::uint64_t>(model.servers);
+        blockHoming = model.homing == LoadModel::HomeBlock;
         home.resize(n);
         const std::uint64_t homeBase = streamBase(p.seed, HomeStream);
         for (std::size_t u = 0; u < n; ++u) {
@@ -145,7 +159,7 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
         for (std::size_t i = 0; i < n; ++i)
             switching[i] = RandomStream(streamKeyFromBase(switchBase, static_cast<NodeId>(i)));
         startScenario();
-        published = versions;
+        publishAll();
         spent.start = lap(mark);
         return;
     }
@@ -158,9 +172,7 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
             first = p.drawSwitchDelay(switching[i]);
         } else {
             const bool up = switching[i].next() >> 63 == 0;
-            versions[i] = up ? 2 : 1;
-            std::fill(applied.begin() + static_cast<std::ptrdiff_t>(graph.begin(u)),
-                      applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
+            setVersion(u, up ? 2 : 1);
             first = p.drawFirstSwitch(switching[i]);
         }
         // The views of u are kept where its buddies are, and its switching
@@ -182,7 +194,7 @@ LoadSimulation::LoadSimulation(const Parameters &p, const BuddyGraph::Progress &
         if (seen)
             plan(first, SwitchEvent, u, nodeKey(u));
     }
-    published = versions;
+    publishAll();
     spent.start = lap(mark);
 }
 
@@ -203,9 +215,7 @@ void LoadSimulation::startScenario()
             first = sc.nextDelay(params, s, true, 0);
         } else {
             const bool up = sc.drawStart(params, s, &first);
-            versions[i] = up ? 2 : 1;
-            std::fill(applied.begin() + static_cast<std::ptrdiff_t>(graph.begin(u)),
-                      applied.begin() + static_cast<std::ptrdiff_t>(graph.end(u)), versions[i]);
+            setVersion(u, up ? 2 : 1);
         }
         onlineNodes += versions[i] % 2 == 0;
         for (std::uint64_t e = graph.begin(u); e < graph.end(u); ++e)
@@ -385,12 +395,12 @@ void LoadSimulation::freeMessage(std::uint32_t m)
 
 bool LoadSimulation::current(NodeId u, std::uint64_t entry) const
 {
-    return viewOnline(applied[entry]) == (versions[u] % 2 == 0);
+    return viewOnline(views[entry].applied) == isOnline(u);
 }
 
 void LoadSimulation::staleEnds(Nanos at, std::uint64_t entry)
 {
-    const Nanos d = at - staleSince[entry];
+    const Nanos d = at - views[entry].staleSince();
     staleTimes.add(d);
     staleSum += static_cast<std::uint64_t>(d);
 }
@@ -400,7 +410,7 @@ void LoadSimulation::flipViews(NodeId u, Nanos at)
     // Every view of u kept here flips between current and stale.
     const auto flip = [&](std::uint64_t e) {
         if (current(u, e)) {
-            staleSince[e] = at;
+            views[e].staleFrom(at);
             ++stale;
         } else {
             staleEnds(at, e);
@@ -416,6 +426,54 @@ void LoadSimulation::flipViews(NodeId u, Nanos at)
             flip(e);
     }
     ++versions[u];
+    onlineBits[u >> 6] ^= std::uint64_t(1) << (u & 63);
+}
+
+void LoadSimulation::publishAll()
+{
+    for (std::size_t u = 0; u < versions.size(); ++u)
+        outgoing[u].published = versions[u];
+}
+
+void LoadSimulation::mirrorLists()
+{
+    // The lists are symmetric and ascending (BuddyGraph's own rule), so
+    // taken in ascending order the buddies of w come to it in the order of
+    // its list: the k-th to name w stands at place k of w's list.
+    const std::size_t n = versions.size();
+    std::vector<std::uint32_t> taken(n, 0);
+    backward.resize(graph.entries());
+    bool mirrored = true;
+    for (NodeId u = 0; u < n && mirrored; ++u) {
+        for (std::uint64_t e = graph.begin(u), end = graph.end(u); e < end; ++e) {
+            const NodeId w = graph.buddy(e);
+            mirrored = mirrored && w < n;
+            backward[e] = mirrored ? taken[w]++ : 0;
+        }
+    }
+    for (NodeId w = 0; w < n && mirrored; ++w)
+        mirrored = taken[w] == graph.degree(w);
+    if (!mirrored)
+        HugeVector<std::uint32_t>().swap(backward); // searched instead
+}
+
+std::uint64_t LoadSimulation::backEntry(NodeId u, std::uint64_t e) const
+{
+    const NodeId w = graph.buddy(e);
+    if (!backward.empty())
+        return graph.begin(w) + backward[e];
+    const std::uint64_t back = graph.find(w, u);
+    return back < graph.end(w) ? back : NoEntry;
+}
+
+// A node's first state, which its views hold from the start.
+void LoadSimulation::setVersion(NodeId u, std::uint32_t v)
+{
+    versions[u] = v;
+    for (std::uint64_t e = graph.begin(u); e < graph.end(u); ++e)
+        views[e].applied = v;
+    const std::uint64_t bit = std::uint64_t(1) << (u & 63);
+    onlineBits[u >> 6] = v % 2 == 0 ? onlineBits[u >> 6] | bit : onlineBits[u >> 6] & ~bit;
 }
 
 std::uint32_t LoadSimulation::traceServer(NodeId u) const
@@ -453,15 +511,19 @@ void LoadSimulation::switchNode(NodeId u, Nanos at)
     }
     if (up && model.fanout == LoadModel::FanoutOnline) {
         // Logging in: ask each buddy for its state.
-        for (std::uint64_t e = graph.begin(u), end = graph.end(u); e < end; ++e)
-            send(Kind::Probe, u, graph.buddy(e), e, 0, at);
+        const Sender from = senderOf(u);
+        for (std::uint64_t e = graph.begin(u), end = graph.end(u); e < end; ++e) {
+            fetchBuddy(e + FetchAhead, end, true);
+            // A probe carries the entry its reply will update.
+            send(Kind::Probe, from, graph.buddy(e), backEntry(u, e), 0, at);
+        }
     }
     publish(u, at);
 }
 
 void LoadSimulation::publish(NodeId u, Nanos at)
 {
-    published[u] = versions[u];
+    outgoing[u].published = versions[u];
     if (model.coalesce <= 0) {
         announce(u, at);
         return;
@@ -475,19 +537,37 @@ void LoadSimulation::publish(NodeId u, Nanos at)
 void LoadSimulation::announce(NodeId u, Nanos at)
 {
     ++load.updates;
-    const std::uint32_t v = published[u];
+    const std::uint32_t v = outgoing[u].published;
     const bool onlineOnly = model.fanout == LoadModel::FanoutOnline;
+    const Sender from = senderOf(u);
     for (std::uint64_t e = graph.begin(u), end = graph.end(u); e < end; ++e) {
+        fetchBuddy(e + FetchAhead, end, false);
         const NodeId w = graph.buddy(e);
-        if (onlineOnly && versions[w] % 2 != 0)
+        if (onlineOnly && !isOnline(w))
             continue;
-        send(Kind::Notify, u, w, e, v, at);
+        send(Kind::Notify, from, w, e, v, at);
     }
 }
 
-void LoadSimulation::send(Kind kind, NodeId from, NodeId to, std::uint64_t entry, std::uint32_t version,
-                          Nanos at)
+LoadSimulation::Sender LoadSimulation::senderOf(NodeId u) const
 {
+    return {u, streamKeyFromBase(dropBase, u), streamKeyFromBase(latencyBase, u)};
+}
+
+void LoadSimulation::fetchBuddy(std::uint64_t entry, std::uint64_t end, bool probing) const
+{
+    if (entry >= end)
+        return;
+    if (!home.empty() && !blockHoming)
+        __builtin_prefetch(&home[graph.buddy(entry)]);
+    if (probing && !backward.empty())
+        __builtin_prefetch(graph.beginAt(graph.buddy(entry)));
+}
+
+void LoadSimulation::send(Kind kind, const Sender &sender, NodeId to, std::uint64_t entry,
+                          std::uint32_t version, Nanos at)
+{
+    const NodeId from = sender.node;
     ++counts.sent;
     switch (kind) {
     case Kind::Notify:
@@ -501,8 +581,8 @@ void LoadSimulation::send(Kind kind, NodeId from, NodeId to, std::uint64_t entry
         break;
     }
     // Message k of the sender: draw k of its drop and latency streams.
-    const std::uint64_t k = messagesSent[from]++;
-    RandomStream lost = RandomStream::at(streamKeyFromBase(dropBase, from), k);
+    const std::uint64_t k = outgoing[from].sent++;
+    RandomStream lost = RandomStream::at(sender.dropKey, k);
     const bool isLost = dropLimit != 0 && (dropLimit == UINT64_MAX || lost.next() < dropLimit);
     const bool traced = trace && trace->keepsMessage(from, k);
     if (traced) {
@@ -527,7 +607,7 @@ void LoadSimulation::send(Kind kind, NodeId from, NodeId to, std::uint64_t entry
     msg.traced = traced;
     msg.number = static_cast<std::uint32_t>(k);
     if (!isLost) {
-        RandomStream travel = RandomStream::at(streamKeyFromBase(latencyBase, from), k);
+        RandomStream travel = RandomStream::at(sender.latencyKey, k);
         msg.link = params.latency.draw(travel);
     }
     enter(m, at);
@@ -540,7 +620,7 @@ void LoadSimulation::enter(std::uint32_t m, Nanos at)
         forward(m, at + msg.link, DeliverEvent, procs > 1 ? owners[msg.to] : 0);
         return;
     }
-    const std::uint32_t s = home[msg.from];
+    const std::uint32_t s = homeOf(msg.from);
     ServerQueue::Job job;
     if (!servers[s].arrive(at, model.service, model.queueLimit, &job)) {
         ++load.overloadDropped;
@@ -557,7 +637,7 @@ void LoadSimulation::enter(std::uint32_t m, Nanos at)
         freeMessage(m);
         return;
     }
-    const std::uint32_t r = home[msg.to];
+    const std::uint32_t r = homeOf(msg.to);
     if (r == s)
         plan(job.end + msg.link, DeliverEvent, m, messageKey(msg));
     else if (model.batch > 0)
@@ -570,7 +650,7 @@ void LoadSimulation::atReceiver(std::uint32_t m, Nanos at)
 {
     Message &msg = messages[m];
     ServerQueue::Job job;
-    if (!servers[home[msg.to]].arrive(at, model.service, model.queueLimit, &job)) {
+    if (!servers[homeOf(msg.to)].arrive(at, model.service, model.queueLimit, &job)) {
         ++load.overloadDropped;
         traceMessage(msg, at, TraceLog::OverloadDrop, home[msg.to]);
         freeMessage(m);
@@ -602,13 +682,14 @@ void LoadSimulation::reach(std::uint32_t m, Nanos at)
 
 void LoadSimulation::apply(NodeId u, std::uint64_t entry, std::uint32_t version, Nanos at)
 {
-    if (version <= applied[entry])
+    View &view = views[entry];
+    if (version <= view.applied)
         return; // an older update overtaken by a newer one
     const bool was = current(u, entry);
-    applied[entry] = version;
+    view.applied = version;
     const bool now = current(u, entry);
     if (was && !now) {
-        staleSince[entry] = at;
+        view.staleFrom(at);
         ++stale;
     } else if (!was && now) {
         staleEnds(at, entry);
@@ -635,9 +716,8 @@ void LoadSimulation::deliver(std::uint32_t m, Nanos at)
         break;
     case Kind::Probe: {
         // The probed side answers with what it has published.
-        const std::uint64_t back = graph.find(msg.to, msg.from);
-        if (back < graph.end(msg.to))
-            send(Kind::ProbeReply, msg.to, msg.from, back, published[msg.to], at);
+        if (msg.entry != NoEntry)
+            send(Kind::ProbeReply, senderOf(msg.to), msg.from, msg.entry, outgoing[msg.to].published, at);
         break;
     }
     }
@@ -677,7 +757,7 @@ void LoadSimulation::joinBatch(std::uint32_t m, std::uint32_t from, std::uint32_
 void LoadSimulation::sendBatch(std::uint32_t b, Nanos at)
 {
     const Batch &batch = batches[b];
-    const std::uint32_t from = home[messages[batch.first].from];
+    const std::uint32_t from = homeOf(messages[batch.first].from);
     BatchLane &lane =
         lanes[static_cast<std::uint64_t>(from) * static_cast<std::uint64_t>(model.servers) + batch.server];
     if (lane.open == b)
@@ -726,6 +806,60 @@ void LoadSimulation::batchDelivered(std::uint32_t b, Nanos at)
         const std::uint32_t next = messages[m].next;
         reach(m, at);
         m = next;
+    }
+}
+
+// The events a few places ahead are fetched in two steps, their message
+// first and then what it will touch, so that their turn finds both in cache:
+// the loads of one event then overlap those of the next ones.
+void LoadSimulation::fetchRecord(const Event &e) const
+{
+    switch (e.type) {
+    case ReceiverEvent:
+    case DeliverEvent:
+    case ReleaseEvent:
+        __builtin_prefetch(&messages[e.index]);
+        break;
+    case SwitchEvent:
+    case CoalesceEvent:
+        __builtin_prefetch(graph.beginAt(e.index));
+        __builtin_prefetch(&versions[e.index]);
+        __builtin_prefetch(&outgoing[e.index]);
+        break;
+    default:
+        break;
+    }
+}
+
+void LoadSimulation::fetchState(const Event &e) const
+{
+    switch (e.type) {
+    case ReceiverEvent:
+    case DeliverEvent:
+    case ReleaseEvent: {
+        const Message &msg = messages[e.index];
+        if (e.type == ReceiverEvent && !blockHoming)
+            __builtin_prefetch(&home[msg.to]);
+        if (msg.kind == Kind::Probe) {
+            __builtin_prefetch(&outgoing[msg.to]);
+        } else {
+            fetchLines(&views[msg.entry], sizeof(View));
+        }
+        break;
+    }
+    case SwitchEvent:
+    case CoalesceEvent: {
+        const NodeId u = e.index;
+        if (u < graph.first() || u >= graph.last())
+            break;
+        const std::uint64_t b = graph.begin(u);
+        const std::size_t n = graph.end(u) - b;
+        fetchLines(graph.buddiesOf(u), n * sizeof(NodeId));
+        fetchLines(&views[b], n * sizeof(View), 12);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -886,6 +1020,10 @@ RunResult LoadSimulation::run()
         for (Nanos from = until - Second; from < until;) {
             const Nanos end = until - from > turn ? from + turn : until;
             while (!events.empty() && events.top().time < end) {
+                if (const Event *soon = events.ahead(RecordDistance))
+                    fetchRecord(*soon);
+                if (const Event *sooner = events.ahead(StateDistance))
+                    fetchState(*sooner);
                 const Event e = events.top();
                 events.pop();
                 handle(e);

@@ -2,6 +2,7 @@
 
 #include "buddygraph.h"
 #include "calendarqueue.h"
+#include "hugepages.h"
 #include "parameters.h"
 #include "randomstream.h"
 #include "serverqueue.h"
@@ -131,9 +132,9 @@ private:
             return a.type != b.type ? a.type > b.type : a.order > b.order;
         }
     };
-    struct Message {
+    struct alignas(64) Message { // one cache line
         Nanos sent = 0, waiting = 0, service = 0, link = 0;
-        std::uint64_t entry = 0; // the list entry of `from` whose view it updates (a probe: the prober's)
+        std::uint64_t entry = 0; // the list entry of `from` whose view it updates (a probe: its reply's)
         NodeId from = 0, to = 0;
         std::uint32_t version = 0;
         std::uint32_t next = 0;   // the next message of its batch
@@ -181,7 +182,17 @@ private:
     void switchNode(NodeId u, Nanos at);
     void publish(NodeId u, Nanos at);
     void announce(NodeId u, Nanos at);
-    void send(Kind kind, NodeId from, NodeId to, std::uint64_t entry, std::uint32_t version, Nanos at);
+    // A sender's streams of drops and travel times, keyed once for its messages.
+    struct Sender {
+        NodeId node;
+        std::uint64_t dropKey, latencyKey;
+    };
+    Sender senderOf(NodeId u) const;
+    // Fetches what a message to the buddy of `entry` reads, when it is before `end`.
+    static constexpr std::uint64_t FetchAhead = 8;
+    void fetchBuddy(std::uint64_t entry, std::uint64_t end, bool probing) const;
+    void send(Kind kind, const Sender &sender, NodeId to, std::uint64_t entry, std::uint32_t version,
+              Nanos at);
     void enter(std::uint32_t m, Nanos at);
     void atReceiver(std::uint32_t m, Nanos at);
     void reach(std::uint32_t m, Nanos at);
@@ -196,6 +207,10 @@ private:
     // server `server` (the trace's none without servers).
     void traceMessage(const Message &m, Nanos at, TraceLog::Kind kind, std::uint32_t server) const;
     std::uint32_t traceServer(NodeId u) const;
+    // How many events ahead their message is fetched, and then what it touches.
+    static constexpr std::size_t RecordDistance = 40, StateDistance = 16;
+    void fetchRecord(const Event &e) const;
+    void fetchState(const Event &e) const;
     void startScenario();
     void planSwitch(Nanos at, NodeId u);
     void beginPhase(std::size_t k, Nanos at);
@@ -224,17 +239,60 @@ private:
     std::vector<std::uint64_t> keptFrom;
     std::vector<std::uint32_t> keptViews;
 
-    std::vector<std::uint32_t> versions;
-    std::vector<std::uint32_t> published; // the newest version past the mitigations' filters
+    HugeVector<std::uint32_t> versions;
     std::vector<RandomStream> switching;
-    std::vector<std::uint64_t> messagesSent;
-    std::vector<std::uint32_t> home;
+    // Per node, what its messages are made of: how many it has sent and the
+    // newest version past the mitigations' filters, side by side, since a
+    // probe's reply reads both.
+    struct Outgoing {
+        std::uint64_t sent = 0;
+        std::uint32_t published = 0;
+    };
+    HugeVector<Outgoing> outgoing;
+    void publishAll();
+    HugeVector<std::uint32_t> home;
     std::vector<std::uint8_t> coalescing; // a window is open
     std::vector<std::uint8_t> deferring;  // an offline is waiting to be told
     std::vector<Nanos> deferredUntil;     // when
     std::vector<Nanos> nextSlot;          // per receiver, under the rate limit
-    std::vector<std::uint32_t> applied;   // per list entry: the version the buddy holds
-    std::vector<Nanos> staleSince;        // per list entry
+    // Per list entry, what the buddy holds of the node: the version it
+    // applied and, while that is stale, since when. Twelve bytes, so that a
+    // delivery reads one place.
+    struct View {
+        std::uint32_t applied = 0;
+        std::uint32_t since[2] = {0, 0};
+        Nanos staleSince() const
+        {
+            return static_cast<Nanos>(since[0] | static_cast<std::uint64_t>(since[1]) << 32);
+        }
+        void staleFrom(Nanos at)
+        {
+            since[0] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(at));
+            since[1] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(at) >> 32);
+        }
+    };
+    HugeVector<View> views;
+    // Under online fan-out, per list entry e of u: where u stands in the
+    // list of buddy(e), from its start, so that a probe names the entry of
+    // its reply with no search. Empty when the lists do not mirror each other.
+    HugeVector<std::uint32_t> backward;
+    static constexpr std::uint64_t NoEntry = UINT64_MAX;
+    void mirrorLists();
+    // The entry of u in the list of buddy(e); NoEntry when it has none.
+    std::uint64_t backEntry(NodeId u, std::uint64_t e) const;
+    // One bit a node, set while it is online: the fan-out and the views ask
+    // it for every message, and it stays in cache where `versions` would not.
+    std::vector<std::uint64_t> onlineBits;
+    bool isOnline(NodeId u) const { return (onlineBits[u >> 6] >> (u & 63)) & 1; }
+    void setVersion(NodeId u, std::uint32_t v);
+    // Servers homed by blocks are told by arithmetic, with no read.
+    bool blockHoming = false;
+    std::uint32_t homeOf(NodeId u) const
+    {
+        return blockHoming ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(u) * servers.size()
+                                                        / versions.size())
+                           : home[u];
+    }
     std::uint64_t stale = 0, onlineNodes = 0;
 
     // Under a scenario: the order of each node's live switch event (one
@@ -249,7 +307,7 @@ private:
     std::vector<Batch> batches;
     std::vector<std::uint32_t> freeBatches;
 
-    std::vector<Message> messages;
+    HugeVector<Message> messages;
     std::vector<std::uint32_t> freeMessages;
     CalendarQueue<Event, Later> events;
 

@@ -348,6 +348,8 @@ Footprint footprintOf(const Parameters &p)
         // view went stale), and a message is an event and a record.
         f.nodes += footprint::LoadPerNode * static_cast<double>(p.nodes);
         f.pairs += footprint::LoadPerPair * pairs;
+        if (p.load.fanout == LoadModel::FanoutOnline)
+            f.pairs += footprint::ProbePerPair * pairs;
         f.inFlight *= footprint::LoadPerInFlight / footprint::PerInFlight;
         // Servers offered more than they serve keep the excess queued when
         // nothing bounds their queues.

@@ -204,6 +204,7 @@ constexpr double PerSecond = 352;  // a second's row, kept to the end of the run
 constexpr double LoadPerNode = 40;     // published version, flags, rate-limit slot, server, its event
 constexpr double LoadPerPair = 16;     // both ends: the time the view went stale
 constexpr double LoadPerInFlight = 96; // a message's record and its events
+constexpr double ProbePerPair = 8;     // online fan-out, both ends: where each stands in the other's list
 // A scenario's, beyond the model's: the next phase and the hold (Partition),
 // or the live switch's order and time and the hold (LoadSimulation).
 constexpr double ScenarioPerNode = 5;

@@ -44,7 +44,8 @@ void ServerQueue::openStretch(Nanos from, Nanos to)
     busyTime = areaTime = 0;
     most = jobs.size();
     peak = 0;
-    for (const Job &j : jobs) {
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        const Job &j = jobs[k];
         busyTime += std::max<Nanos>(0, std::min(j.end, to) - std::max(j.start, from));
         areaTime += std::min(j.end, to) - from;
     }

@@ -4,7 +4,7 @@
 #include "randomstream.h"
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 namespace presence {
 
@@ -19,6 +19,50 @@ namespace presence {
 // the busy time and the area under the number of messages present, both
 // within the stretch, the most present at once and the most arrivals in any
 // window of PeakWindow.
+// A first-in first-out list in one block of memory that doubles when full:
+// a server's arrivals pass through it by the million, and a block reused in a
+// ring costs no allocation and stays where the cache has it.
+template <typename T> class Fifo
+{
+public:
+    bool empty() const { return head == tail; }
+    std::size_t size() const { return tail - head; }
+    const T &front() const { return items[head & mask]; }
+    const T &back() const { return items[(tail - 1) & mask]; }
+    // The k-th from the front.
+    const T &operator[](std::size_t k) const { return items[(head + k) & mask]; }
+    // Both ends move through memory in order; each asks a few lines ahead,
+    // which a long list has long let go of.
+    void pop_front()
+    {
+        ++head;
+        __builtin_prefetch(&items[(head + Ahead) & mask]);
+    }
+    void push_back(const T &v)
+    {
+        if (size() == items.size())
+            grow();
+        items[tail++ & mask] = v;
+        __builtin_prefetch(&items[(tail + Ahead) & mask], 1);
+    }
+
+private:
+    static constexpr std::size_t Ahead = 256 / sizeof(T);
+    void grow()
+    {
+        std::vector<T> bigger(items.empty() ? 16 : 2 * items.size());
+        for (std::size_t k = 0; k < size(); ++k)
+            bigger[k] = (*this)[k];
+        tail -= head;
+        head = 0;
+        items.swap(bigger);
+        mask = items.size() - 1;
+    }
+
+    std::vector<T> items;
+    std::size_t head = 0, tail = 0, mask = 0;
+};
+
 class ServerQueue
 {
 public:
@@ -57,8 +101,8 @@ private:
 
     RandomStream service;
     std::uint64_t drawn = 0;
-    std::deque<Job> jobs;     // ends ascending
-    std::deque<Nanos> recent; // arrivals within the last PeakWindow
+    Fifo<Job> jobs;     // ends ascending
+    Fifo<Nanos> recent; // arrivals within the last PeakWindow
     Nanos stretchEnd = 0;
     Nanos busyTime = 0, areaTime = 0;
     std::uint64_t most = 0, peak = 0;

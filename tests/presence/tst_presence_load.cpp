@@ -457,9 +457,23 @@ private slots:
     }
 
     // The calendar gives the events in a priority queue's order: times near
-    // and far (past the ring), ties, and events planned while others run.
+    // and far (past the ring), ties, and events planned while others run,
+    // some at the instant just taken and ordered before the rest of its
+    // bucket. What ahead() shows is in that order and still to come.
+    void calendarOrder_data()
+    {
+        QTest::addColumn<Nanos>("spread"); // of the first events
+        QTest::addColumn<int>("keys");     // tie keys drawn below this
+        QTest::addColumn<int>("toShow");   // events ahead() shows at the least
+        QTest::newRow("seconds apart, keys all different") << 20 * Second << 0 << 0;
+        QTest::newRow("within a bucket, many ties") << Nanos(1 << 14) << 4 << 1000;
+        QTest::newRow("within the ring, few keys") << 100 * Millisecond << 2 << 0;
+    }
     void calendarOrder()
     {
+        QFETCH(Nanos, spread);
+        QFETCH(int, keys);
+        QFETCH(int, toShow);
         struct Ev {
             Nanos time;
             std::uint64_t order;
@@ -473,15 +487,17 @@ private slots:
         CalendarQueue<Ev, Later> calendar;
         std::priority_queue<Ev, std::vector<Ev>, Later> heap;
         RandomStream r(5);
-        std::uint64_t order = 0;
+        std::uint64_t serial = 0;
+        // A total order: a few keys where asked, then the serial number.
         const auto add = [&](Nanos at) {
-            calendar.push({at, order});
-            heap.push({at, order});
-            ++order;
+            const std::uint64_t key = keys > 0 ? r.below(static_cast<std::uint64_t>(keys)) : 0;
+            const Ev e{at, key << 40 | serial++};
+            calendar.push(e);
+            heap.push(e);
         };
         for (int k = 0; k < 1000; ++k)
-            add(static_cast<Nanos>(r.below(20 * Second)));
-        int taken = 0;
+            add(static_cast<Nanos>(r.below(static_cast<std::uint64_t>(spread))));
+        int taken = 0, shown = 0;
         Nanos last = 0;
         while (!heap.empty()) {
             QCOMPARE(calendar.size(), heap.size());
@@ -489,17 +505,28 @@ private slots:
             QCOMPARE(a.time, b.time);
             QCOMPARE(a.order, b.order);
             QVERIFY(a.time >= last);
+            Ev before = a;
+            for (std::size_t k = 1; k <= 3; ++k) {
+                const Ev *next = calendar.ahead(k);
+                if (!next)
+                    break;
+                QVERIFY(!Later()(before, *next));
+                before = *next;
+                ++shown;
+            }
             last = a.time;
             calendar.pop();
             heap.pop();
             // Now and then more: the same instant, within a bucket, or far.
             if (++taken < 200000 && r.below(3) != 0) {
                 const Nanos gaps[] = {0, 1, 1000, 1 << 20, 300 * Millisecond, 50 * Second, 4000 * Second};
-                add(last + gaps[r.below(7)] + static_cast<Nanos>(r.below(1000)));
+                const std::uint64_t g = r.below(7);
+                add(last + gaps[g] + (g == 0 ? 0 : static_cast<Nanos>(r.below(1000))));
             }
         }
         QVERIFY(calendar.empty());
         QVERIFY(taken > 2000);
+        QVERIFY(shown >= toShow);
     }
 
     void sameParametersSameBytes()
