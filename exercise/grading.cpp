@@ -406,7 +406,11 @@ Grade gradeAnswer(const Exercise &e, const QByteArray &bytes, const SubmissionCo
         if (!found) {
             r.message = QStringLiteral("%1: not given (it is %2)").arg(r.name, figureText(c.figure, stats));
         } else {
-            const double off = std::fabs(value - right);
+            double off = std::fabs(value - right);
+            // The CPI is shown and written (an answer key too) to two decimals:
+            // that figure is as right as the exact one, whatever the tolerance.
+            if (c.figure == Figure::Cpi)
+                off = std::min(off, std::fabs(value - figureText(c.figure, stats).toDouble()));
             r.passed = c.figure == Figure::Cpi ? off <= c.tolerance + 1e-9 : off == 0;
             r.message =
                 r.passed

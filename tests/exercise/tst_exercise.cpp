@@ -8,6 +8,7 @@
 #include "variant.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QTest>
 
@@ -48,6 +49,8 @@ private slots:
     void hiddenChecksOnlyWhenGrading();
     void cpiTolerance_data();
     void cpiTolerance();
+    void cpiWithoutTolerance_data();
+    void cpiWithoutTolerance();
     void dependences_data();
     void dependences();
     void studentOptions_data();
@@ -320,6 +323,40 @@ void TestExercise::cpiTolerance()
         gradeSubmission(e, "cycles = 11\nflushed = 1\ncpi = " + cpi.toUtf8() + "\n", SubmissionContext{});
     QVERIFY2(g.graded(), qPrintable(g.error));
     QCOMPARE(g.failed().isEmpty(), right);
+}
+
+void TestExercise::cpiWithoutTolerance_data()
+{
+    QTest::addColumn<QByteArray>("cpi");
+    QTest::addColumn<bool>("right");
+    // 11 cycles over 3 instructions: 3.666..., shown as 3.67
+    QTest::newRow("as shown") << QByteArray("3.67") << true;
+    QTest::newRow("as shown, more zeros") << QByteArray("3.670") << true;
+    QTest::newRow("a hundredth below") << QByteArray("3.66") << false;
+    QTest::newRow("a hundredth above") << QByteArray("3.68") << false;
+    QTest::newRow("cut, not rounded") << QByteArray("3.6") << false;
+}
+
+void TestExercise::cpiWithoutTolerance()
+{
+    QFETCH(QByteArray, cpi);
+    QFETCH(bool, right);
+    QFile f(samples() + QStringLiteral("/03-branch-answer.toml"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    QVERIFY(text.contains("tolerance = 0.01\n"));
+    text.replace("tolerance = 0.01\n", "tolerance = 0.0\n");
+    const ExerciseFile::ReadResult r = ExerciseFile::parse(text, QStringLiteral("t.toml"));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const Grade g =
+        gradeSubmission(r.exercise, "cycles = 11\nflushed = 1\ncpi = " + cpi + "\n", SubmissionContext{});
+    QVERIFY2(g.graded(), qPrintable(g.error));
+    QCOMPARE(g.failed().isEmpty(), right);
+    // the answer key passes its own grading
+    QString error;
+    const QByteArray key = answerKey(r.exercise, QString(), &error);
+    QVERIFY2(!key.isEmpty(), qPrintable(error));
+    QVERIFY(gradeSubmission(r.exercise, key, SubmissionContext{}).passed());
 }
 
 void TestExercise::dependences_data()
