@@ -69,34 +69,31 @@ QString documentText(const QStringList &lines)
 
 QString programDocumentText(const QString &text)
 {
-    // The lines as programLines cuts them, each put as documentText puts
-    // it: never longer than the text, and never of no room at all, as the
-    // one line of an empty text has in documentText.
+    // The lines as programLines cuts them, joined as documentText joins
+    // them: every break a block separator, "\r\n" one. Never longer than
+    // the text, and never of no room at all, as the one line of an empty
+    // text has in documentText.
     QString out(text.size() + 1, Qt::Uninitialized);
     char16_t *p = reinterpret_cast<char16_t *>(out.data());
-    QStringView rest(text);
-    for (bool first = true;; first = false) {
-        const qsizetype lineFeed = rest.indexOf(QLatin1Char('\n'));
-        QStringView line = lineFeed < 0 ? rest : rest.first(lineFeed);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (!first)
-            *p++ = QChar::ParagraphSeparator;
-        p = putDocumentLine(p, line, lineFeed >= 0);
-        if (lineFeed < 0)
-            break;
-        rest = rest.sliced(lineFeed + 1);
-    }
+    p = putDocumentLine(p, text, false);
     out.truncate(p - reinterpret_cast<const char16_t *>(out.constData()));
     return out;
 }
 
 QStringList programLines(const QString &text)
 {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator && c != 0xfdd0 && c != 0xfdd1)
+            continue;
+        lines << text.mid(from, i - from);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    lines << text.mid(from);
     return lines;
 }
 

@@ -45,8 +45,10 @@ QString documentText(const QStringList &lines);
 // documentText(programLines(text)), in one pass.
 QString programDocumentText(const QString &text);
 
-// The lines of a program text as the editor holds them: split at "\n", a
-// "\r" before it dropped.
+// The lines of a program text as the editor holds them once it is given
+// the text: split at every break the editor's document splits at ("\r\n",
+// "\n", "\r", U+2029 and the frame marks U+FDD0, U+FDD1), so that a "\r"
+// before a "\r\n" ends a line of its own there too.
 QStringList programLines(const QString &text);
 // The lines of an editor's document, as a run reads them; none for null.
 QStringList programLines(const QTextDocument *doc);

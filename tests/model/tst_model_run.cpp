@@ -265,20 +265,26 @@ private slots:
         QTest::newRow("line feeds") << "a\nb\n" << QStringList{"a", "b", ""};
         QTest::newRow("carriage returns dropped before a line feed") << "a\r\nb\r\n"
                                                                      << QStringList{"a", "b", ""};
-        QTest::newRow("a lone carriage return stays") << "a\rb" << QStringList{"a\rb"};
+        QTest::newRow("a lone carriage return ends a line") << "a\rb\r" << QStringList{"a", "b", ""};
+        QTest::newRow("a carriage return before one that ends a line")
+            << "x\r\r\ny\r\r\r\n"
+            << QStringList{"x", "", "y", "", "", ""};
+        QTest::newRow("separators and frame marks")
+            << QString::fromUtf16(u"a\u2029b\u2028c\ufdd0d\ufdd1\ufdd2")
+            << QStringList{"a", QString::fromUtf16(u"b\u2028c"), "d", QString::fromUtf16(u"\ufdd2")};
     }
 
-    // A file's text and an editor's document give the lines a run reads.
+    // A file's text gives the lines the editor holds once it is given that
+    // text, and those are the lines a run reads.
     void lines()
     {
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         QCOMPARE(programLines(text), lines);
         QTextDocument doc;
-        doc.setPlainText(lines.join(QLatin1Char('\n')));
-        // the editor splits a line at a lone carriage return too
-        QCOMPARE(programLines(&doc).join(QLatin1Char('\n')),
-                 QString(lines.join(QLatin1Char('\n'))).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        doc.setPlainText(text);
+        QCOMPARE(programLines(&doc), lines);
+        QCOMPARE(::documentText(programLines(text)), doc.toRawText());
         QCOMPARE(programLines(static_cast<const QTextDocument *>(nullptr)), QStringList());
     }
 
@@ -353,6 +359,9 @@ private slots:
         const QString viaLines = ::documentText(programLines(text));
         const QString direct = ::programDocumentText(text);
         QCOMPARE(direct, viaLines);
+        QTextDocument doc;
+        doc.setPlainText(text);
+        QCOMPARE(direct, doc.toRawText());
         QCOMPARE(direct.isNull(), viaLines.isNull());
         RunOptions o;
         o.forwarding = true;
@@ -374,6 +383,9 @@ private slots:
                 text += QChar(pool[random.bounded(int(std::size(pool)))]);
             QVERIFY2(::programDocumentText(text) == ::documentText(programLines(text)),
                      qPrintable(QString::number(i)));
+            QTextDocument doc;
+            doc.setPlainText(text);
+            QVERIFY2(::programDocumentText(text) == doc.toRawText(), qPrintable(QString::number(i)));
         }
         // programs of hazards, branches and labels, their lines ended either way
         static const char *const lines[] = {
