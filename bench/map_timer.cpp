@@ -77,6 +77,11 @@ int main(int argc, char **argv)
         return 2;
     }
     if (pid == 0) {
+        // The start, for what the program measures of itself
+        // (libstart-phases.so, preloaded by scripts/startup --phases).
+        char started[32];
+        std::snprintf(started, sizeof started, "%lld", start);
+        setenv("MAP_TIMER_START", started, 1);
         execvp(program[0], program);
         std::perror("map-timer: exec");
         _exit(127);
