@@ -60,8 +60,7 @@ bool onMainThread()
     return syscall(SYS_gettid) == phases.mainThread;
 }
 
-template <class F>
-F next(F, const char *name)
+template <class F> F next(F, const char *name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
