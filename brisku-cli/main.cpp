@@ -90,10 +90,13 @@ void printTimings(const Simulation &sim, [[maybe_unused]] const Processes &procs
     if (!load || !std::getenv("BRISKU_TIMINGS"))
         return;
     int index = 0, count = 1;
+    double waiting = 0, moving = 0;
 #ifdef BRISKU_MPI
     if (procs.peers) {
         index = procs.peers->index();
         count = procs.peers->count();
+        waiting = procs.peers->spent().waiting;
+        moving = procs.peers->spent().moving;
     }
 #endif
     const LoadSimulation::Timings &t = load->timings();
@@ -101,9 +104,10 @@ void printTimings(const Simulation &sim, [[maybe_unused]] const Processes &procs
     std::fprintf(
         stderr,
         "brisku-cli: process %d of %d: drawing %.2f s, start %.2f s, events %.2f s, %llu turns %.2f s "
-        "(%.1f MiB out, %.1f MiB in), figures %.2f s\n",
+        "(%.1f MiB out, %.1f MiB in; waiting %.2f s, moving %.2f s, unpacking %.2f s), figures %.2f s\n",
         index, count, t.drawing, t.start, t.events, static_cast<unsigned long long>(t.turns), t.crossings,
-        static_cast<double>(t.crossedOut) / mib, static_cast<double>(t.crossedIn) / mib, t.figures);
+        static_cast<double>(t.crossedOut) / mib, static_cast<double>(t.crossedIn) / mib, waiting, moving,
+        t.unpacking, t.figures);
 }
 
 std::string Processes::refusesLoadModel(const std::vector<Parameters> &runs) const

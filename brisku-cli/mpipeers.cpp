@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <stdexcept>
@@ -11,6 +12,11 @@
 using namespace presence;
 
 namespace {
+
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The sums of one exchange, in this order, then the delay buckets.
 enum Slot { Entries, Switches, Sent, Delivered, Dropped, DelaySum, Online, Stale, Views, InFlight, Slots };
@@ -108,7 +114,12 @@ void MpiPeers::addUp(std::vector<std::uint64_t> &sums, std::vector<std::int64_t>
 
 std::vector<char> MpiPeers::swap(const std::vector<std::vector<char>> &outgoing)
 {
+    // All meet at the check: the time until then is the wait for the
+    // slowest process.
+    auto start = std::chrono::steady_clock::now();
     exchange(false, nullptr, nullptr);
+    time.waiting += since(start);
+    start = std::chrono::steady_clock::now();
     const auto processes = static_cast<std::size_t>(size);
     std::vector<int> sendCounts(processes, 0), sendAt(processes, 0), takeCounts(processes, 0),
         takeAt(processes, 0);
@@ -133,6 +144,7 @@ std::vector<char> MpiPeers::swap(const std::vector<std::vector<char>> &outgoing)
     std::vector<char> in(total);
     MPI_Alltoallv(out.data(), sendCounts.data(), sendAt.data(), MPI_CHAR, in.data(), takeCounts.data(),
                   takeAt.data(), MPI_CHAR, MPI_COMM_WORLD);
+    time.moving += since(start);
     return in;
 }
 

@@ -55,6 +55,14 @@ public:
     // The lowest process whose `digest` is not process 0's, or -1.
     int firstOtherThanFirst(std::uint64_t digest) const;
 
+    // Where the swaps' wall time went, seconds: waiting for the others at
+    // the check that opens each (the slowest process decides), and moving
+    // the crossing messages once all are there.
+    struct Spent {
+        double waiting = 0, moving = 0;
+    };
+    const Spent &spent() const { return time; }
+
 private:
     void exchange(bool failed, presence::SecondCounts *counts, std::uint64_t *entries);
 
@@ -62,4 +70,5 @@ private:
     int size = 1;
     int local = 1;
     bool closed = false;
+    Spent time;
 };

@@ -270,6 +270,13 @@ void LoadSimulation::plan(Nanos at, EventType type, std::uint32_t index, std::ui
     events.push({at, order, index, type});
 }
 
+template <typename T> void LoadSimulation::put(std::vector<char> &out, const T &what)
+{
+    const std::size_t at = out.size();
+    out.resize(at + sizeof what);
+    std::memcpy(out.data() + at, &what, sizeof what);
+}
+
 void LoadSimulation::forward(std::uint32_t m, Nanos at, EventType type, int process)
 {
     if (process == me) {
@@ -280,13 +287,10 @@ void LoadSimulation::forward(std::uint32_t m, Nanos at, EventType type, int proc
     Crossing c;
     std::memset(&c, 0, sizeof c); // no unset padding leaves the process
     c.at = at;
-    c.order = messageKey(messages[m]);
     c.count = 1;
     c.type = type;
-    const auto *head = reinterpret_cast<const char *>(&c);
-    out.insert(out.end(), head, head + sizeof c);
-    const auto *body = reinterpret_cast<const char *>(&messages[m]);
-    out.insert(out.end(), body, body + sizeof(Message));
+    put(out, c);
+    put(out, messages[m]);
     freeMessage(m);
 }
 
@@ -298,18 +302,18 @@ void LoadSimulation::handOver(std::uint32_t b, Nanos at, int process)
     Crossing c;
     std::memset(&c, 0, sizeof c);
     c.at = at;
-    c.order = batch.order;
-    c.link = batch.link;
     c.count = batch.count;
-    c.server = batch.server;
     c.type = BatchArriveEvent;
-    const auto *head = reinterpret_cast<const char *>(&c);
-    out.insert(out.end(), head, head + sizeof c);
+    put(out, c);
+    BatchHead head;
+    std::memset(&head, 0, sizeof head);
+    head.link = batch.link;
+    head.server = batch.server;
+    put(out, head);
     std::uint32_t m = batch.first;
     for (std::uint32_t k = 0; k < batch.count; ++k) {
         const std::uint32_t next = messages[m].next;
-        const auto *body = reinterpret_cast<const char *>(&messages[m]);
-        out.insert(out.end(), body, body + sizeof(Message));
+        put(out, messages[m]);
         freeMessage(m);
         m = next;
     }
@@ -318,6 +322,7 @@ void LoadSimulation::handOver(std::uint32_t b, Nanos at, int process)
 void LoadSimulation::takeCrossings()
 {
     const std::vector<char> in = peers->swap(outbox);
+    const auto start = std::chrono::steady_clock::now();
     ++spent.turns;
     spent.crossedIn += in.size();
     for (std::vector<char> &out : outbox) {
@@ -335,7 +340,10 @@ void LoadSimulation::takeCrossings()
         Crossing c;
         read(&c, sizeof c);
         const bool batch = c.type == BatchArriveEvent;
-        if (c.count == 0 || (!batch && c.count != 1) || (batch && c.server >= servers.size())
+        BatchHead head{0, 0};
+        if (batch)
+            read(&head, sizeof head);
+        if (c.count == 0 || (!batch && c.count != 1) || (batch && head.server >= servers.size())
             || (!batch && c.type != ReceiverEvent && c.type != DeliverEvent))
             throw std::runtime_error("a message from another process made no sense");
         std::uint32_t first = 0, last = 0;
@@ -351,14 +359,16 @@ void LoadSimulation::takeCrossings()
                 messages[last].next = m;
             last = m;
         }
+        const std::uint64_t order = messageKey(messages[first]);
         if (c.type != BatchArriveEvent) {
-            plan(c.at, c.type, first, c.order);
+            plan(c.at, c.type, first, order);
             continue;
         }
         const std::uint32_t b = newBatch();
-        batches[b] = Batch{first, c.count, c.server, c.link, c.order};
-        plan(c.at, BatchArriveEvent, b, c.order);
+        batches[b] = Batch{first, c.count, head.server, head.link, order};
+        plan(c.at, BatchArriveEvent, b, order);
     }
+    spent.unpacking += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::uint32_t LoadSimulation::newMessage()

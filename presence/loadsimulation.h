@@ -97,10 +97,10 @@ public:
 
     // Where this process's wall time went, seconds: drawing its lists, the
     // rest of the start, running events, the swaps at the turns' ends (the
-    // waits for the others included) and the per-second figures (their sums
-    // across processes included).
+    // waits for the others included; `unpacking` of it, planning what came
+    // in) and the per-second figures (their sums across processes included).
     struct Timings {
-        double drawing = 0, start = 0, events = 0, crossings = 0, figures = 0;
+        double drawing = 0, start = 0, events = 0, crossings = 0, unpacking = 0, figures = 0;
         std::uint64_t turns = 0, crossedOut = 0, crossedIn = 0; // bytes
     };
     const Timings &timings() const { return spent; }
@@ -148,15 +148,21 @@ private:
         Nanos link = 0;
         std::uint64_t order = 0; // its first message's
     };
-    // A message or a batch on its way to another process, followed by its
-    // `count` messages.
+    // A message or a batch on its way to another process: its event's time
+    // and type, for a batch then a BatchHead, then its `count` messages
+    // whole. Its order among simultaneous events is its (first) message's,
+    // found again on arrival.
     struct Crossing {
         Nanos at;
-        std::uint64_t order;
-        Nanos link;
-        std::uint32_t count, server;
+        std::uint32_t count;
         EventType type;
     };
+    struct BatchHead {
+        Nanos link;
+        std::uint32_t server;
+    };
+    // Appends the bytes of `what` to `out`.
+    template <typename T> static void put(std::vector<char> &out, const T &what);
     // The messages of a pair of servers waiting for their batch.
     struct BatchLane {
         RandomStream travel;

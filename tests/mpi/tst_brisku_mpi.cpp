@@ -376,13 +376,17 @@ private slots:
         QCOMPARE(many.out, one.out);
         const QRegularExpression line(
             "^brisku-cli: process ([0-2]) of 3: drawing [0-9.]+ s, start [0-9.]+ s, "
-            "events [0-9.]+ s, 600 turns [0-9.]+ s \\(([0-9.]+) MiB out, ([0-9.]+) "
-            "MiB in\\), figures [0-9.]+ s$");
+            "events [0-9.]+ s, 600 turns ([0-9.]+) s \\(([0-9.]+) MiB out, ([0-9.]+) "
+            "MiB in; waiting ([0-9.]+) s, moving ([0-9.]+) s, unpacking ([0-9.]+) s\\), figures [0-9.]+ s$");
         QStringList seen;
         for (const QByteArray &text : many.err.trimmed().split('\n')) {
             const auto m = line.match(QString::fromUtf8(text));
             QVERIFY2(m.hasMatch(), text.constData());
-            QVERIFY2(m.captured(2).toDouble() > 0 && m.captured(3).toDouble() > 0, text.constData());
+            QVERIFY2(m.captured(3).toDouble() > 0 && m.captured(4).toDouble() > 0, text.constData());
+            // The swaps' parts lie within the swaps' time (each rounded to 0.01 s).
+            const double parts =
+                m.captured(5).toDouble() + m.captured(6).toDouble() + m.captured(7).toDouble();
+            QVERIFY2(parts <= m.captured(2).toDouble() + 0.03, text.constData());
             seen << m.captured(1);
         }
         seen.sort();
