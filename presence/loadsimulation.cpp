@@ -350,9 +350,9 @@ void LoadSimulation::takeCrossings()
         for (std::uint32_t k = 0; k < c.count; ++k) {
             const std::uint32_t m = newMessage();
             read(&messages[m], sizeof(Message));
-            if (messages[m].from >= versions.size() || messages[m].to >= versions.size()
-                || !holds(messages[m].to))
+            if (messages[m].from >= versions.size() || messages[m].to >= versions.size())
                 throw std::runtime_error("a message from another process is for a node not here");
+            arrived.push_back(m);
             if (k == 0)
                 first = m;
             else
@@ -368,6 +368,15 @@ void LoadSimulation::takeCrossings()
         batches[b] = Batch{first, c.count, head.server, head.link, order};
         plan(c.at, BatchArriveEvent, b, order);
     }
+    // Whether each is for a node held here, asked apart, where the reads of
+    // their owners overlap (one by one, each waited for its own): nothing
+    // runs an event of theirs before.
+    bool strayed = false;
+    for (const std::uint32_t m : arrived)
+        strayed |= owners[messages[m].to] != me;
+    arrived.clear();
+    if (strayed)
+        throw std::runtime_error("a message from another process is for a node not here");
     spent.unpacking += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

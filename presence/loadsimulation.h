@@ -238,6 +238,7 @@ private:
     std::vector<std::uint16_t> owners; // per node, when split
     std::vector<int> serverOwners;
     std::vector<std::vector<char>> outbox; // per process
+    std::vector<std::uint32_t> arrived;    // the messages of a swap, until checked
     std::uint64_t heldViews = 0;           // the views kept here
     // When split, the views of node u kept here: the entries graph.begin(u) +
     // keptViews[keptFrom[u] .. keptFrom[u + 1]), so that a switch walks those
