@@ -722,7 +722,10 @@ void LoadSimulation::deliver(std::uint32_t m, Nanos at)
     freeMessage(m);
     const Nanos delay = at - msg.sent;
     ++counts.delivered;
-    traceMessage(msg, at, TraceLog::Deliver, traceServer(msg.to));
+    // The receiver's server is looked up for the trace alone: a read of
+    // `home` at a node of its own for every delivery otherwise.
+    if (msg.traced)
+        traceMessage(msg, at, TraceLog::Deliver, traceServer(msg.to));
     counts.delaySum += static_cast<std::uint64_t>(delay);
     counts.delays.add(delay);
     waitSum += static_cast<std::uint64_t>(msg.waiting);
