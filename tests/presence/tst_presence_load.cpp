@@ -468,6 +468,7 @@ private slots:
         QTest::newRow("seconds apart, keys all different") << 20 * Second << 0 << 0;
         QTest::newRow("within a bucket, many ties") << Nanos(1 << 14) << 4 << 1000;
         QTest::newRow("within the ring, few keys") << 100 * Millisecond << 2 << 0;
+        QTest::newRow("seconds apart, few keys") << 3 * Second << 3 << 0;
     }
     void calendarOrder()
     {
