@@ -24,7 +24,8 @@ namespace presence {
 template <typename Event, typename Later> class CalendarQueue
 {
 public:
-    static constexpr int Shift = 16;           // buckets of about 65 us
+    static constexpr int Shift = 16; // buckets of about 65 us
+    static_assert(Shift % 8 == 0, "the bucket is sorted a byte of its time at a time");
     static constexpr std::int64_t Ring = 2048; // about 134 ms ahead
 
     CalendarQueue()
@@ -99,13 +100,47 @@ private:
                 now.push_back(far.top());
                 far.pop();
             }
-            std::sort(now.begin(), now.end(), [](const Event &a, const Event &b) { return Later()(b, a); });
+            sortNow();
+        }
+    }
+
+    // The current bucket in the order of `Later`: by the time within the
+    // bucket, its Shift low bits, a byte at a time (a stable radix sort),
+    // and then the events of one instant among themselves. A comparison sort
+    // of thousands of events mispredicts about one branch in two; this reads
+    // and writes each event twice.
+    void sortNow()
+    {
+        const auto earlier = [](const Event &a, const Event &b) { return Later()(b, a); };
+        if (now.size() < 64) {
+            std::sort(now.begin(), now.end(), earlier);
+            return;
+        }
+        spare.resize(now.size());
+        for (int low = 0; low < Shift; low += 8) {
+            std::size_t at[257] = {};
+            for (const Event &e : now)
+                ++at[((e.time >> low) & 0xFF) + 1];
+            for (int k = 1; k < 257; ++k)
+                at[k] += at[k - 1];
+            for (const Event &e : now)
+                spare[at[(e.time >> low) & 0xFF]++] = e;
+            now.swap(spare);
+        }
+        for (auto from = now.begin(); from != now.end();) {
+            auto to = from + 1;
+            while (to != now.end() && to->time == from->time)
+                ++to;
+            if (to - from > 1)
+                std::sort(from, to, earlier);
+            from = to;
         }
     }
 
     std::vector<std::vector<Event>> ring;
-    std::vector<Event> now;  // the current bucket, sorted, taken from `next` on
-    std::vector<Event> late; // planned into the current bucket since: a heap
+    std::vector<Event> now;   // the current bucket, sorted, taken from `next` on
+    std::vector<Event> late;  // planned into the current bucket since: a heap
+    std::vector<Event> spare; // room for sorting `now`
     std::size_t next = 0;
     std::priority_queue<Event, std::vector<Event>, Later> far;
     std::int64_t current = 0;
