@@ -18,6 +18,7 @@
 #include "webclient.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -357,6 +358,49 @@ private slots:
             const Reply r = server->request("POST", "/api/run", jsonBody({{"program", loadUse}}), &socket);
             QCOMPARE(r.status, 200);
             QVERIFY(r.body.contains("\"cells\""));
+        }
+    }
+
+    // Many connections at once, some sending two requests together and some
+    // closing before their answer: every other request gets its own run's
+    // answer, a connection's answers in the order of its requests.
+    void manyConnectionsAtOnce()
+    {
+        constexpr int Connections = 24;
+        const auto body = [](int i, int offset) {
+            return jsonBody(
+                {{"program", QStringLiteral("lw $%1, %2($2)\nadd $3, $%1, $4\n").arg(i + 1).arg(offset)}});
+        };
+        const auto raw = [](const QByteArray &b) {
+            return "POST /api/run HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                   "Content-Length: "
+                   + QByteArray::number(b.size()) + "\r\n\r\n" + b;
+        };
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < Connections; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QStringLiteral("127.0.0.1"), server->port);
+            QVERIFY(sockets.back()->waitForConnected(5000));
+        }
+        for (int i = 0; i < Connections; ++i) {
+            sockets[i]->write(raw(body(i, 0)) + (i % 3 == 1 ? raw(body(i, 8)) : QByteArray()));
+            QVERIFY(sockets[i]->waitForBytesWritten(5000));
+        }
+        for (int i = 2; i < Connections; i += 3)
+            sockets[i]->abort();
+        for (int i = 0; i < Connections; ++i) {
+            if (i % 3 == 2)
+                continue;
+            const QList<Reply> replies = Server::readReplies(sockets[i].get(), i % 3 == 1 ? 2 : 1);
+            QCOMPARE(replies.size(), i % 3 == 1 ? 2 : 1);
+            for (int k = 0; k < replies.size(); ++k) {
+                QCOMPARE(replies[k].status, 200);
+                // the same run asked alone, on a connection of its own
+                const Reply alone = server->request("POST", "/api/run", body(i, 8 * k));
+                QCOMPARE(alone.status, 200);
+                QVERIFY2(replies[k].body == alone.body,
+                         qPrintable(QStringLiteral("connection %1, answer %2").arg(i).arg(k)));
+            }
         }
     }
 

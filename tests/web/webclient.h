@@ -78,26 +78,38 @@ public:
                 return {};
         }
         socket->write(raw);
+        return readReplies(socket, 1).value(0);
+    }
+
+    // The next `count` answers on `socket`, each read to the end of its
+    // Content-Length; fewer when the connection ends or stays silent first.
+    static QList<Reply> readReplies(QTcpSocket *socket, int count)
+    {
+        QList<Reply> replies;
         QByteArray in;
-        qsizetype headEnd = -1;
-        qsizetype length = -1;
-        Reply r;
-        while (headEnd < 0 || in.size() < headEnd + 4 + length) {
-            if (!socket->waitForReadyRead(20000))
-                return {};
-            in += socket->readAll();
-            if (headEnd < 0 && (headEnd = in.indexOf("\r\n\r\n")) >= 0) {
+        while (replies.size() < count) {
+            const qsizetype headEnd = in.indexOf("\r\n\r\n");
+            if (headEnd >= 0) {
+                Reply r;
                 const QList<QByteArray> lines = in.left(headEnd).split('\n');
                 r.status = lines.value(0).split(' ').value(1).toInt();
                 for (qsizetype i = 1; i < lines.size(); ++i) {
                     const qsizetype colon = lines[i].indexOf(':');
                     r.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
                 }
-                length = r.header("Content-Length").toLongLong();
+                const qsizetype length = r.header("Content-Length").toLongLong();
+                if (in.size() >= headEnd + 4 + length) {
+                    r.body = in.mid(headEnd + 4, length);
+                    in.remove(0, headEnd + 4 + length);
+                    replies.append(r);
+                    continue;
+                }
             }
+            if (!socket->waitForReadyRead(20000))
+                break;
+            in += socket->readAll();
         }
-        r.body = in.mid(headEnd + 4, length);
-        return r;
+        return replies;
     }
 
     Reply request(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
