@@ -2,8 +2,9 @@
 // input is a method line, a path line, header lines up to a blank one and a
 // body. Every answer must carry its type and the security headers; every
 // refusal is a JSON {"error"} of one sentence; a run or a comparison that
-// succeeds is a JSON object no cache keeps; and only the API and the page's
-// plain file names ever answer 200.
+// succeeds is a JSON object no cache keeps; only the API and the page's
+// plain file names ever answer 200; and a run's body read in one pass is
+// read as the JSON document reads it.
 
 #include "fuzzcheck.h"
 #include "webapi.h"
@@ -48,6 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         request.headers.append({line.left(colon), colon < 0 ? QByteArray() : line.mid(colon + 1).trimmed()});
     }
     request.body = in.mid(at);
+
+    // A run's body read in one pass is read as the JSON document reads it;
+    // whatever that pass leaves is the document's to answer.
+    WebApi::RunRequest plain;
+    if (WebApi::readPlainRunRequest(request.body, &plain)) {
+        WebApi::RunRequest read;
+        QString why;
+        FUZZ_CHECK(WebApi::readRunRequest(request.body, &read, &why));
+        FUZZ_CHECK(plain.program == read.program && plain.options == read.options && plain.lite == read.lite
+                   && plain.layout == read.layout);
+    }
 
     const WebApi::Response r = WebApi::handle(request);
     FUZZ_CHECK(!r.header("Content-Type").isEmpty());

@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cstring>
+#include <initializer_list>
+
 namespace WebApi {
 
 // Scripts, styles and pictures from this server only, nothing inline, no
@@ -139,48 +142,223 @@ bool readFlag(const QJsonObject &o, const QString &name, bool *flag, QString *wh
 
 Response run(const QByteArray &body)
 {
-    QJsonObject o;
+    RunRequest r;
     QString why;
-    QString program;
-    if (!readObject(body, {"program", "options", "lite", "layout"}, &o, &why)
-        || !readProgram(o, &program, &why))
+    if (!readPlainRunRequest(body, &r) && !readRunRequest(body, &r, &why))
         return error(400, why);
+    const RevealedTable table =
+        computeRunOfText(r.program, r.options, r.lite ? PipelineBuild::Lite : PipelineBuild::Full);
+    return respond(200, jsonType, toJsonText(table, r.layout), true);
+}
 
-    RunOptions options;
+// Reads the plain bodies readPlainRunRequest takes, from `at` on; each step
+// false where the body is anything else.
+class PlainReader
+{
+public:
+    explicit PlainReader(const QByteArray &body)
+        : at(body.constData())
+        , end(body.constData() + body.size())
+    {
+    }
+
+    void skipSpace()
+    {
+        while (at != end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+            ++at;
+    }
+    bool take(char c)
+    {
+        skipSpace();
+        if (at == end || *at != c)
+            return false;
+        ++at;
+        return true;
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return at == end;
+    }
+    // A string of printable ASCII; its escapes other than \u read into `out`.
+    bool string(QByteArray *out)
+    {
+        if (!take('"'))
+            return false;
+        out->clear();
+        const char *from = at;
+        for (; at != end; ++at) {
+            const char c = *at;
+            if (c < 0x20 || c > 0x7e)
+                return false;
+            if (c == '"') {
+                out->append(from, at - from);
+                ++at;
+                return true;
+            }
+            if (c != '\\')
+                continue;
+            out->append(from, at - from);
+            if (++at == end)
+                return false;
+            switch (*at) {
+            case '"':
+            case '\\':
+            case '/':
+                out->append(*at);
+                break;
+            case 'b':
+                out->append('\b');
+                break;
+            case 'f':
+                out->append('\f');
+                break;
+            case 'n':
+                out->append('\n');
+                break;
+            case 'r':
+                out->append('\r');
+                break;
+            case 't':
+                out->append('\t');
+                break;
+            default:
+                return false;
+            }
+            from = at + 1;
+        }
+        return false;
+    }
+    bool flag(bool *value)
+    {
+        skipSpace();
+        if (end - at >= 4 && std::memcmp(at, "true", 4) == 0) {
+            at += 4;
+            *value = true;
+            return true;
+        }
+        if (end - at >= 5 && std::memcmp(at, "false", 5) == 0) {
+            at += 5;
+            *value = false;
+            return true;
+        }
+        return false;
+    }
+    // The members of an object, each once and named in `names` (the index
+    // of its name to `member`, which reads its value).
+    template <class Member> bool object(std::initializer_list<const char *> names, Member member)
+    {
+        if (!take('{'))
+            return false;
+        if (take('}'))
+            return true;
+        unsigned seen = 0;
+        QByteArray name;
+        do {
+            if (!string(&name) || !take(':'))
+                return false;
+            unsigned index = 0;
+            for (const char *n : names) {
+                if (name == n)
+                    break;
+                ++index;
+            }
+            if (index == names.size() || (seen & (1u << index)) || !member(index))
+                return false;
+            seen |= 1u << index;
+        } while (take(','));
+        return take('}');
+    }
+
+private:
+    const char *at;
+    const char *const end;
+};
+
+} // namespace
+
+bool readPlainRunRequest(const QByteArray &body, RunRequest *request)
+{
+    PlainReader in(body);
+    RunRequest r;
+    bool program = false;
+    QByteArray programText, text;
+    const bool read = in.object({"program", "options", "lite", "layout"}, [&](unsigned field) {
+        switch (field) {
+        case 0:
+            program = in.string(&programText);
+            return program;
+        case 1: {
+            bool *flags[] = {&r.options.forwarding, &r.options.branchPrediction, &r.options.delayedBranch,
+                             &r.options.dependence};
+            return in.object({"forwarding", "branch-prediction", "delayed-branch", "dependence"},
+                             [&](unsigned option) { return in.flag(flags[option]); });
+        }
+        case 2:
+            return in.flag(&r.lite);
+        default:
+            if (!in.string(&text))
+                return false;
+            r.layout = text == "instructions" ? DiagramLayout::InstructionRows : DiagramLayout::StageRows;
+            return text == "stages" || text == "instructions";
+        }
+    });
+    if (!read || !in.atEnd() || !program || (!r.options.allowed() && !r.lite))
+        return false;
+    // printable ASCII, so its UTF-8 decoding is its Latin-1
+    r.program = QString::fromLatin1(programText);
+    *request = std::move(r);
+    return true;
+}
+
+bool readRunRequest(const QByteArray &body, RunRequest *request, QString *why)
+{
+    QJsonObject o;
+    RunRequest r;
+    if (!readObject(body, {"program", "options", "lite", "layout"}, &o, why)
+        || !readProgram(o, &r.program, why))
+        return false;
+
     const QJsonValue givenOptions = o.value(QStringLiteral("options"));
     if (!givenOptions.isUndefined()) {
-        if (!givenOptions.isObject())
-            return error(400,
-                         QStringLiteral("The field \"options\" must be an object of true or false values."));
+        if (!givenOptions.isObject()) {
+            *why = QStringLiteral("The field \"options\" must be an object of true or false values.");
+            return false;
+        }
         const QJsonObject given = givenOptions.toObject();
         for (auto it = given.constBegin(); it != given.constEnd(); ++it)
-            if (!optionNames.contains(it.key()))
-                return error(400, QStringLiteral("Unknown option \"%1\"; the options are %2.")
-                                      .arg(quoted(it.key()), optionNames.join(QStringLiteral(", "))));
-        bool *flags[] = {&options.forwarding, &options.branchPrediction, &options.delayedBranch,
-                         &options.dependence};
+            if (!optionNames.contains(it.key())) {
+                *why = QStringLiteral("Unknown option \"%1\"; the options are %2.")
+                           .arg(quoted(it.key()), optionNames.join(QStringLiteral(", ")));
+                return false;
+            }
+        bool *flags[] = {&r.options.forwarding, &r.options.branchPrediction, &r.options.delayedBranch,
+                         &r.options.dependence};
         for (int i = 0; i < optionNames.size(); ++i)
-            if (!readFlag(given, optionNames[i], flags[i], &why))
-                return error(400,
-                             QStringLiteral("The option \"%1\" must be true or false.").arg(optionNames[i]));
+            if (!readFlag(given, optionNames[i], flags[i], why)) {
+                *why = QStringLiteral("The option \"%1\" must be true or false.").arg(optionNames[i]);
+                return false;
+            }
     }
-    bool lite = false;
-    if (!readFlag(o, QStringLiteral("lite"), &lite, &why))
-        return error(400, why);
+    if (!readFlag(o, QStringLiteral("lite"), &r.lite, why))
+        return false;
     const QJsonValue layoutValue = o.value(QStringLiteral("layout"));
     const QString layoutName = layoutValue.isUndefined() ? QStringLiteral("stages") : layoutValue.toString();
-    if (layoutName != QLatin1String("stages") && layoutName != QLatin1String("instructions"))
-        return error(400, QStringLiteral("The field \"layout\" must be \"stages\" or \"instructions\"."));
-    if (!options.allowed() && !lite)
-        return error(400,
-                     QStringLiteral("The options branch-prediction and delayed-branch exclude each other."));
-
-    const RevealedTable table =
-        computeRunOfText(program, options, lite ? PipelineBuild::Lite : PipelineBuild::Full);
-    const DiagramLayout layout = layoutName == QLatin1String("instructions") ? DiagramLayout::InstructionRows
-                                                                             : DiagramLayout::StageRows;
-    return respond(200, jsonType, toJsonText(table, layout), true);
+    if (layoutName != QLatin1String("stages") && layoutName != QLatin1String("instructions")) {
+        *why = QStringLiteral("The field \"layout\" must be \"stages\" or \"instructions\".");
+        return false;
+    }
+    if (!r.options.allowed() && !r.lite) {
+        *why = QStringLiteral("The options branch-prediction and delayed-branch exclude each other.");
+        return false;
+    }
+    r.layout = layoutName == QLatin1String("instructions") ? DiagramLayout::InstructionRows
+                                                           : DiagramLayout::StageRows;
+    *request = std::move(r);
+    return true;
 }
+
+namespace {
 
 Response compare(const QByteArray &body)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "diagram.h"
+#include "runoptions.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -70,5 +73,22 @@ Response wrongMethod(const QByteArray &allowed);
 QString quoted(const QString &name);
 // The body of a POST as a JSON object with none but `fields`, or the reason it is not.
 bool readObject(const QByteArray &body, const QStringList &fields, QJsonObject *object, QString *why);
+
+// What the body of POST /api/run asks for: {program, options, lite, layout}.
+struct RunRequest {
+    QString program;
+    RunOptions options;
+    bool lite = false;
+    DiagramLayout layout = DiagramLayout::StageRows;
+};
+// The body read as a JSON document, every field checked; false with the
+// reason the answer gives (one sentence) when it asks for no run.
+bool readRunRequest(const QByteArray &body, RunRequest *request, QString *why);
+// The same for the body a page sends, read in one pass without building a
+// document: printable ASCII, each known field once, strings with no \u
+// escape. False for any other body, which readRunRequest then reads and
+// answers (so a refusal's sentence is always its); where this accepts a
+// body, readRunRequest accepts it too and reads the same request.
+bool readPlainRunRequest(const QByteArray &body, RunRequest *request);
 
 } // namespace WebApi
