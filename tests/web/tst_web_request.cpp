@@ -34,19 +34,22 @@ private slots:
         QTest::addColumn<bool>("lite");
         QTest::addColumn<DiagramLayout>("layout");
         const DiagramLayout stages = DiagramLayout::StageRows;
-        QTest::newRow("program only") << QByteArray("{\"program\":\"add $1, $2, $3\"}")
-                                      << QStringLiteral("add $1, $2, $3") << false << false << false << stages;
-        QTest::newRow("as the page sends it")
-            << QByteArray("{\"program\":\"lw $1, 0($2)\\nadd $3, $1, $4\\n\",\"options\":{\"forwarding\":true,"
-                          "\"branch-prediction\":true,\"delayed-branch\":false,\"dependence\":false},\"lite\":false,"
-                          "\"layout\":\"stages\"}")
-            << QStringLiteral("lw $1, 0($2)\nadd $3, $1, $4\n") << true << true << false << stages;
-        QTest::newRow("spaces and escapes")
-            << QByteArray(" \r\n{ \"layout\" : \"instructions\" ,\t\"program\" : \"a\\\"b\\\\c\\/d\\te\\r\\nf\\b\\f\" "
-                          ", \"options\" : { } , \"lite\" : true }\n")
-            << QStringLiteral("a\"b\\c/d\te\r\nf\b\f") << false << false << true << DiagramLayout::InstructionRows;
+        QTest::newRow("program only")
+            << QByteArray("{\"program\":\"add $1, $2, $3\"}") << QStringLiteral("add $1, $2, $3") << false
+            << false << false << stages;
+        QTest::newRow("as the page sends it") << QByteArray(
+            "{\"program\":\"lw $1, 0($2)\\nadd $3, $1, $4\\n\",\"options\":{\"forwarding\":true,"
+            "\"branch-prediction\":true,\"delayed-branch\":false,\"dependence\":false},\"lite\":false,"
+            "\"layout\":\"stages\"}") << QStringLiteral("lw $1, 0($2)\nadd $3, $1, $4\n")
+                                              << true << true << false << stages;
+        QTest::newRow("spaces and escapes") << QByteArray(
+            " \r\n{ \"layout\" : \"instructions\" ,\t\"program\" : \"a\\\"b\\\\c\\/d\\te\\r\\nf\\b\\f\" "
+            ", \"options\" : { } , \"lite\" : true }\n")
+                                            << QStringLiteral("a\"b\\c/d\te\r\nf\b\f") << false << false
+                                            << true << DiagramLayout::InstructionRows;
         QTest::newRow("both branch options, lite")
-            << QByteArray("{\"program\":\"\",\"lite\":true,\"options\":{\"branch-prediction\":true,\"delayed-branch\":true}}")
+            << QByteArray("{\"program\":\"\",\"lite\":true,\"options\":{\"branch-prediction\":true,\"delayed-"
+                          "branch\":true}}")
             << QString() << false << true << true << stages;
     }
     void plainBodies()
@@ -87,21 +90,25 @@ private slots:
         QTest::newRow("trailing comma") << QByteArray("{\"program\":\"x\",}") << false;
         QTest::newRow("after the object") << QByteArray("{\"program\":\"x\"} {}") << false;
         QTest::newRow("unknown field") << QByteArray("{\"program\":\"x\",\"speed\":1}") << false;
-        QTest::newRow("unknown option") << QByteArray("{\"program\":\"x\",\"options\":{\"fast\":true}}") << false;
-        QTest::newRow("option not a flag") << QByteArray("{\"program\":\"x\",\"options\":{\"forwarding\":1}}") << false;
+        QTest::newRow("unknown option")
+            << QByteArray("{\"program\":\"x\",\"options\":{\"fast\":true}}") << false;
+        QTest::newRow("option not a flag")
+            << QByteArray("{\"program\":\"x\",\"options\":{\"forwarding\":1}}") << false;
         QTest::newRow("flag misspelt") << QByteArray("{\"program\":\"x\",\"lite\":tru}") << false;
         QTest::newRow("flag run on") << QByteArray("{\"program\":\"x\",\"lite\":truex}") << false;
         QTest::newRow("bad layout") << QByteArray("{\"program\":\"x\",\"layout\":\"rows\"}") << false;
         QTest::newRow("layout not a string") << QByteArray("{\"program\":\"x\",\"layout\":1}") << false;
         QTest::newRow("program not a string") << QByteArray("{\"program\":7}") << false;
-        QTest::newRow("both branch options")
-            << QByteArray("{\"program\":\"x\",\"options\":{\"branch-prediction\":true,\"delayed-branch\":true}}") << false;
+        QTest::newRow("both branch options") << QByteArray(
+            "{\"program\":\"x\",\"options\":{\"branch-prediction\":true,\"delayed-branch\":true}}")
+                                             << false;
         QTest::newRow("unknown escape") << QByteArray("{\"program\":\"\\q\"}") << true;
         QTest::newRow("unicode escape") << QByteArray("{\"program\":\"\\u0061dd $1, $2, $3\"}") << true;
         QTest::newRow("escaped name") << QByteArray("{\"pro\\u0067ram\":\"x\"}") << true;
         QTest::newRow("twice") << QByteArray("{\"program\":\"x\",\"program\":\"y\"}") << true;
-        QTest::newRow("option twice") << QByteArray("{\"program\":\"x\",\"options\":{\"forwarding\":true,\"forwarding\":false}}")
-                                      << true;
+        QTest::newRow("option twice")
+            << QByteArray("{\"program\":\"x\",\"options\":{\"forwarding\":true,\"forwarding\":false}}")
+            << true;
         QTest::newRow("UTF-8") << QByteArray("{\"program\":\"add $1, $2, $3 # \xc3\xa9\"}") << true;
         QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf{\"program\":\"x\"}") << true;
         QTest::newRow("control character") << QByteArray("{\"program\":\"a\x01\"}") << true;
