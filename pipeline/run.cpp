@@ -18,9 +18,15 @@ RevealedTable runDocument(const QString &text, const RunOptions &options, Pipeli
     return snapshot(model);
 }
 
-// Writes line `l` at `p` as QTextCursor::insertText cuts a plain text into
-// blocks: at "\r\n", "\n", "\r", U+2029 and the two frame marks U+FDD0 and
-// U+FDD1. `more`: a line follows, joined by "\n".
+// Where QTextCursor::insertText cuts a plain text into blocks: at "\r\n"
+// (once), "\n", "\r", U+2029 and the two frame marks U+FDD0 and U+FDD1.
+bool breaksBlock(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == 0xfdd0 || c == 0xfdd1;
+}
+
+// Writes line `l` at `p` as the document holds it, each break a block
+// separator. `more`: a line follows, joined by "\n".
 char16_t *putDocumentLine(char16_t *p, QStringView l, bool more)
 {
     const char16_t *u = l.utf16();
@@ -29,9 +35,7 @@ char16_t *putDocumentLine(char16_t *p, QStringView l, bool more)
         const char16_t c = *u;
         if (c == u'\r' && u + 1 != end && u[1] == u'\n')
             continue; // the line feed after it makes the one break
-        const bool breaks =
-            c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == 0xfdd0 || c == 0xfdd1;
-        *p++ = breaks ? char16_t(QChar::ParagraphSeparator) : c;
+        *p++ = breaksBlock(c) ? char16_t(QChar::ParagraphSeparator) : c;
     }
     // a "\r" ending the line meets the join's "\n"
     if (!l.isEmpty() && l.back() == u'\r' && more)
@@ -86,7 +90,7 @@ QStringList programLines(const QString &text)
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator && c != 0xfdd0 && c != 0xfdd1)
+        if (!breaksBlock(c))
             continue;
         lines << text.mid(from, i - from);
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))

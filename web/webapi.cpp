@@ -12,8 +12,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <array>
 #include <cstring>
-#include <initializer_list>
 
 namespace WebApi {
 
@@ -105,8 +105,15 @@ bool readObject(const QByteArray &body, const QStringList &fields, QJsonObject *
 
 namespace {
 
-// The run's options as the command line spells them.
+// The fields of a run's body, and its options as the command line spells
+// them, each read into its flag of optionFlags.
+const QStringList runFields = {"program", "options", "lite", "layout"};
 const QStringList optionNames = {"forwarding", "branch-prediction", "delayed-branch", "dependence"};
+
+std::array<bool *, 4> optionFlags(RunOptions &o)
+{
+    return {&o.forwarding, &o.branchPrediction, &o.delayedBranch, &o.dependence};
+}
 
 // The program's text as tavrin-cli takes a file's bytes: decoded, a byte
 // order mark dropped (its lines are split as the editor splits them by
@@ -246,7 +253,7 @@ public:
     }
     // The members of an object, each once and named in `names` (the index
     // of its name to `member`, which reads its value).
-    template <class Member> bool object(std::initializer_list<const char *> names, Member member)
+    template <class Member> bool object(const QStringList &names, Member member)
     {
         if (!take('{'))
             return false;
@@ -257,13 +264,8 @@ public:
         do {
             if (!string(&name) || !take(':'))
                 return false;
-            unsigned index = 0;
-            for (const char *n : names) {
-                if (name == n)
-                    break;
-                ++index;
-            }
-            if (index == names.size() || (seen & (1u << index)) || !member(index))
+            const qsizetype index = names.indexOf(QLatin1String(name));
+            if (index < 0 || (seen & (1u << index)) || !member(index))
                 return false;
             seen |= 1u << index;
         } while (take(','));
@@ -283,16 +285,14 @@ bool readPlainRunRequest(const QByteArray &body, RunRequest *request)
     RunRequest r;
     bool program = false;
     QByteArray programText, text;
-    const bool read = in.object({"program", "options", "lite", "layout"}, [&](unsigned field) {
+    const bool read = in.object(runFields, [&](qsizetype field) {
         switch (field) {
         case 0:
             program = in.string(&programText);
             return program;
         case 1: {
-            bool *flags[] = {&r.options.forwarding, &r.options.branchPrediction, &r.options.delayedBranch,
-                             &r.options.dependence};
-            return in.object({"forwarding", "branch-prediction", "delayed-branch", "dependence"},
-                             [&](unsigned option) { return in.flag(flags[option]); });
+            const std::array<bool *, 4> flags = optionFlags(r.options);
+            return in.object(optionNames, [&](qsizetype option) { return in.flag(flags[size_t(option)]); });
         }
         case 2:
             return in.flag(&r.lite);
@@ -315,8 +315,7 @@ bool readRunRequest(const QByteArray &body, RunRequest *request, QString *why)
 {
     QJsonObject o;
     RunRequest r;
-    if (!readObject(body, {"program", "options", "lite", "layout"}, &o, why)
-        || !readProgram(o, &r.program, why))
+    if (!readObject(body, runFields, &o, why) || !readProgram(o, &r.program, why))
         return false;
 
     const QJsonValue givenOptions = o.value(QStringLiteral("options"));
@@ -332,10 +331,9 @@ bool readRunRequest(const QByteArray &body, RunRequest *request, QString *why)
                            .arg(quoted(it.key()), optionNames.join(QStringLiteral(", ")));
                 return false;
             }
-        bool *flags[] = {&r.options.forwarding, &r.options.branchPrediction, &r.options.delayedBranch,
-                         &r.options.dependence};
+        const std::array<bool *, 4> flags = optionFlags(r.options);
         for (int i = 0; i < optionNames.size(); ++i)
-            if (!readFlag(given, optionNames[i], flags[i], why)) {
+            if (!readFlag(given, optionNames[i], flags[size_t(i)], why)) {
                 *why = QStringLiteral("The option \"%1\" must be true or false.").arg(optionNames[i]);
                 return false;
             }
